@@ -1,0 +1,22 @@
+#pragma once
+// The program's string table: every user-interface text by its number, as data in one place.
+#include <cstddef>
+#include <string>
+
+namespace zuvek {
+
+struct StringEntry {
+  unsigned id;
+  const char16_t* text;
+};
+
+// The texts for `id`; an empty string when the table has no such number.
+const std::u16string& LoadString(unsigned id);
+
+// The whole table in ascending order of number, for those that list or check it.
+const StringEntry* StringTable(size_t* count);
+
+// Texts of this port that the original table lacks; numbers from 41000 on are ours.
+constexpr unsigned kStrRequestingVersion = 41000;  // "* Requesting version of %s"
+
+}  // namespace zuvek
