@@ -1,0 +1,208 @@
+#include "store/chat_log.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <set>
+#include <string>
+
+#include "platform/locale.h"
+
+namespace zuvek {
+namespace {
+
+namespace fs = std::filesystem;
+
+// A locale with fixed pictures, so file names and headers are known in advance.
+class FixedDateLocale final : public LocalePort {
+ public:
+  std::u16string monthYear = u"-03-24.txt";
+  std::u16string longDate = u"Dienstag, 5. M\u00e4rz 2024";
+
+  std::u16string TimeStamp(const std::tm&) override { return u"14:05"; }
+  std::u16string LongDate(const std::tm&) override { return longDate; }
+  std::u16string MonthYear(const std::tm&, std::u16string_view) override { return monthYear; }
+  int CompareNoCase(std::u16string_view a, std::u16string_view b) override {
+    return BuiltinLocale().CompareNoCase(a, b);
+  }
+  int Collate(std::u16string_view a, std::u16string_view b) override {
+    return BuiltinLocale().Collate(a, b);
+  }
+};
+
+class ChatLogTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    std::string pattern = (fs::temp_directory_path() / "zuvek-chatlog-XXXXXX").string();
+    ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
+    root_ = pattern;
+    folder_ = root_ / "Logs";
+    SetLocale(&locale_);
+    SetLogFolder(u"");
+  }
+  void TearDown() override {
+    SetLocale(nullptr);
+    SetLogFolder(u"");
+    fs::remove_all(root_);
+  }
+
+  std::u16string Folder() const { return Utf16(folder_.string()); }
+  static std::u16string Utf16(const std::string& s) { return std::u16string(s.begin(), s.end()); }
+
+  static std::string ReadFile(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+  }
+  std::set<std::string> FolderEntries(const fs::path& dir) const {
+    std::set<std::string> names;
+    for (const auto& entry : fs::directory_iterator(dir)) names.insert(entry.path().filename());
+    return names;
+  }
+
+  FixedDateLocale locale_;
+  fs::path root_;
+  fs::path folder_;
+  const std::string header_ = "* Log file started at Dienstag, 5. M\xC3\xA4rz 2024\r\n";
+};
+
+TEST_F(ChatLogTest, FirstLineWritesHeaderLaterLinesAppendBelowIt) {
+  EXPECT_TRUE(AppendLogLine(Folder(), u"#chan", u"bob (14:05): hi"));
+  EXPECT_TRUE(AppendLogLine(Folder(), u"#chan", u"ann (14:06): hello"));
+
+  const fs::path file = folder_ / "#chan-03-24.txt";
+  EXPECT_EQ(ReadFile(file), header_ + "bob (14:05): hi\r\nann (14:06): hello\r\n");
+  EXPECT_EQ(FolderEntries(folder_), std::set<std::string>{"#chan-03-24.txt"});
+
+  // The folder and the file hold private conversations.
+  struct stat info {};
+  ASSERT_EQ(::stat(folder_.c_str(), &info), 0);
+  EXPECT_EQ(info.st_mode & 0777, 0700u);
+  ASSERT_EQ(::stat(file.c_str(), &info), 0);
+  EXPECT_EQ(info.st_mode & 0777, 0600u);
+}
+
+TEST_F(ChatLogTest, TabNamesInOtherLetterCaseOrOtherMonthsGetTheirOwnFiles) {
+  AppendLogLine(Folder(), u"bob", u"one");
+  locale_.monthYear = u"-04-24.txt";
+  AppendLogLine(Folder(), u"bob", u"two");
+  EXPECT_EQ(ReadFile(folder_ / "bob-03-24.txt"), header_ + "one\r\n");
+  EXPECT_EQ(ReadFile(folder_ / "bob-04-24.txt"), header_ + "two\r\n");
+}
+
+TEST_F(ChatLogTest, NonAsciiTextAndDateAreWholeUtf8) {
+  AppendLogLine(Folder(), u"#\u043a\u0430\u043d\u0430\u043b", u"\u00e9t\u00e9 \U0001F600 \u4e2d");
+  EXPECT_EQ(ReadFile(folder_ / "#\xD0\xBA\xD0\xB0\xD0\xBD\xD0\xB0\xD0\xBB-03-24.txt"),
+            header_ + "\xC3\xA9t\xC3\xA9 \xF0\x9F\x98\x80 \xE4\xB8\xAD\r\n");
+}
+
+TEST_F(ChatLogTest, EmptyLineWritesNothingAtAll) {
+  EXPECT_TRUE(AppendLogLine(Folder(), u"#chan", u""));
+  EXPECT_FALSE(fs::exists(folder_));  // not even the folder or a header
+
+  AppendLogLine(Folder(), u"#chan", u"x");
+  AppendLogLine(Folder(), u"#chan", u"");
+  EXPECT_EQ(ReadFile(folder_ / "#chan-03-24.txt"), header_ + "x\r\n");
+}
+
+TEST_F(ChatLogTest, ForbiddenCharactersBecomeUnderscores) {
+  struct Case {
+    std::u16string tab;
+    std::u16string component;
+  };
+  const Case cases[] = {
+      {u"#chan", u"#chan"},
+      {u"ni\\ck", u"ni_ck"},
+      {u"a|b", u"a_b"},
+      {u"a/b", u"a_b"},
+      {u":*?\"<>|", u"_______"},
+      {std::u16string(u"n\0l", 3), u"n_l"},
+      {u"[away]^_`{}", u"[away]^_`{}"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(LogFileComponent(c.tab), c.component);
+}
+
+TEST_F(ChatLogTest, NicknameWithBackslashOrBarLandsInOneFileInTheFolder) {
+  AppendLogLine(Folder(), u"x\\y|z", u"hi");
+  AppendLogLine(Folder(), u"x\\y|z", u"again");
+  EXPECT_EQ(FolderEntries(folder_), std::set<std::string>{"x_y_z-03-24.txt"});
+  EXPECT_EQ(ReadFile(folder_ / "x_y_z-03-24.txt"), header_ + "hi\r\nagain\r\n");
+}
+
+TEST_F(ChatLogTest, NamesThatWouldReachOutsideStayInsideTheFolder) {
+  const std::u16string hostile[] = {u"..", u".", u"../../escape", u"..\\..\\other", u"/etc/x", u""};
+  for (const auto& tab : hostile) AppendLogLine(Folder(), tab, u"line");
+  // The locale port is outside input too: a date part of its own must not escape either.
+  locale_.monthYear = u"/../../month";
+  AppendLogLine(Folder(), u"bob", u"line");
+  locale_.monthYear = u"";
+  for (const auto& tab : {u"..", u""}) AppendLogLine(Folder(), tab, u"line");
+
+  EXPECT_EQ(FolderEntries(root_), std::set<std::string>{"Logs"});
+  const std::set<std::string> expected = {"..-03-24.txt",
+                                          ".-03-24.txt",
+                                          ".._.._escape-03-24.txt",
+                                          ".._.._other-03-24.txt",
+                                          "_etc_x-03-24.txt",
+                                          "-03-24.txt",
+                                          "bob_.._.._month",
+                                          "__",
+                                          "_"};
+  EXPECT_EQ(FolderEntries(folder_), expected);
+  for (const auto& entry : fs::directory_iterator(folder_)) {
+    EXPECT_TRUE(entry.is_regular_file()) << entry.path();
+    EXPECT_EQ(ReadFile(entry.path()), header_ + "line\r\n") << entry.path();
+  }
+}
+
+TEST_F(ChatLogTest, OverlongNameIsCutToAFileNameTheSystemTakes) {
+  std::u16string tab = u"#";
+  for (int i = 0; i < 200; ++i) tab += u"\u00e4";  // 401 bytes in UTF-8
+  AppendLogLine(Folder(), tab, u"kept");
+  const auto names = FolderEntries(folder_);
+  ASSERT_EQ(names.size(), 1u);
+  const std::string name = *names.begin();
+  EXPECT_LE(name.size(), 255u);
+  EXPECT_TRUE(name.ends_with("\xC3\xA4-03-24.txt")) << "cut inside a character";
+  EXPECT_EQ(ReadFile(folder_ / name), header_ + "kept\r\n");
+}
+
+TEST_F(ChatLogTest, UnusableFolderLosesOnlyThatLine) {
+  // A regular file where the folder should be: refused to root as well.
+  { std::ofstream(folder_) << "not a folder"; }
+  EXPECT_TRUE(AppendLogLine(Folder(), u"#chan", u"lost"));
+  EXPECT_EQ(ReadFile(folder_), "not a folder");
+
+  fs::remove(folder_);
+  EXPECT_TRUE(AppendLogLine(Folder(), u"#chan", u"kept"));
+  EXPECT_EQ(ReadFile(folder_ / "#chan-03-24.txt"), header_ + "kept\r\n");
+}
+
+TEST_F(ChatLogTest, OnlyOneFolderLevelIsCreated) {
+  const fs::path deep = root_ / "missing" / "Logs";
+  EXPECT_TRUE(AppendLogLine(Utf16(deep.string()), u"#chan", u"lost"));
+  EXPECT_FALSE(fs::exists(root_ / "missing"));
+  EXPECT_FALSE(OpenLogFile(Utf16(deep.string()), u"#chan").has_value());
+}
+
+TEST_F(ChatLogTest, ExistingFileIsContinuedWithoutAHeader) {
+  fs::create_directory(folder_);
+  { std::ofstream(folder_ / "#chan-03-24.txt", std::ios::binary) << "older\r\n"; }
+  AppendLogLine(Folder(), u"#chan", u"newer");
+  EXPECT_EQ(ReadFile(folder_ / "#chan-03-24.txt"), "older\r\nnewer\r\n");
+}
+
+TEST_F(ChatLogTest, ApplicationFolderIsUsedAndEmptyFolderLogsNothing) {
+  EXPECT_FALSE(OpenLogFile(u"", u"#chan").has_value());
+  EXPECT_TRUE(AppendLogLine(u"#chan", u"nowhere"));
+
+  SetLogFolder(Folder());
+  EXPECT_EQ(LogFolder(), Folder());
+  AppendLogLine(u"#chan", u"here");
+  EXPECT_EQ(ReadFile(folder_ / "#chan-03-24.txt"), header_ + "here\r\n");
+}
+
+}  // namespace
+}  // namespace zuvek
