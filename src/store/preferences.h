@@ -1,0 +1,150 @@
+#pragma once
+// The program's settings: one global record, loaded from and saved to the registry key
+// Software\Zuvek. Every access goes through the record's own lock, since the network thread
+// reads the names and the current server entry while the user interface may change them.
+#include <array>
+#include <cstdint>
+#include <mutex>
+#include <string>
+
+namespace zuvek {
+
+inline constexpr int kServerSlots = 5;
+
+struct ServerEntry {
+  std::u16string host;
+  std::u16string password;  // never logged or stored in the clear
+  uint16_t port = 6667;
+  int32_t codePage = 0;         // 0 = the locale's charset, 65001 = UTF-8
+  int32_t secure = 0;           // connect over TLS
+  std::u16string joinCommands;  // one command a line, run after the welcome reply
+};
+
+// The built-in host of each default slot: IRCnet, QuakeNet, QuakeNet, UnderNet, DALnet.
+extern const std::array<const char16_t*, kServerSlots> kDefaultServerHosts;
+
+class CPreferences {
+ public:
+  CPreferences();
+  virtual ~CPreferences();
+  CPreferences(const CPreferences&) = delete;
+  CPreferences& operator=(const CPreferences&) = delete;
+
+  // Reads every value, creating a missing one with the value in memory; range checks on
+  // "ff", "fs" and "aserv". An empty "LogPath" becomes the data folder's "Logs".
+  void Load();
+  // Writes every value; failures are silent and leave the stored value as it was.
+  void Save();
+
+  // Held by whoever needs several fields that belong together; the accessors take it too.
+  std::recursive_mutex& Lock() const { return lock_; }
+
+  std::u16string GetFullName() const;
+  void SetFullName(std::u16string value);
+  std::u16string GetEmail() const;
+  void SetEmail(std::u16string value);
+  std::u16string GetNick() const;
+  void SetNick(std::u16string value);
+  std::u16string GetUserName() const;
+  void SetUserName(std::u16string value);
+
+  // 0 "Tahoma", 1 "Verdana", 2 "Courier New".
+  int32_t GetFontFace() const;
+  void SetFontFace(int32_t value);
+  // 0 "Small", 1 "Medium", 2 "Large".
+  int32_t GetFontSize() const;
+  void SetFontSize(int32_t value);
+  int32_t GetT9() const;
+  void SetT9(int32_t value);
+
+  int32_t GetNewMsgSound() const;
+  void SetNewMsgSound(int32_t value);
+  int32_t GetPvtMsgSound() const;
+  void SetPvtMsgSound(int32_t value);
+  int32_t GetVibrate() const;
+  void SetVibrate(int32_t value);
+  int32_t GetPvtVibrate() const;
+  void SetPvtVibrate(int32_t value);
+  int32_t GetPvtBalloon() const;
+  void SetPvtBalloon(int32_t value);
+  int32_t GetPreventSuspend() const;
+  void SetPreventSuspend(int32_t value);
+  std::u16string GetSndFile() const;
+  void SetSndFile(std::u16string value);
+  std::u16string GetPvtSndFile() const;
+  void SetPvtSndFile(std::u16string value);
+
+  int32_t GetLogging() const;
+  void SetLogging(int32_t value);
+  std::u16string GetLogPath() const;
+  void SetLogPath(std::u16string value);
+
+  std::u16string GetIdentUserId() const;
+  void SetIdentUserId(std::u16string value);
+  std::u16string GetIdentSystem() const;
+  void SetIdentSystem(std::u16string value);
+  int32_t GetIdentPort() const;
+  void SetIdentPort(int32_t value);
+  int32_t GetIdentEnabled() const;
+  void SetIdentEnabled(int32_t value);
+
+  // The slot used to connect, 0 to 4; out-of-range values are refused.
+  int32_t GetSelectedServer() const;
+  void SetSelectedServer(int32_t slot);
+  // The slot the Preferences dialog shows; not stored.
+  int32_t GetEditedServer() const;
+  void SetEditedServer(int32_t slot);
+
+  // Whole slots, for the Preferences dialog; an out-of-range slot reads as a default entry
+  // and is not written.
+  ServerEntry GetServer(int32_t slot) const;
+  void SetServer(int32_t slot, ServerEntry entry);
+
+  // The current server entry (slot `selectedServer`), as one consistent copy or field by field.
+  ServerEntry GetCurrentServer() const;
+  std::u16string GetHost() const;
+  void SetHost(std::u16string value);
+  std::u16string GetPassword() const;
+  void SetPassword(std::u16string value);
+  uint16_t GetPort() const;
+  void SetPort(uint16_t value);
+  int32_t GetCodePage() const;
+  void SetCodePage(int32_t value);
+  int32_t GetSecure() const;
+  void SetSecure(int32_t value);
+  std::u16string GetJoinCommands() const;
+  void SetJoinCommands(std::u16string value);
+
+ private:
+  mutable std::recursive_mutex lock_;
+
+  std::u16string fullName_;
+  std::u16string email_;
+  std::u16string nick_;
+  std::u16string userName_;
+  int32_t fontFace_ = 0;
+  int32_t fontSize_ = 0;
+  int32_t t9_ = 0;
+  int32_t newMsgSound_ = 0;
+  int32_t pvtMsgSound_ = 0;
+  int32_t vibrate_ = 0;
+  int32_t pvtVibrate_ = 0;
+  int32_t pvtBalloon_ = 0;
+  int32_t preventSuspend_ = 1;
+  std::u16string sndFile_;
+  std::u16string pvtSndFile_;
+  int32_t logging_ = 0;
+  std::u16string logPath_;
+  std::u16string identUserId_;
+  std::u16string identSystem_;
+  int32_t identPort_ = 113;
+  int32_t identEnabled_ = 0;
+  std::array<ServerEntry, kServerSlots> servers_;
+  int32_t selectedServer_ = 0;
+  int32_t editedServer_ = 0;
+};
+
+// The program's one settings record.
+CPreferences& Preferences();
+
+}  // namespace zuvek
