@@ -1,0 +1,117 @@
+#include "support/test_pki.h"
+
+#include <unistd.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <mutex>
+#include <string>
+#include <system_error>
+
+#include "support/child_process.h"
+
+namespace zuvek::test {
+namespace {
+
+namespace fs = std::filesystem;
+
+// Bump when the set changes, so a kept older set is not used.
+constexpr char kPkiVersion[] = "v1";
+constexpr char kComplete[] = "complete";
+
+void MakeAuthority(const std::string& dir, const std::string& name, const std::string& cn) {
+  RunProgram({"openssl",
+              "req",
+              "-x509",
+              "-newkey",
+              "ec",
+              "-pkeyopt",
+              "ec_paramgen_curve:prime256v1",
+              "-nodes",
+              "-keyout",
+              dir + "/" + name + ".key",
+              "-out",
+              dir + "/" + name + ".pem",
+              "-days",
+              "3650",
+              "-subj",
+              "/CN=" + cn,
+              "-addext",
+              "basicConstraints=critical,CA:TRUE",
+              "-addext",
+              "keyUsage=critical,keyCertSign,cRLSign"},
+             dir + "/openssl.log");
+}
+
+void MakeServerCertificate(const std::string& dir, const std::string& name, const std::string& cn,
+                           const std::string& altNames, const std::string& authority, int serial) {
+  const std::string base = dir + "/" + name;
+  RunProgram({"openssl", "req", "-newkey", "ec", "-pkeyopt", "ec_paramgen_curve:prime256v1",
+              "-nodes", "-keyout", base + ".key", "-out", base + ".csr", "-subj", "/CN=" + cn},
+             dir + "/openssl.log");
+  WriteWholeFile(base + ".ext", "subjectAltName=" + altNames +
+                                    "\nbasicConstraints=CA:FALSE\n"
+                                    "keyUsage=critical,digitalSignature\n"
+                                    "extendedKeyUsage=serverAuth\n");
+  RunProgram(
+      {"openssl", "x509", "-req", "-in", base + ".csr", "-CA", dir + "/" + authority + ".pem",
+       "-CAkey", dir + "/" + authority + ".key", "-set_serial", std::to_string(serial), "-days",
+       "3650", "-out", base + ".pem", "-extfile", base + ".ext"},
+      dir + "/openssl.log");
+}
+
+void MakeAll(const std::string& dir) {
+  MakeAuthority(dir, "ca", "Zuvek Test CA");
+  MakeAuthority(dir, "other-ca", "Zuvek Untrusted CA");
+  MakeServerCertificate(dir, "valid", "localhost", "DNS:localhost,IP:127.0.0.1", "ca", 1);
+  MakeServerCertificate(dir, "wrong-host", "wrong.zuvek.test", "DNS:wrong.zuvek.test", "ca", 2);
+  MakeServerCertificate(dir, "unknown-ca", "localhost", "DNS:localhost,IP:127.0.0.1", "other-ca",
+                        3);
+  RunProgram({"openssl", "genpkey", "-genparam", "-algorithm", "DH", "-pkeyopt", "group:ffdhe2048",
+              "-out", dir + "/dh.pem"},
+             dir + "/openssl.log");
+  fs::permissions(dir, fs::perms(0755));
+  for (const fs::directory_entry& entry : fs::directory_iterator(dir)) {
+    fs::permissions(entry.path(), fs::perms(0644));
+  }
+  WriteWholeFile(dir + "/" + kComplete, kPkiVersion);
+}
+
+// Several test processes may ask at once: each makes its set in a folder of its own and
+// renames it into place; the first rename wins and the others use the winner's set.
+std::string KeptFolder() {
+  const fs::path kept = fs::path(ZUVEK_BINARY_DIR) / (std::string("test-pki-") + kPkiVersion);
+  if (ReadWholeFile((kept / kComplete).string()) == kPkiVersion) return kept.string();
+  const fs::path fresh = kept.string() + ".tmp" + std::to_string(getpid());
+  std::error_code ignored;
+  fs::remove_all(fresh, ignored);
+  fs::create_directories(fresh);
+  MakeAll(fresh.string());
+  std::error_code renamed;
+  fs::rename(fresh, kept, renamed);
+  if (renamed) fs::remove_all(fresh, ignored);
+  if (ReadWholeFile((kept / kComplete).string()) != kPkiVersion) {
+    throw std::runtime_error("test certificates missing in " + kept.string());
+  }
+  return kept.string();
+}
+
+}  // namespace
+
+const TestPki& TestPki::Get() {
+  static std::once_flag once;
+  static TestPki pki;
+  std::call_once(once, [] {
+    const std::string dir = KeptFolder();
+    pki.folder = dir;
+    pki.caFile = dir + "/ca.pem";
+    pki.otherCaFile = dir + "/other-ca.pem";
+    pki.valid = {dir + "/valid.pem", dir + "/valid.key"};
+    pki.wrongHost = {dir + "/wrong-host.pem", dir + "/wrong-host.key"};
+    pki.unknownCa = {dir + "/unknown-ca.pem", dir + "/unknown-ca.key"};
+    pki.dhFile = dir + "/dh.pem";
+  });
+  return pki;
+}
+
+}  // namespace zuvek::test

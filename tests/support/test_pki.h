@@ -1,0 +1,26 @@
+#pragma once
+// A small certificate authority for TLS tests, made with the openssl command line.
+#include <string>
+
+namespace zuvek::test {
+
+struct TestCertificate {
+  std::string certFile;  // PEM certificate
+  std::string keyFile;   // PEM private key (unencrypted)
+};
+
+struct TestPki {
+  std::string folder;
+  std::string caFile;         // the authority a client under test should trust
+  std::string otherCaFile;    // an authority nobody trusts
+  TestCertificate valid;      // "localhost" and 127.0.0.1, signed by caFile
+  TestCertificate wrongHost;  // "wrong.zuvek.test" only, signed by caFile
+  TestCertificate unknownCa;  // "localhost" and 127.0.0.1, signed by otherCaFile
+  std::string dhFile;         // Diffie-Hellman parameters (the RFC 7919 ffdhe2048 group)
+
+  // Made on first use and kept in the build tree, so a test run makes them once; each
+  // process that asks reuses the kept set. Throws std::runtime_error if openssl fails.
+  static const TestPki& Get();
+};
+
+}  // namespace zuvek::test
