@@ -1,0 +1,37 @@
+#pragma once
+// The dialogs the menu commands open. Each runs modally over the main window and returns when
+// it has been closed; protocol events keep being handled meanwhile. The dialogs layer
+// implements it (logic in src/dialogs, windows in src/qt).
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "input/input_line.h"
+
+namespace zuvek {
+
+class DialogsPort {
+ public:
+  virtual ~DialogsPort() = default;
+
+  // The Preferences sheet; its pages change the settings record directly when confirmed.
+  // True when the user confirmed it.
+  virtual bool ShowPreferences() = 0;
+
+  // The users list with these prefixed nicknames, in this order. Its actions reach the main
+  // window as MainWindow::OnNickActionRequest while it is open.
+  virtual void ShowUsersList(const std::vector<std::u16string>& names) = 0;
+
+  // The macros list; "Paste" inserts the chosen macro into `target`.
+  virtual void ShowMacros(InputLine& target) = 0;
+  // "Add to Macros": adds the text to the macros list and saves it.
+  virtual void AddToMacros(std::u16string_view text) = 0;
+
+  // The colour picker; its codes are inserted into `target` as undoable edits.
+  virtual void ShowColourPicker(InputLine& target) = 0;
+
+  virtual void ShowAbout() = 0;
+  virtual void ShowTraffic() = 0;
+};
+
+}  // namespace zuvek

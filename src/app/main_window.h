@@ -1,0 +1,208 @@
+#pragma once
+// The one application object: the main window's state, its connection flags, the ports it
+// reaches the window system through, and the handlers of every message it receives. Everything
+// here runs on the UI thread except where a field says the network thread reads it.
+#include <atomic>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "app/menus_port.h"
+#include "app/shell_port.h"
+#include "input/input_line.h"
+#include "net/irc_event.h"
+#include "net/irc_session.h"
+#include "platform/manual_reset_event.h"
+#include "platform/ui_thread.h"
+#include "tabs/tab_list.h"
+#include "tabs/tab_strip_window.h"
+#include "view/surface.h"
+#include "view/view_window.h"
+
+namespace zuvek {
+
+class AppWindowPort;
+class DialogsPort;
+class CMacrosDlg;
+
+// The main window's own messages (sent to it by workers, chat views and the users list).
+inline constexpr unsigned kIrcEventMessage = 1348;    // 0x544, second parameter: IrcEvent*
+inline constexpr unsigned kInsertTextRequest = 1778;  // 0x6F2, second: const char16_t*
+inline constexpr unsigned kTabMenuRequest = 1779;     // 0x6F3, second: const Point* (screen)
+inline constexpr unsigned kNickActionRequest = 2080;  // 0x820, first: command, second: nick
+
+// Automatic reconnection: one timer, killed by its own handler.
+inline constexpr int kReconnectTimer = 434;
+inline constexpr int kReconnectDelayMs = 10000;
+
+inline constexpr unsigned kMenuBarResource = 101;      // "Commands" and "Menu"
+inline constexpr unsigned kContextMenuResource = 134;  // "Edit" and "Tab"
+inline constexpr int kTabStripChildId = 345;
+inline constexpr size_t kHistorySize = 10;
+// The layout keeps this much free below the chat views when nothing else tells it how much.
+inline constexpr int kMinBottomReserve = 24;
+
+// Command numbers of the menus (resources 101 and 134) and the notification's two buttons.
+inline constexpr unsigned kCmdNotificationOpen = 200;
+inline constexpr unsigned kCmdNotificationHide = 201;
+inline constexpr unsigned kCmdQuit = 40002;
+inline constexpr unsigned kCmdTab1 = 40011;
+inline constexpr unsigned kCmdTab3 = 40012;
+inline constexpr unsigned kCmdTab4 = 40013;
+inline constexpr unsigned kCmdTab5 = 40014;
+inline constexpr unsigned kCmdTab2 = 40018;
+inline constexpr unsigned kCmdInsertJoin = 40015;
+inline constexpr unsigned kCmdInsertMe = 40016;
+inline constexpr unsigned kCmdInsertMode = 40017;
+inline constexpr unsigned kCmdPreferences = 40019;
+inline constexpr unsigned kCmdConnect = 40020;
+inline constexpr unsigned kCmdDisconnect = 40021;
+inline constexpr unsigned kCmdCloseCurrentTab = 40025;
+inline constexpr unsigned kCmdInsertPart = 40027;
+inline constexpr unsigned kCmdInsertNotice = 40029;
+inline constexpr unsigned kCmdUsersList = 40031;
+inline constexpr unsigned kCmdClearCurrentTab = 40059;
+inline constexpr unsigned kCmdInsertNick = 40060;
+inline constexpr unsigned kCmdInsertTopic = 40062;
+inline constexpr unsigned kCmdInsertQuery = 40063;
+inline constexpr unsigned kCmdEnableAutoScroll = 40064;
+inline constexpr unsigned kCmdInsertAway = 40065;
+inline constexpr unsigned kCmdAbout = 40066;
+inline constexpr unsigned kCmdSelectMacros = 40067;
+inline constexpr unsigned kCmdAddToMacros = 40093;
+inline constexpr unsigned kCmdTrafficCounter = 40099;
+// "Last Messages": 40101 to 40107, then 40110 to 40112 (history entries 0 to 9).
+inline constexpr unsigned kCmdLastMessages[kHistorySize] = {40101, 40102, 40103, 40104, 40105,
+                                                            40106, 40107, 40110, 40111, 40112};
+inline constexpr unsigned kCmdQuickHelp = 40114;
+inline constexpr unsigned kCmdEditDelete = 40130;
+inline constexpr unsigned kCmdEditSelectAll = 40131;
+inline constexpr unsigned kCmdColors = 40137;
+inline constexpr unsigned kCmdBold = 40138;
+inline constexpr unsigned kCmdUnderline = 40139;
+inline constexpr unsigned kCmdNormal = 40140;
+inline constexpr unsigned kCmdRequestTopic = 40161;
+inline constexpr unsigned kCmdEditCopy = 57634;
+inline constexpr unsigned kCmdEditCut = 57635;
+inline constexpr unsigned kCmdEditPaste = 57637;
+inline constexpr unsigned kCmdEditUndo = 57643;
+// "Switch to Tab" items in the order of the tab indexes 0 to 4.
+inline constexpr unsigned kCmdSwitchToTab[5] = {kCmdTab1, kCmdTab2, kCmdTab3, kCmdTab4, kCmdTab5};
+
+// What a size message reports about the main window.
+enum class SizeType { kRestored, kMinimized, kMaximized };
+
+// The window-system services the main window needs; each is implemented by the Qt layer and
+// by fakes in tests. The references must outlive the MainWindow.
+struct MainWindowPorts {
+  AppWindowPort& window;
+  ShellPort& shell;
+  MenusPort& menus;
+  UiThread& ui;
+  ViewWindowFactory& views;
+  DialogsPort& dialogs;
+};
+
+class MainWindow {
+ public:
+  explicit MainWindow(const MainWindowPorts& ports);
+  ~MainWindow();
+  MainWindow(const MainWindow&) = delete;
+  MainWindow& operator=(const MainWindow&) = delete;
+
+  // --- Messages, each routed as the window system delivers it ---
+
+  // The window was created: builds everything in its fixed order and starts the network
+  // thread. False when the menu bar could not be made (the quit has then been requested).
+  bool OnCreate();
+  // The window is going away: ends the connection without QUIT and wakes the network thread.
+  void OnDestroy();
+  void OnSize(SizeType type);
+  void OnTimer(int timer);
+  void OnActivate(bool active);
+  void OnSetFocus();
+  // Key presses that reach the main window itself are swallowed; always 0.
+  int OnKeyDown(int key);
+  void OnCommand(unsigned command);
+  // A popup of the menu bar is about to open: "Add to Macros" only with text to add.
+  void OnMenuPopup(MenuId menu);
+  // A press in the main window's client area, which only the tab strip covers.
+  void OnStylusDown(Point point);
+  // Escape hands back to the previously used application.
+  void OnHotKey(int keyCode);
+
+  // The program's own messages (see the k...Message numbers above).
+  intptr_t HandleOwnMessage(unsigned message, uintptr_t first, const void* second);
+  void OnIrcEvent(IrcEvent& event);
+  void OnInsertTextRequest(std::u16string_view text);
+  void OnTabMenuRequest(Point screen);
+  void OnNickActionRequest(unsigned command, std::u16string_view nick);
+
+  // --- Services for the handlers and commands ---
+
+  // Schedules one reconnect attempt after kReconnectDelayMs; a running timer restarts.
+  void StartReconnectTimer();
+  void KillReconnectTimer();
+  // Wakes the network thread (connect, reconnect or shut down).
+  void SignalConnect() { connectEvent.Set(); }
+
+  // After the UI loop has ended: waits for the network thread to end. `serveUntil` is the UI
+  // thread's own pump (runs deliveries until its argument returns true); a thread blocked in
+  // a delivery is served rather than deadlocked. Without one, further deliveries are refused
+  // and the thread is joined. Safe to call more than once.
+  using ServeUntil = std::function<void(const std::function<bool()>& finished)>;
+  void WaitForNetworkThread(const ServeUntil& serveUntil = {});
+  bool NetworkThreadRunning() const;
+
+  // --- Layout values set at creation and by OnSize ---
+  int menuBarHeight = 0;
+  int inputHeight = 0;
+  int bottomReserve = 0;
+  int clientWidth = 0;
+  int clientHeight = 0;
+
+  // --- Fields, in the order of the window's record ---
+  bool created = false;  // OnCreate ran; stands in for the window handle
+  TabList tabs;
+  // Mirrors the view's application-wide auto-scroll flag.
+  bool autoScroll = true;
+  // Connection-manager handle of the network thread; there is no connection manager here, so
+  // it stays -1 ("none") unless the thread sets one.
+  std::atomic<int> networkConnection{-1};
+  // The network thread reads and clears it at each attempt.
+  std::atomic<bool> registered{false};
+  std::vector<std::u16string> history;
+  IrcSession session;
+  ManualResetEvent connectEvent;
+  unsigned lossCount = 0;
+  // Written here, read by the network thread before it waits again.
+  std::atomic<bool> disconnectRequested{false};
+  std::atomic<bool> shuttingDown{false};
+  bool loggedOn = false;
+  bool connecting = false;
+  InputLine* inputEdit = nullptr;  // owned by the window; set during OnCreate
+  // The macros list lives for the whole run; made by the dialogs layer, may be null.
+  std::shared_ptr<CMacrosDlg> macros;
+  bool windowActive = false;
+
+  // --- Ports ---
+  AppWindowPort& window;
+  ShellPort& shell;
+  MenusPort& menus;
+  UiThread& ui;
+  ViewWindowFactory& views;
+  DialogsPort& dialogs;
+  std::unique_ptr<TabStripWindow> tabStrip;  // made in OnCreate
+
+ private:
+  struct NetworkLink;
+  std::unique_ptr<NetworkLink> network_;
+};
+
+// Keeps the menu bar's items (enabled, checked, tab names) in step with the state.
+void UpdateMenus(MainWindow& window);
+
+}  // namespace zuvek
