@@ -1,0 +1,74 @@
+#include "presentation/line_templates.h"
+
+#include "platform/locale.h"
+#include "platform/text_format.h"
+#include "store/preferences.h"
+#include "view/markup.h"
+
+namespace zuvek {
+
+namespace {
+
+// Escape first so that the tags the codes become are the only markup in the result.
+std::u16string RenderText(std::u16string_view text) { return IrcCodesToMarkup(EscapeMarkup(text)); }
+
+}  // namespace
+
+std::u16string FormatTimeStamp() { return Locale().TimeStamp(LocalNow()); }
+
+bool MentionsOwnNick(std::u16string_view text, std::u16string_view ownNick) {
+  const size_t n = ownNick.size();
+  if (n == 0 || text.size() < n) return false;
+  if (Locale().CompareNoCase(text.substr(0, n), ownNick) != 0) return false;
+  if (text.size() == n) return true;
+  const char16_t next = text[n];
+  return next == u' ' || next == u',' || next == u':';
+}
+
+bool MentionsOwnNick(std::u16string_view text) {
+  return MentionsOwnNick(text, Preferences().GetNick());
+}
+
+std::u16string FormatMessageLine(std::u16string_view nick, std::u16string_view markup,
+                                 std::u16string_view ownNick) {
+  std::u16string line =
+      FormatText(u"<font color=\"blue\">%s </font><font color=\"gray\">(%s)</font>: %s",
+                 EscapeMarkup(nick), FormatTimeStamp(), markup);
+  if (!MentionsOwnNick(markup, ownNick)) return line;
+  return u"<bgfont color=\"#77ffff\">" + line + u"</bgfont>";
+}
+
+std::u16string FormatMessageLine(std::u16string_view nick, std::u16string_view markup) {
+  return FormatMessageLine(nick, markup, Preferences().GetNick());
+}
+
+std::u16string FormatActionLine(std::u16string_view nick, std::u16string_view text) {
+  return FormatText(
+      u"<font color=\"blue\">%s </font><font color=\"gray\">(%s)</font>:<font "
+      u"color=\"orange\">%s</font>",
+      EscapeMarkup(nick), FormatTimeStamp(), RenderText(text));
+}
+
+std::u16string FormatSystemNoticeLine(std::u16string_view text) {
+  return FormatText(u"<font color=\"red\">%s</font>", EscapeMarkup(text));
+}
+
+std::u16string FormatInfoLine(std::u16string_view text) {
+  return FormatText(u"<font color=\"green\">%s</font>", RenderText(text));
+}
+
+std::u16string FormatTopicLine(std::u16string_view text) {
+  return FormatText(u"<font color=\"blue\">(%s)</font>: <font color=\"purple\">%s</font>",
+                    FormatTimeStamp(), EscapeMarkup(text));
+}
+
+std::u16string FormatDirectedLine(std::u16string_view nick, std::u16string_view text,
+                                  bool outgoing) {
+  return FormatText(
+      u"<font color=\"blue\">%s %s </font><font color=\"gray\">(%s)</font>:<font "
+      u"color=\"maroon\"> %s</font>",
+      std::u16string_view(outgoing ? u"-->" : u"<--"), EscapeMarkup(nick), FormatTimeStamp(),
+      RenderText(text));
+}
+
+}  // namespace zuvek

@@ -1,0 +1,35 @@
+#pragma once
+// The templates that give chat lines their look: nickname in blue, time in gray, a colour per
+// kind of line. Each returns one markup line for AppendToTab.
+#include <string>
+#include <string_view>
+
+namespace zuvek {
+
+// The local time as hours and minutes on a 24-hour clock, in the user's locale ("14:05").
+std::u16string FormatTimeStamp();
+
+// True when the text starts with the own nickname (any letter case) followed by the end, a
+// blank, "," or ":". An empty own nickname is mentioned nowhere.
+bool MentionsOwnNick(std::u16string_view text, std::u16string_view ownNick);
+// The same with the "Nick" setting as the own nickname.
+bool MentionsOwnNick(std::u16string_view text);
+
+// `markup` is inserted as it stands (the caller escaped it and converted its IRC codes); the
+// whole line gets a pale yellow background when it begins with the own nickname.
+std::u16string FormatMessageLine(std::u16string_view nick, std::u16string_view markup,
+                                 std::u16string_view ownNick);
+std::u16string FormatMessageLine(std::u16string_view nick, std::u16string_view markup);
+
+// These take the text as received or typed, IRC codes and all: it is escaped and its codes are
+// rendered as markup, so a coloured action shows its colours and a plain one looks as escaped.
+std::u16string FormatActionLine(std::u16string_view nick, std::u16string_view text);
+std::u16string FormatInfoLine(std::u16string_view text);
+std::u16string FormatDirectedLine(std::u16string_view nick, std::u16string_view text,
+                                  bool outgoing);
+
+// Escaped plain text.
+std::u16string FormatSystemNoticeLine(std::u16string_view text);
+std::u16string FormatTopicLine(std::u16string_view text);
+
+}  // namespace zuvek

@@ -1,0 +1,110 @@
+#include "view/chat_view.h"
+
+#include <algorithm>
+
+#include "platform/text_format.h"
+#include "store/preferences.h"
+#include "store/strings.h"
+
+namespace zuvek {
+
+namespace {
+
+// Strings 14-16: "Tahoma", "Verdana", "Courier New".
+constexpr unsigned kStrFirstFontFace = 14;
+constexpr int kFontFaceCount = 3;
+constexpr size_t kMaxFaceLength = 31;
+
+}  // namespace
+
+FontDescription ChatFont(int fontFace, int fontSize) {
+  FontDescription font;
+  if (fontFace >= 0 && fontFace < kFontFaceCount) {
+    font.face = LoadString(kStrFirstFontFace + static_cast<unsigned>(fontFace));
+  }
+  if (font.face.empty()) font.face = u"Verdana";
+  if (font.face.size() > kMaxFaceLength) font.face.resize(kMaxFaceLength);
+  // Sizes are in logical pixels: the toolkit's device scaling already does what doubling
+  // did on wide screens.
+  font.height = fontSize == 1 ? 14 : fontSize == 2 ? 20 : 12;
+  return font;
+}
+
+FontDescription ChatFontFromSettings() {
+  const CPreferences& preferences = Preferences();
+  std::lock_guard<std::recursive_mutex> hold(preferences.Lock());
+  return ChatFont(preferences.GetFontFace(), preferences.GetFontSize());
+}
+
+ChatView::ChatView(FontDescription baseFont) : baseFont_(std::move(baseFont)) {}
+
+ChatView::~ChatView() {
+  // The window goes first: it may still talk to the view while it is being destroyed.
+  window_.reset();
+}
+
+void ChatView::AttachWindow(std::unique_ptr<ViewWindow> window) {
+  window_ = std::move(window);
+  if (window_) {
+    const Size size = window_->ClientSize();
+    OnSize(size.width, size.height);
+  }
+}
+
+int ChatView::MeasureLine(Surface* surface, std::u16string_view text) {
+  if (surface == nullptr) return 0;
+  surface->SelectFont(baseFont_);
+  return LayoutMarkup(0, surface, text, ClientRect().Shrunk(1), true);
+}
+
+void ChatView::AppendLine(std::u16string_view text, bool atTop) {
+  if (lines_.size() >= static_cast<size_t>(kMaxViewLines)) {
+    const auto dropped = lines_.begin() + kTrimmedViewLines;
+    for (auto it = lines_.begin(); it != dropped; ++it) totalHeight_ -= it->height;
+    lines_.erase(lines_.begin(), dropped);
+    AppendLine(FormatText(u"<font color=\"green\">%s</font>", LoadString(kStrChatCleared)), true);
+    Repaint();
+  }
+
+  std::unique_ptr<Surface> surface = window_ ? window_->CreateSurface() : nullptr;
+  const int height = MeasureLine(surface.get(), text);
+  ViewLine line{std::u16string(text), height};
+  if (atTop) {
+    lines_.insert(lines_.begin(), std::move(line));
+  } else {
+    lines_.push_back(std::move(line));
+  }
+  totalHeight_ += height;
+  AfterAppend();
+}
+
+void ChatView::ClearView() {
+  lines_.clear();
+  totalHeight_ = 0;
+  scrollOffset_ = 0;
+  Repaint();
+}
+
+void ChatView::ReloadFont() { ReloadFont(ChatFontFromSettings()); }
+
+void ChatView::ReloadFont(const FontDescription& baseFont) {
+  baseFont_ = baseFont;
+  std::unique_ptr<Surface> surface = window_ ? window_->CreateSurface() : nullptr;
+  totalHeight_ = 0;
+  for (ViewLine& line : lines_) {
+    line.height = MeasureLine(surface.get(), line.text);
+    totalHeight_ += line.height;
+  }
+  UpdateScrollPage();
+  Repaint();
+}
+
+std::unique_ptr<ChatView> CreateChatView(ViewWindowFactory& factory,
+                                         std::optional<Rect> placement) {
+  auto view = std::make_unique<ChatView>();
+  view->AttachWindow(factory.CreateViewWindow(*view));
+  if (placement && view->Window() != nullptr) view->Window()->Move(*placement);
+  return view;
+}
+
+}  // namespace zuvek

@@ -1,0 +1,156 @@
+#pragma once
+// ChatView: the lines of one tab as markup, laid out and drawn through a Surface on every
+// paint, scrolled by pixel offset, and hit-tested by word. Its window is a ViewWindow.
+#include <array>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "view/surface.h"
+#include "view/view_window.h"
+
+namespace zuvek {
+
+// The store keeps at most this many lines; when full, the oldest kTrimmedViewLines go.
+inline constexpr int kMaxViewLines = 100;
+inline constexpr int kTrimmedViewLines = 90;
+inline constexpr int kColourStackDepth = 20;
+inline constexpr int kInitialLineHeight = 16;
+// "* Chat window has been automatically cleared"
+inline constexpr unsigned kStrChatCleared = 40099;
+
+// StyleFlags: the style of a word; together an index into the style-font cache.
+inline constexpr unsigned kStyleBold = 1;
+inline constexpr unsigned kStyleItalic = 2;
+inline constexpr unsigned kStyleUnderline = 4;
+inline constexpr unsigned kStyleSuperscript = 8;
+inline constexpr unsigned kStyleSubscript = 16;
+inline constexpr int kStyleCount = 32;
+
+// Scroll-bar codes as the window reports them.
+inline constexpr int kScrollLineUp = 0;
+inline constexpr int kScrollLineDown = 1;
+inline constexpr int kScrollPageUp = 2;
+inline constexpr int kScrollPageDown = 3;
+inline constexpr int kScrollThumbPosition = 4;
+inline constexpr int kScrollThumbTrack = 5;
+
+struct ViewLine {
+  std::u16string text;
+  int height = 0;  // at the width and font of the time it was measured
+};
+
+struct WordBox {
+  std::u16string word;  // as drawn, entities replaced
+  Rect box;             // the word's width by its row's height, in client pixels
+};
+
+// The chat font for the settings "ff" (face 0-2) and "fs" (size 0-2).
+FontDescription ChatFont(int fontFace, int fontSize);
+// The same from the current settings.
+FontDescription ChatFontFromSettings();
+// The base font changed for a style: bold, italic, underline, 70 % high for sub/superscript.
+FontDescription StyleFont(const FontDescription& base, unsigned style);
+
+// Saved colours of open "font" or "bgfont" tags.
+class ColourStack {
+ public:
+  // Starts a layout: empty, with `entry` as the colour an unmatched closing tag returns to.
+  void Reset(Colour entry);
+  // Saves `current` (twice at depth 0, not at all at full depth); returns `colour`.
+  Colour Push(Colour current, Colour colour);
+  // The colour to make current on a closing tag.
+  Colour Pop();
+  int Depth() const { return depth_; }
+
+ private:
+  std::array<Colour, kColourStackDepth> colours_{};
+  int depth_ = 0;
+};
+
+class ChatView {
+ public:
+  // Application-wide: appended lines scroll every view to its end while set.
+  static inline bool autoScroll = true;
+
+  explicit ChatView(FontDescription baseFont = ChatFontFromSettings());
+  ~ChatView();
+  ChatView(const ChatView&) = delete;
+  ChatView& operator=(const ChatView&) = delete;
+
+  // Takes the window that hosts the view and reads its client size.
+  void AttachWindow(std::unique_ptr<ViewWindow> window);
+  ViewWindow* Window() const { return window_.get(); }
+
+  // Lays out (and unless measureOnly draws) one markup line with its top `offset` pixels
+  // below the rectangle's top, wrapping at the rectangle's width; returns its height. The
+  // surface's font on entry is the base of the styles; the surface is left as it was found.
+  // Without a surface the height is 0.
+  int LayoutMarkup(int offset, Surface* surface, std::u16string_view text, const Rect& rect,
+                   bool measureOnly);
+
+  // Stores a line at the end (or at the front), trimming a full store first.
+  void AppendLine(std::u16string_view text, bool atTop = false);
+  void ClearView();
+  // Re-reads the font settings and re-measures every line.
+  void ReloadFont();
+  void ReloadFont(const FontDescription& baseFont);
+
+  // Draws the visible lines on a surface of the window's client area.
+  void Paint(Surface& surface);
+  // The window's client area changed size; stored heights are kept.
+  void OnSize(int width, int height);
+  // A scroll-bar request; thumbPosition matters for the thumb codes only.
+  void OnScrollBar(int code, int thumbPosition = 0);
+  void ScrollTo(int offset, bool updateBar);
+  void ScrollUpLines();
+  void ScrollDownLines();
+
+  // The word drawn under a client point, or empty.
+  std::u16string WordAt(Point point);
+  // What a tap at the point inserts into the input line: the word and a blank, or empty.
+  std::u16string InsertTextForTap(Point point);
+
+  void Repaint();
+  void Show();
+  void Hide();
+
+  const std::vector<ViewLine>& Lines() const { return lines_; }
+  const std::vector<WordBox>& WordBoxes() const { return wordBoxes_; }
+  const FontDescription& BaseFont() const { return baseFont_; }
+  int ClientWidth() const { return clientWidth_; }
+  int ClientHeight() const { return clientHeight_; }
+  int ScrollOffset() const { return scrollOffset_; }
+  int TotalHeight() const { return totalHeight_; }
+  int LineHeight() const { return lineHeight_; }
+  bool Collecting() const { return collecting_; }
+
+ private:
+  Rect ClientRect() const { return {0, 0, clientWidth_, clientHeight_}; }
+  int MeasureLine(Surface* surface, std::u16string_view text);
+  void LayoutVisibleLines(Surface& surface, bool measureOnly);
+  void UpdateScrollPage();
+  void AfterAppend();
+
+  std::unique_ptr<ViewWindow> window_;
+  std::vector<ViewLine> lines_;
+  int clientWidth_ = 0;
+  int clientHeight_ = 0;
+  int scrollOffset_ = 0;
+  int totalHeight_ = 0;
+  int lineHeight_ = kInitialLineHeight;
+  std::vector<WordBox> wordBoxes_;
+  bool collecting_ = false;
+  FontDescription baseFont_;
+  ColourStack textColours_;
+  ColourStack backgroundColours_;
+};
+
+// Builds a view with its font from the settings and its window from the factory, then moves
+// the window to the placement when one is given.
+std::unique_ptr<ChatView> CreateChatView(ViewWindowFactory& factory,
+                                         std::optional<Rect> placement = std::nullopt);
+
+}  // namespace zuvek

@@ -1,0 +1,191 @@
+// LayoutMarkup: one markup line tokenized, measured and (unless measuring) drawn, word by word.
+#include <algorithm>
+
+#include "view/chat_view.h"
+#include "view/markup.h"
+
+namespace zuvek {
+
+namespace {
+
+char16_t AsciiLower(char16_t c) { return (c >= u'A' && c <= u'Z') ? c + (u'a' - u'A') : c; }
+
+// True when the token starts with `head` (a tag name and one blank) and "color=" follows.
+// Returns the index just after "color=".
+bool ColourAttribute(std::u16string_view token, std::u16string_view head, size_t* valueAt) {
+  constexpr std::u16string_view kColour = u"color=";
+  if (token.size() < head.size() + kColour.size() || token[head.size() - 1] != u' ') {
+    return false;
+  }
+  for (size_t i = 0; i < kColour.size(); ++i) {
+    if (AsciiLower(token[head.size() + i]) != kColour[i]) return false;
+  }
+  *valueAt = head.size() + kColour.size();
+  return true;
+}
+
+unsigned StyleBit(MarkupTag tag) {
+  switch (tag) {
+    case MarkupTag::kB:
+    case MarkupTag::kStrong:
+      return kStyleBold;
+    case MarkupTag::kI:
+    case MarkupTag::kEm:
+      return kStyleItalic;
+    case MarkupTag::kU:
+      return kStyleUnderline;
+    case MarkupTag::kSup:
+      return kStyleSuperscript;
+    case MarkupTag::kSub:
+      return kStyleSubscript;
+    default:
+      return 0;
+  }
+}
+
+}  // namespace
+
+FontDescription StyleFont(const FontDescription& base, unsigned style) {
+  FontDescription font = base;
+  font.weight = (style & kStyleBold) ? kFontWeightBold : kFontWeightNormal;
+  font.italic = (style & kStyleItalic) != 0;
+  font.underline = (style & kStyleUnderline) != 0;
+  if (style & (kStyleSuperscript | kStyleSubscript)) font.height = base.height * 7 / 10;
+  return font;
+}
+
+void ColourStack::Reset(Colour entry) {
+  depth_ = 0;
+  colours_[0] = entry;
+}
+
+Colour ColourStack::Push(Colour current, Colour colour) {
+  if (depth_ == 0) {
+    colours_[0] = current;
+    depth_ = 1;
+  }
+  if (depth_ < kColourStackDepth) colours_[static_cast<size_t>(depth_++)] = current;
+  return colour;
+}
+
+Colour ColourStack::Pop() {
+  if (depth_ > 0) --depth_;
+  return colours_[static_cast<size_t>(depth_)];
+}
+
+int ChatView::LayoutMarkup(int offset, Surface* surface, std::u16string_view text, const Rect& rect,
+                           bool measureOnly) {
+  if (surface == nullptr) return 0;
+  const int left = rect.left;
+  const int top = rect.top;
+  int wrapWidth = std::max(0, rect.right - rect.left);
+
+  surface->Save();
+  // Slot 0 is the font selected on entry; the others are made from it when first needed.
+  std::array<std::optional<FontDescription>, kStyleCount> fonts;
+  fonts[0] = surface->SelectedFont();
+
+  lineHeight_ = surface->MeasureText(u"tb").height;
+  const int lineHeight = lineHeight_;
+  int x = 0;
+  int y = 0;
+  unsigned style = 0;
+  int lastStyle = -1;
+  int spaceWidth = 0;
+  bool spaceBefore = false;
+  textColours_.Reset(surface->TextColour());
+  backgroundColours_.Reset(surface->BackgroundColour());
+
+  MarkupCursor cursor{text};
+  std::u16string unescaped;
+  for (;;) {
+    const MarkupToken token = NextMarkupToken(cursor, spaceBefore);
+    if (token.kind == MarkupTokenKind::kEnd) break;
+    if (token.kind == MarkupTokenKind::kUnknownClosing) continue;
+    const std::u16string_view raw = text.substr(token.start, token.length);
+
+    if (token.kind == MarkupTokenKind::kTag && token.tag != MarkupTag::kImg) {
+      size_t valueAt = 0;
+      switch (token.tag) {
+        case MarkupTag::kBr:
+          if (!token.closing) {
+            y += lineHeight;
+            x = 0;
+          }
+          break;
+        case MarkupTag::kP:
+          if (!token.closing) {
+            x = 0;
+            if (token.start != 0) y += 3 * lineHeight / 2;
+          }
+          break;
+        case MarkupTag::kFont:
+          if (token.closing) {
+            surface->SetTextColour(textColours_.Pop());
+          } else if (ColourAttribute(raw, u"<font ", &valueAt)) {
+            const Colour colour = ParseColourValue(text.substr(token.start + valueAt));
+            surface->SetTextColour(textColours_.Push(surface->TextColour(), colour));
+          }
+          break;
+        case MarkupTag::kBgFont:
+          if (token.closing) {
+            surface->SetBackgroundColour(backgroundColours_.Pop());
+          } else if (ColourAttribute(raw, u"<bgfont ", &valueAt)) {
+            const Colour colour = ParseColourValue(text.substr(token.start + valueAt));
+            surface->SetBackgroundColour(
+                backgroundColours_.Push(surface->BackgroundColour(), colour));
+          }
+          break;
+        default:
+          if (token.closing) {
+            style &= ~StyleBit(token.tag);
+          } else {
+            style |= StyleBit(token.tag);
+          }
+      }
+      continue;
+    }
+
+    // A word: text, a "<" sequence that is no tag, or an image tag shown as its text.
+    if (static_cast<int>(style) != lastStyle) {
+      auto& font = fonts[style];
+      if (!font) font = StyleFont(*fonts[0], style);
+      surface->SelectFont(*font);
+      lastStyle = static_cast<int>(style);
+      spaceWidth = surface->MeasureText(u" ").width;
+    }
+    std::u16string_view word = raw;
+    if (raw.find(u'&') != std::u16string_view::npos) {
+      unescaped = UnescapeWord(raw);
+      word = unescaped;
+    }
+    const int width = surface->MeasureText(word).width;
+    wrapWidth = std::max(wrapWidth, width);
+    if (spaceBefore) x += spaceWidth;
+    if (spaceBefore && x + width > wrapWidth) {
+      x = 0;
+      y += lineHeight;
+    }
+    const Rect box{left + x, top + y + offset, left + wrapWidth, top + y + lineHeight + offset};
+    if (!measureOnly) {
+      surface->DrawText(word, box,
+                        (style & kStyleSubscript) ? TextAlign::kBottom : TextAlign::kTop);
+    }
+    if (collecting_) {
+      wordBoxes_.push_back(
+          {std::u16string(word), {box.left, box.top, left + x + width, box.bottom}});
+    }
+    if (spaceBefore && x >= spaceWidth && !measureOnly) {
+      // The blank is drawn so that a background colour runs on under the gap.
+      surface->DrawText(u" ", {left + x - spaceWidth, box.top, left + x, box.bottom},
+                        TextAlign::kTop);
+    }
+    x += width;
+    spaceBefore = false;
+  }
+
+  surface->Restore();
+  return y + lineHeight;
+}
+
+}  // namespace zuvek

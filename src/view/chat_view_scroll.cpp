@@ -1,0 +1,160 @@
+// The window half of ChatView: painting the visible lines, the scroll offset and its bar, and
+// finding the word under a tap.
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <cstdlib>
+
+#include "view/chat_view.h"
+
+namespace zuvek {
+
+namespace {
+
+// Below the last line when scrolled to the end.
+constexpr int kBottomMargin = 10;
+// The auto-scroll target lies this far past the end, so that it always clamps to it.
+constexpr int kAutoScrollOvershoot = 20;
+constexpr int kLinesPerStep = 3;
+
+}  // namespace
+
+void ChatView::Repaint() {
+  if (window_) window_->Repaint();
+}
+
+void ChatView::Show() {
+  if (window_) window_->Show();
+}
+
+void ChatView::Hide() {
+  if (window_) window_->Hide();
+}
+
+void ChatView::LayoutVisibleLines(Surface& surface, bool measureOnly) {
+  const Rect rect = ClientRect().Shrunk(1);
+  int y = scrollOffset_;
+  for (const ViewLine& line : lines_) {
+    if (y + line.height >= 0) LayoutMarkup(y, &surface, line.text, rect, measureOnly);
+    y += line.height;
+    if (y > clientHeight_) break;
+  }
+}
+
+void ChatView::Paint(Surface& surface) {
+  surface.SetBackgroundColour(kWhite);
+  surface.SetTextColour(kBlack);
+  surface.SetOpaqueBackground(true);
+  surface.SelectFont(baseFont_);
+  surface.FillRect(ClientRect(), kWhite);
+  LayoutVisibleLines(surface, false);
+}
+
+void ChatView::OnSize(int width, int height) {
+  clientWidth_ = std::max(0, width);
+  clientHeight_ = std::max(0, height);
+  UpdateScrollPage();
+}
+
+void ChatView::UpdateScrollPage() {
+  if (!window_) return;
+  // The bar's range is fixed, so a page larger than it fills the bar.
+  int page = kScrollRange;
+  if (totalHeight_ > 0) {
+    const double share = std::trunc(clientHeight_ * 100.0 / totalHeight_);
+    page = share >= kScrollRange ? kScrollRange : static_cast<int>(std::max(0.0, share));
+  }
+  window_->SetScrollPage(page);
+}
+
+void ChatView::AfterAppend() {
+  UpdateScrollPage();
+  if (autoScroll) {
+    ScrollTo(clientHeight_ - totalHeight_ - kAutoScrollOvershoot, true);
+  } else {
+    Repaint();
+  }
+}
+
+void ChatView::ScrollTo(int offset, bool updateBar) {
+  const int64_t scrollable = static_cast<int64_t>(totalHeight_) - clientHeight_;
+  if (totalHeight_ < clientHeight_ || offset > 0) {
+    offset = 0;
+  } else if (-static_cast<int64_t>(offset) > scrollable) {
+    offset = clientHeight_ - totalHeight_ - kBottomMargin;
+  }
+  scrollOffset_ = offset;
+  Repaint();
+
+  if (updateBar && window_) {
+    const int page = window_->ScrollPage();
+    int position = 0;
+    // Content exactly as high as the view has nothing to scroll (and would divide by zero).
+    if (scrollable > 0) {
+      const float share = std::trunc(static_cast<float>(kScrollRange - page) *
+                                     static_cast<float>(offset) / static_cast<float>(scrollable));
+      position = static_cast<int>(std::min(std::fabs(share), static_cast<float>(kScrollRange)));
+    }
+    window_->SetScrollPosition(std::min(position, kScrollRange), true);
+  }
+}
+
+void ChatView::ScrollUpLines() { ScrollTo(scrollOffset_ + kLinesPerStep * lineHeight_, true); }
+
+void ChatView::ScrollDownLines() { ScrollTo(scrollOffset_ - kLinesPerStep * lineHeight_, true); }
+
+void ChatView::OnScrollBar(int code, int thumbPosition) {
+  switch (code) {
+    case kScrollLineUp:
+      ScrollUpLines();
+      break;
+    case kScrollLineDown:
+      ScrollDownLines();
+      break;
+    case kScrollPageUp:
+      ScrollTo(scrollOffset_ + clientHeight_, true);
+      break;
+    case kScrollPageDown:
+      ScrollTo(scrollOffset_ - clientHeight_, true);
+      break;
+    case kScrollThumbPosition:
+    case kScrollThumbTrack: {
+      const int thumb = std::clamp(thumbPosition, 0, 0xFFFF);
+      const int page = window_ ? window_->ScrollPage() : kScrollRange;
+      const int64_t scrollable = static_cast<int64_t>(totalHeight_) - clientHeight_;
+      // A bar whose page fills it has no track to move along.
+      int64_t offset = 0;
+      if (page < kScrollRange) offset = -((thumb * scrollable) / (kScrollRange - page));
+      ScrollTo(static_cast<int>(std::clamp<int64_t>(offset, INT32_MIN, INT32_MAX)), false);
+      if (window_) window_->SetScrollPosition(thumb, false);
+      break;
+    }
+    default:
+      break;
+  }
+}
+
+std::u16string ChatView::WordAt(Point point) {
+  wordBoxes_.clear();
+  collecting_ = true;
+  // The same layout as a paint, measuring only: the boxes are those of the words on screen.
+  if (std::unique_ptr<Surface> surface = window_ ? window_->CreateSurface() : nullptr) {
+    surface->SetBackgroundColour(kWhite);
+    surface->SetTextColour(kBlack);
+    surface->SelectFont(baseFont_);
+    LayoutVisibleLines(*surface, true);
+  }
+  collecting_ = false;
+  for (const WordBox& box : wordBoxes_) {
+    if (box.box.Contains(point)) return box.word;
+  }
+  return {};
+}
+
+std::u16string ChatView::InsertTextForTap(Point point) {
+  std::u16string word = WordAt(point);
+  if (!word.empty()) word += u' ';
+  return word;
+}
+
+}  // namespace zuvek
