@@ -74,9 +74,9 @@ inline constexpr unsigned kCmdAbout = 40066;
 inline constexpr unsigned kCmdSelectMacros = 40067;
 inline constexpr unsigned kCmdAddToMacros = 40093;
 inline constexpr unsigned kCmdTrafficCounter = 40099;
-// "Last Messages": 40101 to 40107, then 40110 to 40112 (history entries 0 to 9).
-inline constexpr unsigned kCmdLastMessages[kHistorySize] = {40101, 40102, 40103, 40104, 40105,
-                                                            40106, 40107, 40110, 40111, 40112};
+// "Last Messages" in menu order from the top; the item at position k shows history[9 - k].
+inline constexpr unsigned kCmdLastMessages[kHistorySize] = {40101, 40102, 40103, 40104, 40110,
+                                                            40105, 40111, 40106, 40112, 40107};
 inline constexpr unsigned kCmdQuickHelp = 40114;
 inline constexpr unsigned kCmdEditDelete = 40130;
 inline constexpr unsigned kCmdEditSelectAll = 40131;
