@@ -12,6 +12,8 @@
 
 #include "app/menus_port.h"
 #include "app/shell_port.h"
+#include "input/command_context.h"
+#include "input/input_aids.h"
 #include "input/input_line.h"
 #include "net/irc_event.h"
 #include "net/irc_session.h"
@@ -41,7 +43,6 @@ inline constexpr int kReconnectDelayMs = 10000;
 inline constexpr unsigned kMenuBarResource = 101;      // "Commands" and "Menu"
 inline constexpr unsigned kContextMenuResource = 134;  // "Edit" and "Tab"
 inline constexpr int kTabStripChildId = 345;
-inline constexpr size_t kHistorySize = 10;
 // The layout keeps this much free below the chat views when nothing else tells it how much.
 inline constexpr int kMinBottomReserve = 24;
 
@@ -74,21 +75,11 @@ inline constexpr unsigned kCmdAbout = 40066;
 inline constexpr unsigned kCmdSelectMacros = 40067;
 inline constexpr unsigned kCmdAddToMacros = 40093;
 inline constexpr unsigned kCmdTrafficCounter = 40099;
-// "Last Messages" in menu order from the top; the item at position k shows history[9 - k].
-inline constexpr unsigned kCmdLastMessages[kHistorySize] = {40101, 40102, 40103, 40104, 40110,
-                                                            40105, 40111, 40106, 40112, 40107};
+// "Last Messages" in menu order from the top (kHistoryCommands); the formatting codes and the
+// "Edit" menu (kCmdBold, kCmdColours, kCmdUndo, ...) are numbered in input/input_aids.h.
+inline constexpr const auto& kCmdLastMessages = kHistoryCommands;
 inline constexpr unsigned kCmdQuickHelp = 40114;
-inline constexpr unsigned kCmdEditDelete = 40130;
-inline constexpr unsigned kCmdEditSelectAll = 40131;
-inline constexpr unsigned kCmdColors = 40137;
-inline constexpr unsigned kCmdBold = 40138;
-inline constexpr unsigned kCmdUnderline = 40139;
-inline constexpr unsigned kCmdNormal = 40140;
 inline constexpr unsigned kCmdRequestTopic = 40161;
-inline constexpr unsigned kCmdEditCopy = 57634;
-inline constexpr unsigned kCmdEditCut = 57635;
-inline constexpr unsigned kCmdEditPaste = 57637;
-inline constexpr unsigned kCmdEditUndo = 57643;
 // "Switch to Tab" items in the order of the tab indexes 0 to 4.
 inline constexpr unsigned kCmdSwitchToTab[5] = {kCmdTab1, kCmdTab2, kCmdTab3, kCmdTab4, kCmdTab5};
 
@@ -106,10 +97,10 @@ struct MainWindowPorts {
   DialogsPort& dialogs;
 };
 
-class MainWindow {
+class MainWindow final : public CommandContext {
  public:
   explicit MainWindow(const MainWindowPorts& ports);
-  ~MainWindow();
+  ~MainWindow() override;
   MainWindow(const MainWindow&) = delete;
   MainWindow& operator=(const MainWindow&) = delete;
 
@@ -143,6 +134,16 @@ class MainWindow {
 
   // --- Services for the handlers and commands ---
 
+  // The command line's view of the window (InterpretLine, the input keys).
+  TabList& Tabs() override { return tabs; }
+  IrcSession& Session() override { return session; }
+  // Only after OnCreate has made the input line.
+  InputLine& InputEdit() override { return *inputEdit; }
+  MessageHistory& History() override { return history; }
+  MenusPort& Menus() override { return menus; }
+  ShellPort& Shell() override { return shell; }
+  bool Registered() const override { return registered.load(); }
+
   // Schedules one reconnect attempt after kReconnectDelayMs; a running timer restarts.
   void StartReconnectTimer();
   void KillReconnectTimer();
@@ -174,7 +175,7 @@ class MainWindow {
   std::atomic<int> networkConnection{-1};
   // The network thread reads and clears it at each attempt.
   std::atomic<bool> registered{false};
-  std::vector<std::u16string> history;
+  MessageHistory history;
   IrcSession session;
   ManualResetEvent connectEvent;
   unsigned lossCount = 0;
