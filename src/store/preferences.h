@@ -116,32 +116,39 @@ class CPreferences {
   void SetJoinCommands(std::u16string value);
 
  private:
-  mutable std::recursive_mutex lock_;
+  // Every field, so that Load and Save can work on a copy without holding the lock.
+  struct Fields {
+    std::u16string fullName = u"zuvek_username";
+    std::u16string email = u"zuvek@localhost";
+    std::u16string nick = u"zuvek";
+    std::u16string userName = u"zuvek_user";
+    int32_t fontFace = 0;
+    int32_t fontSize = 0;
+    int32_t t9 = 0;
+    int32_t newMsgSound = 0;
+    int32_t pvtMsgSound = 0;
+    int32_t vibrate = 0;
+    int32_t pvtVibrate = 0;
+    int32_t pvtBalloon = 0;
+    int32_t preventSuspend = 1;
+    std::u16string sndFile;
+    std::u16string pvtSndFile;
+    int32_t logging = 0;
+    std::u16string logPath;
+    std::u16string identUserId = u"zuvek_user";
+    std::u16string identSystem = u"UNIX";
+    int32_t identPort = 113;
+    int32_t identEnabled = 0;
+    std::array<ServerEntry, kServerSlots> servers;
+    int32_t selectedServer = 0;
+    int32_t editedServer = 0;
+  };
 
-  std::u16string fullName_;
-  std::u16string email_;
-  std::u16string nick_;
-  std::u16string userName_;
-  int32_t fontFace_ = 0;
-  int32_t fontSize_ = 0;
-  int32_t t9_ = 0;
-  int32_t newMsgSound_ = 0;
-  int32_t pvtMsgSound_ = 0;
-  int32_t vibrate_ = 0;
-  int32_t pvtVibrate_ = 0;
-  int32_t pvtBalloon_ = 0;
-  int32_t preventSuspend_ = 1;
-  std::u16string sndFile_;
-  std::u16string pvtSndFile_;
-  int32_t logging_ = 0;
-  std::u16string logPath_;
-  std::u16string identUserId_;
-  std::u16string identSystem_;
-  int32_t identPort_ = 113;
-  int32_t identEnabled_ = 0;
-  std::array<ServerEntry, kServerSlots> servers_;
-  int32_t selectedServer_ = 0;
-  int32_t editedServer_ = 0;
+  static void LoadFields(Fields& f);
+  static void SaveFields(const Fields& f);
+
+  mutable std::recursive_mutex lock_;
+  Fields f_;
 };
 
 // The program's one settings record.

@@ -1,0 +1,99 @@
+#include "platform/paths.h"
+
+#include <pwd.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <vector>
+
+namespace zuvek {
+
+namespace {
+
+bool IsFolder(const std::string& path) {
+  struct stat st;
+  return stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+bool IsFile(const std::string& path) {
+  struct stat st;
+  return stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
+std::string ParentOf(const std::string& path) {
+  auto slash = path.find_last_of('/');
+  if (slash == std::string::npos) return {};
+  if (slash == 0) return "/";
+  return path.substr(0, slash);
+}
+
+std::string HomeFolder() {
+  const char* home = std::getenv("HOME");
+  if (home != nullptr && home[0] == '/') return home;
+  long size = sysconf(_SC_GETPW_R_SIZE_MAX);
+  std::vector<char> buffer(size > 0 ? static_cast<size_t>(size) : 16384);
+  passwd entry;
+  passwd* found = nullptr;
+  if (getpwuid_r(getuid(), &entry, buffer.data(), buffer.size(), &found) == 0 && found != nullptr &&
+      found->pw_dir != nullptr && found->pw_dir[0] == '/') {
+    return found->pw_dir;
+  }
+  return {};
+}
+
+// The base-directory rules: a relative or empty variable is ignored.
+std::string XdgFolder(const char* variable, const char* fallbackUnderHome) {
+  const char* value = std::getenv(variable);
+  std::string base;
+  if (value != nullptr && value[0] == '/') {
+    base = value;
+  } else {
+    std::string home = HomeFolder();
+    if (home.empty()) return {};
+    base = home + fallbackUnderHome;
+  }
+  while (base.size() > 1 && base.back() == '/') base.pop_back();
+  return base == "/" ? "/zuvek" : base + "/zuvek";
+}
+
+}  // namespace
+
+std::string ConfigFolder() { return XdgFolder("XDG_CONFIG_HOME", "/.config"); }
+
+std::string DataFolder() { return XdgFolder("XDG_DATA_HOME", "/.local/share"); }
+
+std::string ExecutablePath() {
+  std::vector<char> buffer(4096);
+  for (;;) {
+    ssize_t n = readlink("/proc/self/exe", buffer.data(), buffer.size());
+    if (n < 0) return {};
+    if (static_cast<size_t>(n) < buffer.size()) return std::string(buffer.data(), n);
+    buffer.resize(buffer.size() * 2);
+  }
+}
+
+std::string InstalledDataFolder() {
+  std::string programFolder = ParentOf(ExecutablePath());
+  if (programFolder.empty()) return {};
+  std::string installed = ParentOf(programFolder) + "/share/zuvek";
+  if (IsFolder(installed)) return installed;
+  // An uninstalled build lives somewhere below the source tree's root.
+  for (std::string folder = programFolder; !folder.empty() && folder != "/";
+       folder = ParentOf(folder)) {
+    if (IsFolder(folder + "/data") && IsFile(folder + "/CMakeLists.txt")) return folder + "/data";
+  }
+  return installed;
+}
+
+bool MakeFolders(const std::string& path, mode_t mode) {
+  if (path.empty()) return false;
+  if (IsFolder(path)) return true;
+  std::string parent = ParentOf(path);
+  if (!parent.empty() && parent != path && !MakeFolders(parent, mode)) return false;
+  if (mkdir(path.c_str(), mode) == 0) return true;
+  return errno == EEXIST && IsFolder(path);
+}
+
+}  // namespace zuvek

@@ -1,0 +1,24 @@
+#pragma once
+// Where the program keeps its files: per-user settings, per-user data (logs) and the
+// read-only files that come with it. Paths are UTF-8, "/" separated, without a trailing "/".
+#include <sys/types.h>
+
+#include <string>
+
+namespace zuvek {
+
+// $XDG_CONFIG_HOME/zuvek, or ~/.config/zuvek; empty when no home folder can be found.
+std::string ConfigFolder();
+// $XDG_DATA_HOME/zuvek, or ~/.local/share/zuvek; empty when no home folder can be found.
+std::string DataFolder();
+
+// The running program's file (/proc/self/exe); empty when it cannot be read.
+std::string ExecutablePath();
+// <prefix>/share/zuvek beside an installed program; for a program run from its build folder
+// inside the source tree, the source tree's data/ folder.
+std::string InstalledDataFolder();
+
+// Creates the folder and any missing parents with `mode`; true when it exists as a folder.
+bool MakeFolders(const std::string& path, mode_t mode = 0700);
+
+}  // namespace zuvek

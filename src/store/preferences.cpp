@@ -1,0 +1,265 @@
+#include "store/preferences.h"
+
+#include "platform/paths.h"
+#include "platform/protection.h"
+#include "platform/text_format.h"
+#include "store/vo_registry.h"
+
+namespace zuvek {
+
+const std::array<const char16_t*, kServerSlots> kDefaultServerHosts = {
+    u"open.ircnet.net",          // IRCnet
+    u"irc.quakenet.org",         // QuakeNet
+    u"port80c.se.quakenet.org",  // QuakeNet
+    u"irc.undernet.org",         // UnderNet
+    u"irc.dal.net",              // DALnet
+};
+
+namespace {
+
+constexpr const char16_t* kDefaultSoundFile = u"message.wav";
+
+std::u16string SlotName(const char16_t* format, int slot) { return FormatText(format, slot); }
+
+bool IsSlot(int32_t slot) { return slot >= 0 && slot < kServerSlots; }
+
+int32_t ReadInt(CVORegistry& reg, const char16_t* name, int32_t current) {
+  return static_cast<int32_t>(reg.ReadDword(name, static_cast<uint32_t>(current)));
+}
+
+void WriteInt(CVORegistry& reg, const char16_t* name, int32_t value) {
+  reg.WriteDword(name, static_cast<uint32_t>(value));
+}
+
+// Only the sealed form ever reaches the store; without a key the old value stays.
+void WritePassword(CVORegistry& reg, const char16_t* name, const std::u16string& password) {
+  if (auto sealed = Protect(Utf16ToUtf8(password))) {
+    reg.WriteBinary(name, sealed->data(), sealed->size());
+  }
+}
+
+// A sealed value is opened; a plain string from an older installation is taken as it is; a
+// missing value (or one of another type) is replaced by the sealed current password. A sealed
+// value that this user's key cannot open is left alone and the current password kept.
+void ReadPassword(CVORegistry& reg, const char16_t* name, std::u16string& password) {
+  auto type = reg.ValueType(name);
+  if (type == RegistryType::kBinary) {
+    if (auto plain = Unprotect(*reg.ReadBinary(name))) password = Utf8ToUtf16(*plain);
+  } else if (type == RegistryType::kString) {
+    password = reg.ReadString(name);
+  } else {
+    WritePassword(reg, name, password);
+  }
+}
+
+int32_t InRangeOrZero(int32_t value, int32_t highest) {
+  return value < 0 || value > highest ? 0 : value;
+}
+
+std::u16string DefaultLogPath() {
+  std::string folder = DataFolder();
+  if (folder.empty()) return u"Logs";
+  // The log writer makes only the last folder level itself.
+  MakeFolders(folder, 0700);
+  return Utf8ToUtf16(folder + "/Logs");
+}
+
+}  // namespace
+
+CPreferences::CPreferences() {
+  for (int slot = 0; slot < kServerSlots; ++slot) f_.servers[slot].host = kDefaultServerHosts[slot];
+}
+
+CPreferences::~CPreferences() = default;
+
+void CPreferences::Load() {
+  Fields copy;
+  {
+    std::lock_guard guard(lock_);
+    copy = f_;
+  }
+  LoadFields(copy);
+  std::lock_guard guard(lock_);
+  copy.editedServer = f_.editedServer;
+  f_ = std::move(copy);
+}
+
+void CPreferences::Save() {
+  Fields copy;
+  {
+    std::lock_guard guard(lock_);
+    copy = f_;
+  }
+  SaveFields(copy);
+}
+
+void CPreferences::LoadFields(Fields& f) {
+  CVORegistry reg(RegistryRoot::kCurrentUser, kZuvekKey);
+
+  f.fullName = reg.ReadString(u"FullName", f.fullName.c_str());
+  f.email = reg.ReadString(u"Email", f.email.c_str());
+  f.nick = reg.ReadString(u"Nick", f.nick.c_str());
+  f.userName = reg.ReadString(u"User", f.userName.c_str());
+  f.identUserId = reg.ReadString(u"UserID", f.identUserId.c_str());
+  f.identSystem = reg.ReadString(u"UNIX", f.identSystem.c_str());
+  f.identPort = ReadInt(reg, u"IDPort", f.identPort);
+
+  f.fontFace = InRangeOrZero(ReadInt(reg, u"ff", f.fontFace), 2);
+  f.fontSize = InRangeOrZero(ReadInt(reg, u"fs", f.fontSize), 2);
+
+  f.pvtVibrate = ReadInt(reg, u"PvtVibrate", f.pvtVibrate);
+  f.vibrate = ReadInt(reg, u"Vibrate", f.vibrate);
+  f.pvtBalloon = ReadInt(reg, u"PvtBalloon", f.pvtBalloon);
+  f.identEnabled = ReadInt(reg, u"Identd", f.identEnabled);
+  f.preventSuspend = ReadInt(reg, u"PreventSuspend", f.preventSuspend);
+
+  f.sndFile = reg.ReadString(u"SndFile", f.sndFile.c_str());
+  if (f.sndFile.empty()) f.sndFile = kDefaultSoundFile;
+  f.pvtSndFile = reg.ReadString(u"PvtSndFile", f.pvtSndFile.c_str());
+  if (f.pvtSndFile.empty()) f.pvtSndFile = kDefaultSoundFile;
+
+  for (int slot = 0; slot < kServerSlots; ++slot) {
+    ServerEntry& entry = f.servers[slot];
+    std::u16string host = reg.ReadString(SlotName(u"Server%i", slot).c_str(), entry.host.c_str());
+    if (host.empty()) continue;
+    entry.host = std::move(host);
+    ReadPassword(reg, SlotName(u"pwd%i", slot).c_str(), entry.password);
+    entry.joinCommands =
+        reg.ReadString(SlotName(u"jcmd%i", slot).c_str(), entry.joinCommands.c_str());
+    entry.port =
+        static_cast<uint16_t>(reg.ReadDword(SlotName(u"Port%i", slot).c_str(), entry.port));
+    entry.codePage = ReadInt(reg, SlotName(u"CodePage%i", slot).c_str(), entry.codePage);
+    entry.secure = ReadInt(reg, SlotName(u"SSL%i", slot).c_str(), entry.secure);
+  }
+
+  f.selectedServer = ReadInt(reg, u"aserv", f.selectedServer);
+  if (!IsSlot(f.selectedServer)) f.selectedServer = 0;
+
+  f.t9 = ReadInt(reg, u"T9", f.t9);
+  f.newMsgSound = ReadInt(reg, u"NewMsgSound", f.newMsgSound);
+  f.pvtMsgSound = ReadInt(reg, u"PvtMsgSound", f.pvtMsgSound);
+  f.logging = ReadInt(reg, u"Logging", f.logging);
+  f.logPath = reg.ReadString(u"LogPath", f.logPath.c_str());
+  if (f.logPath.empty()) f.logPath = DefaultLogPath();
+}
+
+void CPreferences::SaveFields(const Fields& f) {
+  CVORegistry reg(RegistryRoot::kCurrentUser, kZuvekKey);
+
+  reg.WriteString(u"FullName", f.fullName.c_str());
+  reg.WriteString(u"Email", f.email.c_str());
+  reg.WriteString(u"Nick", f.nick.c_str());
+  reg.WriteString(u"User", f.userName.c_str());
+  WriteInt(reg, u"ff", f.fontFace);
+  WriteInt(reg, u"fs", f.fontSize);
+  reg.WriteString(u"UserID", f.identUserId.c_str());
+  reg.WriteString(u"UNIX", f.identSystem.c_str());
+  WriteInt(reg, u"IDPort", f.identPort);
+  WriteInt(reg, u"Identd", f.identEnabled);
+  WriteInt(reg, u"T9", f.t9);
+  WriteInt(reg, u"NewMsgSound", f.newMsgSound);
+  WriteInt(reg, u"PvtMsgSound", f.pvtMsgSound);
+  WriteInt(reg, u"PreventSuspend", f.preventSuspend);
+  WriteInt(reg, u"PvtVibrate", f.pvtVibrate);
+  WriteInt(reg, u"Vibrate", f.vibrate);
+  WriteInt(reg, u"PvtBalloon", f.pvtBalloon);
+
+  for (int slot = 0; slot < kServerSlots; ++slot) {
+    const ServerEntry& entry = f.servers[slot];
+    reg.WriteString(SlotName(u"Server%i", slot).c_str(), entry.host.c_str());
+    WritePassword(reg, SlotName(u"pwd%i", slot).c_str(), entry.password);
+    reg.WriteString(SlotName(u"jcmd%i", slot).c_str(), entry.joinCommands.c_str());
+    reg.WriteDword(SlotName(u"Port%i", slot).c_str(), entry.port);
+    WriteInt(reg, SlotName(u"CodePage%i", slot).c_str(), entry.codePage);
+    WriteInt(reg, SlotName(u"SSL%i", slot).c_str(), entry.secure);
+  }
+
+  reg.WriteString(u"PvtSndFile", f.pvtSndFile.c_str());
+  reg.WriteString(u"SndFile", f.sndFile.c_str());
+  WriteInt(reg, u"aserv", f.selectedServer);
+  WriteInt(reg, u"Logging", f.logging);
+  reg.WriteString(u"LogPath", f.logPath.c_str());
+}
+
+// Plain accessors, each under the record's lock.
+#define ZUVEK_PREFERENCE(Name, Type, field)  \
+  Type CPreferences::Get##Name() const {     \
+    std::lock_guard guard(lock_);            \
+    return f_.field;                         \
+  }                                          \
+  void CPreferences::Set##Name(Type value) { \
+    std::lock_guard guard(lock_);            \
+    f_.field = std::move(value);             \
+  }
+
+ZUVEK_PREFERENCE(FullName, std::u16string, fullName)
+ZUVEK_PREFERENCE(Email, std::u16string, email)
+ZUVEK_PREFERENCE(Nick, std::u16string, nick)
+ZUVEK_PREFERENCE(UserName, std::u16string, userName)
+ZUVEK_PREFERENCE(FontFace, int32_t, fontFace)
+ZUVEK_PREFERENCE(FontSize, int32_t, fontSize)
+ZUVEK_PREFERENCE(T9, int32_t, t9)
+ZUVEK_PREFERENCE(NewMsgSound, int32_t, newMsgSound)
+ZUVEK_PREFERENCE(PvtMsgSound, int32_t, pvtMsgSound)
+ZUVEK_PREFERENCE(Vibrate, int32_t, vibrate)
+ZUVEK_PREFERENCE(PvtVibrate, int32_t, pvtVibrate)
+ZUVEK_PREFERENCE(PvtBalloon, int32_t, pvtBalloon)
+ZUVEK_PREFERENCE(PreventSuspend, int32_t, preventSuspend)
+ZUVEK_PREFERENCE(SndFile, std::u16string, sndFile)
+ZUVEK_PREFERENCE(PvtSndFile, std::u16string, pvtSndFile)
+ZUVEK_PREFERENCE(Logging, int32_t, logging)
+ZUVEK_PREFERENCE(LogPath, std::u16string, logPath)
+ZUVEK_PREFERENCE(IdentUserId, std::u16string, identUserId)
+ZUVEK_PREFERENCE(IdentSystem, std::u16string, identSystem)
+ZUVEK_PREFERENCE(IdentPort, int32_t, identPort)
+ZUVEK_PREFERENCE(IdentEnabled, int32_t, identEnabled)
+ZUVEK_PREFERENCE(Host, std::u16string, servers[f_.selectedServer].host)
+ZUVEK_PREFERENCE(Password, std::u16string, servers[f_.selectedServer].password)
+ZUVEK_PREFERENCE(Port, uint16_t, servers[f_.selectedServer].port)
+ZUVEK_PREFERENCE(CodePage, int32_t, servers[f_.selectedServer].codePage)
+ZUVEK_PREFERENCE(Secure, int32_t, servers[f_.selectedServer].secure)
+ZUVEK_PREFERENCE(JoinCommands, std::u16string, servers[f_.selectedServer].joinCommands)
+
+#undef ZUVEK_PREFERENCE
+
+int32_t CPreferences::GetSelectedServer() const {
+  std::lock_guard guard(lock_);
+  return f_.selectedServer;
+}
+
+void CPreferences::SetSelectedServer(int32_t slot) {
+  std::lock_guard guard(lock_);
+  if (IsSlot(slot)) f_.selectedServer = slot;
+}
+
+int32_t CPreferences::GetEditedServer() const {
+  std::lock_guard guard(lock_);
+  return f_.editedServer;
+}
+
+void CPreferences::SetEditedServer(int32_t slot) {
+  std::lock_guard guard(lock_);
+  if (IsSlot(slot)) f_.editedServer = slot;
+}
+
+ServerEntry CPreferences::GetServer(int32_t slot) const {
+  std::lock_guard guard(lock_);
+  return IsSlot(slot) ? f_.servers[slot] : ServerEntry{};
+}
+
+void CPreferences::SetServer(int32_t slot, ServerEntry entry) {
+  std::lock_guard guard(lock_);
+  if (IsSlot(slot)) f_.servers[slot] = std::move(entry);
+}
+
+ServerEntry CPreferences::GetCurrentServer() const {
+  std::lock_guard guard(lock_);
+  return f_.servers[f_.selectedServer];
+}
+
+CPreferences& Preferences() {
+  static CPreferences preferences;
+  return preferences;
+}
+
+}  // namespace zuvek

@@ -1,0 +1,103 @@
+#include "store/strings.h"
+
+#include <iterator>
+#include <unordered_map>
+
+namespace zuvek {
+
+namespace {
+
+// Ascending by number. Texts are kept exactly as the program shows them, misspellings of the
+// code-page labels included, since users and translations know them by these words.
+constexpr StringEntry kStrings[] = {
+    {1, u"Zuvek"},  // main window title
+    {2, u"Zuvek"},  // main window class name
+    {3, u"Available Users"},
+    {6, u"Macros List"},
+    {7, u"%s sets mode: %s"},
+    {8, u"* Ident request: %s"},
+    {9, u"* Ident reply: %s"},
+    {10, u"Connection with server lost."},
+    {11, u"Small"},
+    {12, u"Medium"},
+    {13, u"Large"},
+    {14, u"Tahoma"},
+    {15, u"Verdana"},
+    {16, u"Courier New"},
+    {17, u"Japanese Shift-JIS"},
+    {18, u"Chinese: PRC; Macau SAR, PRC; Singapore (Simplified GBK)"},
+    {19, u"Korean"},
+    {40024, u"Active Code Page"},
+    {40026, u"1251 Windows Cyrillic"},
+    {40028, u"866 MS-DOS Russian"},
+    {40030, u"UTF-8 (Unicode)"},
+    {40032, u"1252 Windows US"},
+    {40033, u"1253 Windows Greek"},
+    {40034, u"1254 Windows Turkish"},
+    {40035, u"1257 Baltic"},
+    {40036, u"Ukranian - KOI8-U"},
+    {40038, u"21866 Urkanian - KOI8"},
+    {40040, u"28592 ISO 8859-2 Eastern European"},
+    {40042, u"28593 ISO 8859-3 Turkish"},
+    {40043, u"28594 ISO 8859-4 Baltic"},
+    {40044, u"28595 ISO 8859-5 Cyrillic"},
+    {40045, u"28597 ISO 8859-7 Greek"},
+    {40046, u"* Unable to connect to server, given up trying"},
+    {40047, u"* Connected to %s."},
+    {40048, u"* Connecting to %s ..."},
+    {40049, u"* %s has joined %s"},
+    {40050, u"* Now talking in %s"},
+    {40051, u"* %s has left %s"},
+    {40057, u"* You are now disconnected from server"},
+    {40058, u"Current tab has been cleared."},
+    {40059, u"Welcome to Zuvek!"},
+    {40061, u"* %s has kicked %s (%s)"},
+    {40062, u"* Failed to join %s, too many channels created"},
+    {40063, u"* %s changed name to %s"},
+    {40064, u"%s sets topic: %s"},
+    {40065, u"* Requesting channel topic"},
+    {40066, u"* Current topic is %s"},
+    {40067, u"* Now talking with %s"},
+    {40068, u"* %s has quit IRC (%s)"},
+    // The CTCP VERSION answer: kernel major, minor and the machine name.
+    {40069, u"Zuvek for Linux, running on Linux %i.%i (%s)"},
+    {40070, u"Menu"},  // the soft-key caption; not the version-request line (see 41000)
+    {40071, u"* %s is using: %s"},
+    {40099, u"* Chat window has been automatically cleared"},
+    {40100, u"* Listing channels :"},
+    {40101, u"- End of channel list"},
+    {40121, u"(*.wav)#*.wav#(*.*)#*.*##"},  // "#" stands for the zero separator
+    {40122, u"- %s is idle for %s, signon time %s."},
+    {40124, u"- %s is %s %s (%s)."},
+    {40125, u"- %s is joined to: %s."},
+    {40127, u"- %s - %s."},
+    {40130, u"Background Color"},
+
+    // The program's own texts, from 41000 on.
+    {kStrRequestingVersion, u"* Requesting version of %s"},
+};
+
+const std::unordered_map<unsigned, std::u16string>& StringMap() {
+  static const auto* map = [] {
+    auto* m = new std::unordered_map<unsigned, std::u16string>;
+    for (const StringEntry& entry : kStrings) m->emplace(entry.id, entry.text);
+    return m;
+  }();
+  return *map;
+}
+
+}  // namespace
+
+const std::u16string& LoadString(unsigned id) {
+  static const std::u16string empty;
+  const auto& map = StringMap();
+  auto found = map.find(id);
+  return found == map.end() ? empty : found->second;
+}
+
+const StringEntry* StringTable(size_t* count) {
+  if (count != nullptr) *count = std::size(kStrings);
+  return kStrings;
+}
+
+}  // namespace zuvek
