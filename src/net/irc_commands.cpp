@@ -1,0 +1,259 @@
+// Everything the client sends: the connection state, the one send path in its two modes, and
+// the command operations with their exact lines.
+#include <poll.h>
+
+#include <chrono>
+#include <climits>
+
+#include "net/irc_session.h"
+#include "net/traffic_counters.h"
+
+namespace zuvek {
+
+namespace {
+
+bool BreaksLine(char c) { return c == '\r' || c == '\n' || c == '\0'; }
+
+// Waits until the socket can go on with what `status` asked for; false on timeout or failure.
+bool WaitForSocket(StreamSocket& socket, IoStatus status, int milliseconds) {
+  pollfd entry{socket.NativeHandle(),
+               static_cast<short>(status == IoStatus::WantRead ? POLLIN : POLLOUT), 0};
+  if (entry.fd < 0) return false;
+  for (;;) {
+    int n = ::poll(&entry, 1, milliseconds);
+    if (n > 0) return (entry.revents & (POLLERR | POLLNVAL)) == 0;
+    if (n == 0 || errno != EINTR) return false;
+  }
+}
+
+}  // namespace
+
+bool IrcSession::AttachSocket(std::shared_ptr<StreamSocket> socket, SessionMode mode) {
+  if (!socket) return false;
+  std::lock_guard guard(lock_);
+  if (connected_) return false;
+  socket->SetBlocking(mode == SessionMode::Plain);
+  socket_ = std::move(socket);
+  mode_ = mode;
+  connected_ = true;
+  DiscardTail();
+  return true;
+}
+
+std::shared_ptr<StreamSocket> IrcSession::Socket() const {
+  std::lock_guard guard(lock_);
+  return socket_;
+}
+
+SessionMode IrcSession::Mode() const {
+  std::lock_guard guard(lock_);
+  return mode_;
+}
+
+void IrcSession::CloseSocketLocked() {
+  connected_ = false;
+  if (socket_) {
+    socket_->Close();
+    socket_.reset();
+  }
+  sendEvent_.Set();
+}
+
+void IrcSession::Close() {
+  std::lock_guard guard(lock_);
+  if (connected_) {
+    // A QUIT queued just before must still reach the server.
+    if (mode_ == SessionMode::Secure) FlushLocked(kCloseFlushMilliseconds);
+    CloseSocketLocked();
+  } else if (socket_) {
+    socket_->Close();
+    socket_.reset();
+  }
+}
+
+void IrcSession::DropConnection() {
+  std::lock_guard guard(lock_);
+  CloseSocketLocked();
+}
+
+void IrcSession::ClearPending() {
+  std::lock_guard guard(lock_);
+  pending_.clear();
+}
+
+bool IrcSession::HasPending() const {
+  std::lock_guard guard(lock_);
+  return !pending_.empty();
+}
+
+void IrcSession::SetOwnNick(std::string_view nick) {
+  if (nick.empty()) return;
+  std::lock_guard guard(lock_);
+  ownNick_ = nick;
+}
+
+std::string IrcSession::OwnNick() const {
+  std::lock_guard guard(lock_);
+  return ownNick_;
+}
+
+int IrcSession::SendCommand(const char* bytes, size_t length) {
+  std::unique_lock guard(lock_);
+  if (!connected_) return 0;
+  if (mode_ == SessionMode::Secure) {
+    pending_.append(bytes, length);
+    guard.unlock();
+    sendEvent_.Set();
+    return 1;
+  }
+  size_t sent = 0;
+  while (sent < length) {
+    IoResult result = socket_->Send(bytes + sent, length - sent);
+    if (result.status == IoStatus::Done && result.bytes > 0) {
+      sent += result.bytes;
+      CountSent(static_cast<uint32_t>(result.bytes));
+    } else if (!result.WouldBlock() || !WaitForSocket(*socket_, result.status, -1)) {
+      Close();
+      return -1;
+    }
+  }
+  return static_cast<int>(std::min<size_t>(sent, INT_MAX));
+}
+
+int IrcSession::FlushPending() {
+  std::lock_guard guard(lock_);
+  return FlushLocked(0);
+}
+
+int IrcSession::FlushLocked(int waitMilliseconds) {
+  using Clock = std::chrono::steady_clock;
+  const auto deadline = Clock::now() + std::chrono::milliseconds(waitMilliseconds);
+  size_t sent = 0;
+  while (sent < pending_.size() && connected_) {
+    IoResult result = socket_->Send(pending_.data() + sent, pending_.size() - sent);
+    if (result.status == IoStatus::Done && result.bytes > 0) {
+      sent += result.bytes;
+      CountSent(static_cast<uint32_t>(result.bytes));
+      continue;
+    }
+    if (result.WouldBlock() || result.status == IoStatus::Done) {
+      // Kept for the next write notification, unless the caller is willing to wait.
+      auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
+      if (left.count() > 0 &&
+          WaitForSocket(*socket_, result.status, static_cast<int>(left.count()))) {
+        continue;
+      }
+      break;
+    }
+    CloseSocketLocked();
+  }
+  pending_.erase(0, sent);
+  if (!connected_) return -1;
+  return static_cast<int>(std::min<size_t>(sent, INT_MAX));
+}
+
+int IrcSession::SendFormatted(std::array<char, kCommandBufferSize>& buffer, std::string_view format,
+                              std::initializer_list<std::string_view> args) {
+  const size_t capacity = buffer.size() - 1;  // room for the terminator
+  size_t length = 0;
+  auto arg = args.begin();
+  for (size_t i = 0; i < format.size(); ++i) {
+    if (format[i] == '%' && i + 1 < format.size() && format[i + 1] == 's') {
+      ++i;
+      if (arg == args.end()) continue;
+      for (char c : *arg++) {
+        if (BreaksLine(c)) continue;
+        if (length == capacity) return 0;
+        buffer[length++] = c;
+      }
+      continue;
+    }
+    if (length == capacity) return 0;
+    buffer[length++] = format[i];
+  }
+  buffer[length] = '\0';
+  return SendCommand(buffer.data(), length);
+}
+
+int IrcSession::SendLine(std::string_view format, std::initializer_list<std::string_view> args) {
+  std::lock_guard guard(lock_);
+  if (!connected_) return 0;
+  return SendFormatted(commandBuffer_, format, args);
+}
+
+int IrcSession::SendPrivmsg(std::string_view target, std::string_view text) {
+  return SendLine("PRIVMSG %s :%s\r\n", {target, text});
+}
+
+int IrcSession::SendNotice(std::string_view target, std::string_view text) {
+  return SendLine("NOTICE %s :%s\r\n", {target, text});
+}
+
+int IrcSession::SendJoin(std::string_view channel) { return SendLine("JOIN %s\r\n", {channel}); }
+
+int IrcSession::SendPart(std::string_view channel) { return SendLine("PART %s\r\n", {channel}); }
+
+int IrcSession::SendKick(std::string_view channel, std::string_view nick) {
+  return SendLine("KICK %s %s\r\n", {channel, nick});
+}
+
+int IrcSession::SendRaw(std::string_view line) { return SendLine("%s\r\n", {line}); }
+
+int IrcSession::SendMode(std::string_view target, std::string_view modes,
+                         std::string_view argument) {
+  if (argument.empty()) return SendLine("MODE %s %s\r\n", {target, modes});
+  return SendLine("MODE %s %s %s\r\n", {target, modes, argument});
+}
+
+int IrcSession::SendUserMode(std::string_view modes) {
+  std::lock_guard guard(lock_);
+  if (ownNick_.empty()) return 0;
+  return SendMode(ownNick_, modes);
+}
+
+int IrcSession::SendInfo(std::string_view first, std::string_view second) {
+  return SendLine("INFO %s %s\r\n", {first, second});
+}
+
+int IrcSession::SendNick(std::string_view nick) { return SendLine("NICK %s\r\n", {nick}); }
+
+int IrcSession::SendAway(std::string_view text) {
+  if (text.empty()) return SendLine("AWAY\r\n", {});
+  return SendLine("AWAY :%s\r\n", {text});
+}
+
+int IrcSession::SendWhois(std::string_view nick) { return SendLine("WHOIS %s\r\n", {nick}); }
+
+int IrcSession::SendTopic(std::string_view channel, std::string_view topic) {
+  return SendLine("TOPIC %s :%s\r\n", {channel, topic});
+}
+
+int IrcSession::QueryTopic(std::string_view channel) { return SendLine("TOPIC %s\r\n", {channel}); }
+
+int IrcSession::SendQuit(std::string_view reason) {
+  if (reason.empty()) return SendLine("QUIT\r\n", {});
+  return SendLine("QUIT :%s\r\n", {reason});
+}
+
+int IrcSession::SendPong(std::string_view server) { return SendLine("PONG %s\r\n", {server}); }
+
+bool IrcSession::SendRegistration(std::string_view nick, std::string_view user,
+                                  std::string_view fullName, std::string_view password) {
+  int userResult;
+  {
+    // Held across the three lines so that no other command lands between them.
+    std::lock_guard guard(lock_);
+    std::array<char, kCommandBufferSize> buffer{};
+    if (!password.empty()) SendFormatted(buffer, "PASS %s\r\n", {password});
+    SendFormatted(buffer, "NICK %s\r\n", {nick});
+    userResult = SendFormatted(buffer, "USER %s * 0 :%s\r\n", {user, fullName});
+  }
+  // Not connected, or a USER line too long to send, would leave the server waiting forever.
+  if (userResult <= 0) return false;
+  IrcEvent registered;
+  registered.type = EvRegistered;
+  Notify(registered);
+  return true;
+}
+
+}  // namespace zuvek

@@ -1,0 +1,371 @@
+// The line reader: framing, parsing, the processing done before dispatch, and the membership
+// table it keeps.
+#include "net/irc_session.h"
+
+#include <cstring>
+
+namespace zuvek {
+
+namespace {
+
+std::string_view WithoutColon(std::string_view text) {
+  if (!text.empty() && text.front() == ':') text.remove_prefix(1);
+  return text;
+}
+
+bool EqualsNoCase(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (size_t i = 0; i < a.size(); ++i) {
+    char x = a[i], y = b[i];
+    if (x >= 'A' && x <= 'Z') x = static_cast<char>(x - 'A' + 'a');
+    if (y >= 'A' && y <= 'Z') y = static_cast<char>(y - 'A' + 'a');
+    if (x != y) return false;
+  }
+  return true;
+}
+
+// Converts for a UTF-16 result of at most kMemberTextUnits units, never splitting a pair.
+bool ToMemberText(std::string_view bytes, unsigned codePage, std::u16string& out) {
+  if (!DecodeText(bytes, codePage, out)) return false;
+  if (out.size() > kMemberTextUnits) {
+    size_t cut = kMemberTextUnits;
+    if (out[cut - 1] >= 0xD800 && out[cut - 1] <= 0xDBFF) --cut;
+    out.resize(cut);
+  }
+  return true;
+}
+
+}  // namespace
+
+IrcSession::IrcSession(IrcEventSink* notifyTarget, unsigned codePage)
+    : notifyTarget_(notifyTarget), codePage_(codePage) {
+  received_.reserve(kMaxLineBytes + 2048);
+}
+
+IrcSession::~IrcSession() {
+  std::lock_guard guard(lock_);
+  if (socket_) CloseSocketLocked();
+}
+
+bool IrcSession::Notify(IrcEvent& event) {
+  IrcEventSink* target = notifyTarget_;
+  return target != nullptr && target->Deliver(event);
+}
+
+void IrcSession::AddHandler(std::string_view command, IrcHandler handler) {
+  handlers_.push_back({std::string(command), handler});
+}
+
+bool IrcSession::Dispatch(const char* command, const char* params, const IrcPrefix* prefix) {
+  for (const auto& entry : handlers_) {
+    if (entry.command == command) {
+      entry.handler(params, prefix, *this);
+      return true;
+    }
+  }
+  return false;
+}
+
+void IrcSession::FeedReceived(std::string_view data) {
+  // The kept tail holds no line feed, so the search starts with the new bytes.
+  size_t searchFrom = received_.size();
+  received_.append(data);
+  char* base = received_.data();
+  size_t lineStart = 0;
+  while (searchFrom < received_.size()) {
+    auto* feed =
+        static_cast<char*>(std::memchr(base + searchFrom, '\n', received_.size() - searchFrom));
+    if (feed == nullptr) break;
+    size_t end = static_cast<size_t>(feed - base);
+    if (skippingLine_) {
+      skippingLine_ = false;  // the end of an over-long line: dropped
+    } else if (end - lineStart <= kMaxLineBytes) {
+      size_t lineEnd = end;
+      if (lineEnd > lineStart && base[lineEnd - 1] == '\r') --lineEnd;
+      base[lineEnd] = '\0';
+      ParseLine(base + lineStart);
+    }
+    lineStart = end + 1;
+    searchFrom = lineStart;
+  }
+  if (skippingLine_ || received_.size() - lineStart > kMaxLineBytes) {
+    received_.clear();
+    skippingLine_ = true;
+  } else {
+    received_.erase(0, lineStart);
+  }
+}
+
+void IrcSession::DiscardTail() {
+  received_.clear();
+  skippingLine_ = false;
+}
+
+// A line is   [":" prefix " "] command [" " params]
+// with        prefix = nick ["!" user ["@" host]]
+// Params stay one text; the handlers split them further.
+void IrcSession::ParseLine(char* line) {
+  if (*line == '\0') return;
+  if (*line == ':') {
+    ParsePrefixedLine(line);
+    return;
+  }
+  char* blank = std::strchr(line, ' ');
+  if (blank == nullptr) return;
+  *blank = '\0';
+  char* params = blank + 1;
+  if (std::strcmp(line, "PING") == 0) {
+    SendPong(WithoutColon(params));
+    return;
+  }
+  IrcPrefix none;
+  Dispatch(line, params, &none);
+}
+
+void IrcSession::ParsePrefixedLine(char* line) {
+  char* prefixText = line + 1;
+  char* blank = std::strchr(prefixText, ' ');
+  if (blank == nullptr) return;
+  *blank = '\0';
+  char* command = blank + 1;
+  char* params = std::strchr(command, ' ');
+  if (params != nullptr) *params++ = '\0';
+
+  IrcPrefix prefix;
+  prefix.nick = prefixText;
+  if (char* bang = std::strchr(prefixText, '!')) {
+    *bang = '\0';
+    prefix.user = bang + 1;
+    if (char* at = std::strchr(bang + 1, '@')) {
+      *at = '\0';
+      prefix.host = at + 1;
+    }
+  }
+
+  if (params != nullptr) {
+    if (std::strcmp(command, "PRIVMSG") == 0) {
+      char* text = std::strchr(params, ' ');
+      if (text == nullptr) return;
+      *text = '\0';
+      prefix.target = params;
+      params = text + 1;
+    } else if (std::strcmp(command, "NOTICE") == 0) {
+      prefix.target = params;
+      char* text = std::strchr(params, ' ');
+      if (text != nullptr) *text++ = '\0';
+      params = text;
+    } else if (std::strcmp(command, "JOIN") == 0) {
+      ProcessJoin(prefix.nick, params);
+    } else if (std::strcmp(command, "PART") == 0) {
+      ProcessPart(prefix.nick, params);
+    } else if (std::strcmp(command, "QUIT") == 0) {
+      ProcessQuit(prefix.nick, params);
+    } else if (std::strcmp(command, "MODE") == 0) {
+      ProcessMode(prefix, params);
+      return;
+    } else if (std::strcmp(command, "353") == 0) {
+      ProcessNames(params);
+    } else if (std::strcmp(command, "NICK") == 0) {
+      ProcessNick(prefix.nick, params);
+    }
+  }
+
+  if (Dispatch(command, params, &prefix) || params == nullptr) return;
+  if (const char* colon = std::strchr(params, ':')) {
+    IrcEvent status;
+    status.type = EvStatus;
+    status.rawText = colon + 1;
+    Notify(status);
+  }
+}
+
+void IrcSession::ProcessJoin(const char* nick, const char* params) {
+  std::string_view channel = WithoutColon(params);
+  std::lock_guard guard(lock_);
+  if (!membersPresent_) return;
+  for (const auto& entry : members_) {
+    if (entry.nick == nick && entry.channel == channel) return;
+  }
+  members_.push_back({nick, std::string(channel), 0});
+}
+
+void IrcSession::ProcessPart(const char* nick, const char* params) {
+  std::string_view channel(params);
+  channel = WithoutColon(channel.substr(0, channel.find(' ')));
+  std::lock_guard guard(lock_);
+  if (!membersPresent_) return;
+  for (auto it = members_.begin(); it != members_.end(); ++it) {
+    if (it->channel == channel && it->nick == nick) {
+      members_.erase(it);
+      return;
+    }
+  }
+}
+
+void IrcSession::ProcessQuit(const char* nick, const char* params) {
+  std::string_view reason = WithoutColon(params);
+  const unsigned codePage = CodePage();
+  // Each entry stays in the table while its event is handled and goes right after; the lock
+  // is let go for every delivery. Only this thread changes the table, so `index` stays right.
+  for (size_t index = 0;;) {
+    IrcEvent quit;
+    quit.type = EvQuit;
+    {
+      std::lock_guard guard(lock_);
+      if (!membersPresent_) return;
+      while (index < members_.size() && members_[index].nick != nick) ++index;
+      if (index == members_.size()) return;
+      DecodeText(members_[index].nick, codePage, quit.nick);
+      DecodeText(members_[index].channel, codePage, quit.target);
+    }
+    if (!reason.empty()) DecodeText(reason, codePage, quit.text);
+    Notify(quit);
+    std::lock_guard guard(lock_);
+    if (index < members_.size()) members_.erase(members_.begin() + static_cast<ptrdiff_t>(index));
+  }
+}
+
+void IrcSession::ProcessMode(const IrcPrefix& prefix, const char* params) {
+  IrcEvent mode;
+  mode.type = EvMode;
+  mode.prefix = &prefix;
+  mode.rawText = params;
+  Notify(mode);
+
+  // "#channel +ov-v alice bob carol": only operator and voice changes touch the table.
+  std::string_view rest(params);
+  size_t blank = rest.find(' ');
+  if (blank == std::string_view::npos) return;
+  std::string_view target = rest.substr(0, blank);
+  rest.remove_prefix(blank + 1);
+  blank = rest.find(' ');
+  if (blank == std::string_view::npos || target.empty() || target.front() != '#') return;
+  std::string_view letters = rest.substr(0, blank);
+  std::string_view arguments = rest.substr(blank + 1);
+  bool argumentsLeft = true;
+
+  std::lock_guard guard(lock_);
+  bool adding = false;
+  for (char letter : letters) {
+    if (letter == '+') {
+      adding = true;
+    } else if (letter == '-') {
+      adding = false;
+    } else if (letter == 'o' || letter == 'v') {
+      if (!argumentsLeft) return;
+      size_t end = arguments.find(' ');
+      std::string_view argument = arguments.substr(0, end);
+      if (end == std::string_view::npos) {
+        argumentsLeft = false;
+      } else {
+        arguments.remove_prefix(end + 1);
+      }
+      const uint8_t bit = letter == 'o' ? kMemberOperator : kMemberVoice;
+      for (auto& entry : members_) {
+        if (entry.channel == target && entry.nick == argument) {
+          entry.flags = adding ? (entry.flags | bit) : (entry.flags & ~bit);
+          break;
+        }
+      }
+    } else {
+      return;
+    }
+  }
+}
+
+void IrcSession::ProcessNames(const char* params) {
+  std::string_view text(params);
+  std::lock_guard guard(lock_);
+  membersPresent_ = true;
+  size_t hash = text.find('#');
+  if (hash == std::string_view::npos) return;
+  size_t names = text.find(" :", hash);
+  if (names == std::string_view::npos) return;
+  std::string_view channel = text.substr(hash, names - hash);
+  std::string_view list = text.substr(names + 2);
+  while (!list.empty()) {
+    size_t end = list.find(' ');
+    std::string_view name = list.substr(0, end);
+    list.remove_prefix(end == std::string_view::npos ? list.size() : end + 1);
+    if (name.empty()) continue;
+    uint8_t flags = 0;
+    if (name.front() == '@') flags = kMemberOperator;
+    if (name.front() == '+') flags = kMemberVoice;
+    if (flags != 0) name.remove_prefix(1);
+    if (name.empty()) continue;  // a lone "@" or "+" names nobody
+    bool known = false;
+    for (const auto& entry : members_) {
+      if (entry.nick == name && entry.channel == channel) {
+        known = true;
+        break;
+      }
+    }
+    if (!known) members_.push_back({std::string(name), std::string(channel), flags});
+  }
+}
+
+void IrcSession::ProcessNick(const char* nick, const char* params) {
+  std::string_view newNick = WithoutColon(params);
+  bool own = false;
+  {
+    std::lock_guard guard(lock_);
+    if (!ownNick_.empty() && ownNick_ == nick) {
+      ownNick_ = newNick;
+      own = true;
+    }
+    for (auto& entry : members_) {
+      if (entry.nick == nick) entry.nick = newNick;
+    }
+  }
+  if (own && notifyTarget_ != nullptr) notifyTarget_->OwnNickChanged(newNick);
+}
+
+void IrcSession::ClearMembers() {
+  std::lock_guard guard(lock_);
+  members_.clear();
+  membersPresent_ = false;
+}
+
+bool IrcSession::HasMemberTable() const {
+  std::lock_guard guard(lock_);
+  return membersPresent_;
+}
+
+std::vector<MemberEntry> IrcSession::Members() const {
+  std::lock_guard guard(lock_);
+  return members_;
+}
+
+std::vector<std::u16string> IrcSession::ChannelMembers(std::string_view channel, unsigned codePage,
+                                                       bool withPrefixes) const {
+  std::vector<std::u16string> result;
+  std::lock_guard guard(lock_);
+  std::string name;
+  for (const auto& entry : members_) {
+    if (!EqualsNoCase(entry.channel, channel)) continue;
+    name.clear();
+    if (withPrefixes && (entry.flags & kMemberOperator)) {
+      name = "@";
+    } else if (withPrefixes && (entry.flags & kMemberVoice)) {
+      name = "+";
+    }
+    name += entry.nick;
+    std::u16string text;
+    if (ToMemberText(name, codePage, text)) result.push_back(std::move(text));
+  }
+  return result;
+}
+
+std::vector<std::u16string> IrcSession::ChannelsOfNick(std::string_view nick,
+                                                       unsigned codePage) const {
+  std::vector<std::u16string> result;
+  std::lock_guard guard(lock_);
+  for (const auto& entry : members_) {
+    if (entry.nick != nick) continue;
+    std::u16string text;
+    if (ToMemberText(entry.channel, codePage, text)) result.push_back(std::move(text));
+  }
+  return result;
+}
+
+}  // namespace zuvek

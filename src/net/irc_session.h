@@ -1,0 +1,216 @@
+#pragma once
+// The client's side of one connection to an IRC server, reused for every connection: the line
+// reader with its handler table and membership table (irc_session.cpp, irc_handlers.cpp) and
+// the outgoing commands with the one send path (irc_commands.cpp).
+//
+// Threads: the reader runs on the network thread only. Commands may be sent from any thread.
+// `lock` (re-entrant) guards the membership table, the own nickname, the pending bytes and the
+// formatting and hand-over of each command; no event is ever delivered while it is held.
+#include <array>
+#include <atomic>
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <string_view>
+#include <tuple>
+#include <vector>
+
+#include "net/irc_event.h"
+#include "platform/code_page.h"
+#include "platform/manual_reset_event.h"
+#include "platform/stream_socket.h"
+
+namespace zuvek {
+
+class IrcSession;
+
+// params: the text after the command (null when the line has none); its result is not read.
+using IrcHandler = int (*)(const char* params, const IrcPrefix* prefix, IrcSession& session);
+
+struct HandlerEntry {
+  std::string command;
+  IrcHandler handler;
+};
+
+constexpr uint8_t kMemberOperator = 4;
+constexpr uint8_t kMemberVoice = 1;
+
+struct MemberEntry {
+  std::string nick;
+  std::string channel;
+  uint8_t flags = 0;
+};
+
+// Plain: blocking socket, the sending thread writes at once. Secure: senders queue into
+// `pending` and set `sendEvent`; the network thread transmits with FlushPending.
+enum class SessionMode { Plain, Secure };
+
+// Holds one formatted command with its terminator: at most 2047 bytes of line, CR LF included.
+constexpr size_t kCommandBufferSize = 2048;
+// The longest unterminated line the reader keeps while waiting for its line feed. A line that
+// grows beyond it is dropped whole: the kept bytes go, and so does the rest up to its line feed.
+// Servers send at most 512 bytes per line (8191 more with message tags), so nothing real is lost.
+constexpr size_t kMaxLineBytes = 8192;
+// ChannelMembers and ChannelsOfNick return at most this many UTF-16 units per text.
+constexpr size_t kMemberTextUnits = 255;
+// How long Close waits for a secure socket to take what is still pending.
+constexpr int kCloseFlushMilliseconds = 2000;
+
+class IrcSession {
+ public:
+  explicit IrcSession(IrcEventSink* notifyTarget = nullptr, unsigned codePage = 0);
+  ~IrcSession();
+  IrcSession(const IrcSession&) = delete;
+  IrcSession& operator=(const IrcSession&) = delete;
+
+  // Where every event goes; set before the network thread starts. Without one, events are
+  // dropped.
+  void SetNotifyTarget(IrcEventSink* target) { notifyTarget_ = target; }
+  // Delivers to the notification target; false if there is none or it is gone. A failed
+  // delivery changes nothing in the reader: it carries on, so it never waits on a closed UI.
+  bool Notify(IrcEvent& event);
+  // The code page of the selected server entry; converts the texts of the QUIT events.
+  void SetCodePage(unsigned codePage) { codePage_.store(codePage); }
+  unsigned CodePage() const { return codePage_.load(); }
+
+  // ---- Line reader (network thread) ----
+  void AddHandler(std::string_view command, IrcHandler handler);
+  const std::vector<HandlerEntry>& Handlers() const { return handlers_; }
+  // Frames received bytes into lines at line feeds (a CR before the LF is dropped) and parses
+  // each; an unterminated tail waits for the next call. A NUL byte ends its line's text.
+  void FeedReceived(std::string_view data);
+  // Forgets an unterminated tail: it belongs to the connection that ended.
+  void DiscardTail();
+  // Parses one zero-terminated line in place (writes terminators into it) and acts on it.
+  void ParseLine(char* line);
+  // Calls the first handler registered for `command`; false if there is none.
+  bool Dispatch(const char* command, const char* params, const IrcPrefix* prefix);
+
+  // ---- Membership table ----
+  // Deletes every entry; the table is absent until the next names reply ("353").
+  void ClearMembers();
+  bool HasMemberTable() const;
+  // Nicks recorded in `channel` (matched without regard to ASCII letter case), in table order;
+  // with prefixes "@nick" for operators, else "+nick" for voice.
+  std::vector<std::u16string> ChannelMembers(std::string_view channel, unsigned codePage,
+                                             bool withPrefixes) const;
+  // Channels in which `nick` (matched exactly) is recorded, in table order.
+  std::vector<std::u16string> ChannelsOfNick(std::string_view nick, unsigned codePage) const;
+  std::vector<MemberEntry> Members() const;
+
+  // ---- Connection ----
+  // Takes over a connected socket; false (socket untouched) if the session is still connected.
+  // Secure mode makes the socket non-blocking, plain mode blocking.
+  bool AttachSocket(std::shared_ptr<StreamSocket> socket, SessionMode mode);
+  // The current socket for the receive loop, or null; the descriptor stays valid while held.
+  std::shared_ptr<StreamSocket> Socket() const;
+  bool IsConnected() const { return connected_.load(); }
+  SessionMode Mode() const;
+  // Ends the connection without sending anything of its own; in secure mode what is pending
+  // is transmitted first. Wakes a receive loop waiting on the socket or on `sendEvent`.
+  void Close();
+  // The connection is already gone (the peer closed it, a receive failed): closes the socket
+  // and clears `connected` without trying to send what is pending.
+  void DropConnection();
+  PollableEvent& SendEvent() { return sendEvent_; }
+  void ClearPending();
+  bool HasPending() const;
+
+  // ---- Own nickname ----
+  // Ignores an empty nickname.
+  void SetOwnNick(std::string_view nick);
+  std::string OwnNick() const;
+
+  // ---- Send path ----
+  // 0 when not connected (nothing sent); secure mode 1 after queueing; plain mode the number
+  // of bytes sent (all of them); -1 when the socket failed (the session is then closed).
+  int SendCommand(const char* bytes, size_t length);
+  // Network thread, secure mode: transmits what is pending until the socket would block.
+  // Returns the bytes transmitted, or -1 if the session is not connected afterwards.
+  int FlushPending();
+
+  // ---- Commands ----
+  // Arguments are 8-bit text in the server's code page. CR, LF and NUL are removed from every
+  // argument, so no argument can end a command early or start a second one. A command whose
+  // line would not fit kCommandBufferSize is refused whole (cutting it could change its
+  // target). Each returns SendCommand's result, or 0 when nothing was sent.
+  int SendPrivmsg(std::string_view target, std::string_view text);
+  int SendNotice(std::string_view target, std::string_view text);
+  int SendJoin(std::string_view channel);
+  int SendPart(std::string_view channel);
+  int SendKick(std::string_view channel, std::string_view nick);
+  int SendRaw(std::string_view line);
+  // An empty argument sends the two-parameter form.
+  int SendMode(std::string_view target, std::string_view modes, std::string_view argument = {});
+  // MODE for the own nickname; nothing is sent while it is not known.
+  int SendUserMode(std::string_view modes);
+  int SendInfo(std::string_view first, std::string_view second);
+  int SendNick(std::string_view nick);
+  // Empty text: "AWAY" alone, which ends being away.
+  int SendAway(std::string_view text);
+  int SendWhois(std::string_view nick);
+  int SendTopic(std::string_view channel, std::string_view topic);
+  int QueryTopic(std::string_view channel);
+  // Empty reason: "QUIT" alone.
+  int SendQuit(std::string_view reason = {});
+  int SendPong(std::string_view server);
+  // Network thread, right after connecting: PASS (when there is a password), NICK, USER, then
+  // EvRegistered. False if the USER line was not handed over.
+  bool SendRegistration(std::string_view nick, std::string_view user, std::string_view fullName,
+                        std::string_view password);
+
+ private:
+  // Formats `format`, whose "%s" take `args` in turn, into `buffer` and sends it.
+  int SendFormatted(std::array<char, kCommandBufferSize>& buffer, std::string_view format,
+                    std::initializer_list<std::string_view> args);
+  int SendLine(std::string_view format, std::initializer_list<std::string_view> args);
+  // Lock held: transmits pending; `waitMilliseconds` > 0 waits that long for a busy socket.
+  int FlushLocked(int waitMilliseconds);
+  // Lock held: closes and forgets the socket, clears `connected`, wakes the receive loop.
+  void CloseSocketLocked();
+
+  void ParsePrefixedLine(char* line);
+  void ProcessQuit(const char* nick, const char* params);
+  void ProcessMode(const IrcPrefix& prefix, const char* params);
+  void ProcessNames(const char* params);
+  void ProcessNick(const char* nick, const char* params);
+  void ProcessJoin(const char* nick, const char* params);
+  void ProcessPart(const char* nick, const char* params);
+
+  IrcEventSink* notifyTarget_;
+  std::atomic<unsigned> codePage_;
+
+  mutable std::recursive_mutex lock_;
+  std::shared_ptr<StreamSocket> socket_;
+  SessionMode mode_ = SessionMode::Plain;
+  std::atomic<bool> connected_{false};
+  std::string ownNick_;  // empty: not known
+  bool membersPresent_ = false;
+  std::vector<MemberEntry> members_;
+  std::vector<HandlerEntry> handlers_;
+  std::array<char, kCommandBufferSize> commandBuffer_{};
+  PollableEvent sendEvent_;
+  std::string pending_;
+
+  std::string received_;  // the unterminated tail, then the next data behind it
+  bool skippingLine_ = false;
+};
+
+// Fills the handler table with the standard 29 entries, in their fixed order. The network
+// thread calls it once when it starts.
+void AddIrcHandlers(IrcSession& session);
+
+// Converts every UTF-16 argument with `codePage` and calls `send` with the 8-bit texts; sends
+// nothing and returns false when any conversion fails (a code page the system does not offer).
+template <typename Send, typename... Texts>
+bool SendEncoded(unsigned codePage, Send&& send, const Texts&... texts) {
+  std::array<std::string, sizeof...(Texts)> encoded;
+  size_t index = 0;
+  bool ok = (EncodeText(std::u16string_view(texts), codePage, encoded[index++]) && ...);
+  if (!ok) return false;
+  std::apply([&](const auto&... bytes) { send(std::string_view(bytes)...); }, encoded);
+  return true;
+}
+
+}  // namespace zuvek
