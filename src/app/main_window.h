@@ -19,6 +19,7 @@
 #include "net/irc_session.h"
 #include "platform/manual_reset_event.h"
 #include "platform/ui_thread.h"
+#include "tabs/tab_bar.h"
 #include "tabs/tab_list.h"
 #include "tabs/tab_strip_window.h"
 #include "view/surface.h"
@@ -42,7 +43,7 @@ inline constexpr int kReconnectDelayMs = 10000;
 
 inline constexpr unsigned kMenuBarResource = 101;      // "Commands" and "Menu"
 inline constexpr unsigned kContextMenuResource = 134;  // "Edit" and "Tab"
-inline constexpr int kTabStripChildId = 345;
+inline constexpr int kTabStripChildId = kTabBarChildId;
 // The layout keeps this much free below the chat views when nothing else tells it how much.
 inline constexpr int kMinBottomReserve = 24;
 
@@ -61,11 +62,8 @@ inline constexpr unsigned kCmdInsertMode = 40017;
 inline constexpr unsigned kCmdPreferences = 40019;
 inline constexpr unsigned kCmdConnect = 40020;
 inline constexpr unsigned kCmdDisconnect = 40021;
-inline constexpr unsigned kCmdCloseCurrentTab = 40025;
 inline constexpr unsigned kCmdInsertPart = 40027;
 inline constexpr unsigned kCmdInsertNotice = 40029;
-inline constexpr unsigned kCmdUsersList = 40031;
-inline constexpr unsigned kCmdClearCurrentTab = 40059;
 inline constexpr unsigned kCmdInsertNick = 40060;
 inline constexpr unsigned kCmdInsertTopic = 40062;
 inline constexpr unsigned kCmdInsertQuery = 40063;
@@ -76,10 +74,11 @@ inline constexpr unsigned kCmdSelectMacros = 40067;
 inline constexpr unsigned kCmdAddToMacros = 40093;
 inline constexpr unsigned kCmdTrafficCounter = 40099;
 // "Last Messages" in menu order from the top (kHistoryCommands); the formatting codes and the
-// "Edit" menu (kCmdBold, kCmdColours, kCmdUndo, ...) are numbered in input/input_aids.h.
+// "Edit" menu (kCmdBold, kCmdColours, kCmdUndo, ...) are numbered in input/input_aids.h, the
+// "Tab" menu's (kCmdUsersList, kCmdRequestTopic, kCmdCloseCurrentTab, kCmdClearCurrentTab) in
+// tabs/tab_bar.h.
 inline constexpr const auto& kCmdLastMessages = kHistoryCommands;
 inline constexpr unsigned kCmdQuickHelp = 40114;
-inline constexpr unsigned kCmdRequestTopic = 40161;
 // "Switch to Tab" items in the order of the tab indexes 0 to 4.
 inline constexpr unsigned kCmdSwitchToTab[5] = {kCmdTab1, kCmdTab2, kCmdTab3, kCmdTab4, kCmdTab5};
 
