@@ -75,6 +75,8 @@ constexpr StringEntry kStrings[] = {
 
     // The program's own texts, from 41000 on.
     {kStrRequestingVersion, u"* Requesting version of %s"},
+    // The WHOIS server line: nick, server name with its trailing blank, description.
+    {kStrWhoisServer, u"- %s is on server %s(%s)."},
 };
 
 const std::unordered_map<unsigned, std::u16string>& StringMap() {

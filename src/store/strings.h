@@ -18,5 +18,6 @@ const StringEntry* StringTable(size_t* count);
 
 // Texts of this port that the original table lacks; numbers from 41000 on are ours.
 constexpr unsigned kStrRequestingVersion = 41000;  // "* Requesting version of %s"
+constexpr unsigned kStrWhoisServer = 41001;        // "- %s is on server %s(%s)."
 
 }  // namespace zuvek
