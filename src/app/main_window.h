@@ -8,6 +8,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <thread>
 #include <vector>
 
 #include "app/menus_port.h"
@@ -17,6 +18,7 @@
 #include "input/input_line.h"
 #include "net/irc_event.h"
 #include "net/irc_session.h"
+#include "net/network_thread.h"
 #include "platform/manual_reset_event.h"
 #include "platform/ui_thread.h"
 #include "tabs/tab_bar.h"
@@ -97,6 +99,27 @@ struct MainWindowPorts {
 };
 
 class MainWindow final : public CommandContext {
+  // What the tab list needs of the window; built before `tabs`.
+  struct TabOwner final : TabListOwner {
+    explicit TabOwner(MainWindow& owner) : window(owner) {}
+    ViewWindowFactory& ViewWindows() override;
+    Size ClientSize() override;
+    int InputHeight() override;
+    void FocusInputLine() override;
+    void UpdateMenus() override;
+    MainWindow& window;
+  };
+  // The session's and the network thread's event target: each event is handled on the UI
+  // thread while the producer waits; once the window is gone the delivery fails at once.
+  struct EventSink final : IrcEventSink {
+    explicit EventSink(MainWindow& owner) : window(owner) {}
+    bool Deliver(IrcEvent& event) override;
+    void OwnNickChanged(std::string_view newNick) override;
+    MainWindow& window;
+  };
+  TabOwner tabOwner_;
+  EventSink eventSink_;
+
  public:
   explicit MainWindow(const MainWindowPorts& ports);
   ~MainWindow() override;
@@ -119,8 +142,9 @@ class MainWindow final : public CommandContext {
   void OnCommand(unsigned command);
   // A popup of the menu bar is about to open: "Add to Macros" only with text to add.
   void OnMenuPopup(MenuId menu);
-  // A press in the main window's client area, which only the tab strip covers.
-  void OnStylusDown(Point point);
+  // A press in the main window's client area, which only the tab strip covers: a tap selects
+  // the tab under it, a tap-and-hold opens the "Tab" menu at `screen`.
+  void OnStylusDown(Point point, bool tapAndHold = false, Point screen = {});
   // Escape hands back to the previously used application.
   void OnHotKey(int keyCode);
 
@@ -163,6 +187,10 @@ class MainWindow final : public CommandContext {
   int bottomReserve = 0;
   int clientWidth = 0;
   int clientHeight = 0;
+  // The size OnSize last laid out for (the window can be resized at any time here): views
+  // made later get the same placement as those OnSize placed.
+  int layoutWidth = 0;
+  int layoutHeight = 0;
 
   // --- Fields, in the order of the window's record ---
   bool created = false;  // OnCreate ran; stands in for the window handle
@@ -172,15 +200,18 @@ class MainWindow final : public CommandContext {
   // Connection-manager handle of the network thread; there is no connection manager here, so
   // it stays -1 ("none") unless the thread sets one.
   std::atomic<int> networkConnection{-1};
-  // The network thread reads and clears it at each attempt.
-  std::atomic<bool> registered{false};
-  MessageHistory history;
   IrcSession session;
-  ManualResetEvent connectEvent;
+  // The flags and the event the network thread shares live in its context; the fields below
+  // name them as the rest of the program knows them.
+  NetworkContext networkContext;
+  // The network thread reads and clears it at each attempt.
+  std::atomic<bool>& registered;
+  MessageHistory history;
+  ManualResetEvent& connectEvent;
   unsigned lossCount = 0;
   // Written here, read by the network thread before it waits again.
-  std::atomic<bool> disconnectRequested{false};
-  std::atomic<bool> shuttingDown{false};
+  std::atomic<bool>& disconnectRequested;
+  std::atomic<bool>& shuttingDown;
   bool loggedOn = false;
   bool connecting = false;
   InputLine* inputEdit = nullptr;  // owned by the window; set during OnCreate
@@ -195,11 +226,11 @@ class MainWindow final : public CommandContext {
   UiThread& ui;
   ViewWindowFactory& views;
   DialogsPort& dialogs;
-  std::unique_ptr<TabStripWindow> tabStrip;  // made in OnCreate
+  // The tab strip window is held by `tabs` (TabList::BarWindow).
 
  private:
-  struct NetworkLink;
-  std::unique_ptr<NetworkLink> network_;
+  std::thread networkThreadHandle_;
+  std::atomic<bool> networkThreadEnded_{false};
 };
 
 // Keeps the menu bar's items (enabled, checked, tab names) in step with the state.

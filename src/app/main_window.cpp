@@ -1,0 +1,276 @@
+#include "app/main_window.h"
+
+#include <thread>
+#include <utility>
+
+#include "app/app_window_port.h"
+#include "app/dialogs_port.h"
+#include "app/menu_commands.h"
+#include "app/users_list_link.h"
+#include "net/traffic_totals.h"
+#include "platform/code_page.h"
+#include "platform/text_format.h"
+#include "presentation/event_intake.h"
+#include "presentation/line_templates.h"
+#include "store/chat_log.h"
+#include "store/preferences.h"
+#include "store/strings.h"
+#include "view/chat_view.h"
+
+namespace zuvek {
+namespace {
+
+constexpr unsigned kStrWelcome = 40059;  // "Welcome to Zuvek!"
+constexpr int kEscapeKey = 27;
+
+}  // namespace
+
+ViewWindowFactory& MainWindow::TabOwner::ViewWindows() { return window.views; }
+
+Size MainWindow::TabOwner::ClientSize() {
+  // Once laid out, a new view gets exactly the placement OnSize gives the others: the height
+  // it subtracts is the input line's, so add that back in place of the reserve below.
+  if (window.layoutWidth > 0) {
+    return {window.layoutWidth, window.layoutHeight - window.bottomReserve + window.inputHeight};
+  }
+  return {window.clientWidth, window.clientHeight};
+}
+
+int MainWindow::TabOwner::InputHeight() { return window.inputHeight; }
+
+void MainWindow::TabOwner::FocusInputLine() {
+  if (window.inputEdit != nullptr) window.inputEdit->SetFocus();
+}
+
+void MainWindow::TabOwner::UpdateMenus() { zuvek::UpdateMenus(window); }
+
+bool MainWindow::EventSink::Deliver(IrcEvent& event) {
+  bool handled = false;
+  const bool ran = window.ui.RunAndWait([&] {
+    // A delivery that reaches the UI thread after the window went away is refused, so the
+    // producer goes on and finds `shuttingDown`.
+    if (!window.created) return;
+    window.OnIrcEvent(event);
+    handled = true;
+  });
+  return ran && handled;
+}
+
+void MainWindow::EventSink::OwnNickChanged(std::string_view newNick) {
+  std::u16string nick;
+  if (DecodeText(newNick, window.session.CodePage(), nick) && !nick.empty()) {
+    Preferences().SetNick(std::move(nick));
+  }
+}
+
+MainWindow::MainWindow(const MainWindowPorts& ports)
+    : tabOwner_(*this),
+      eventSink_(*this),
+      tabs(tabOwner_),
+      networkContext(session, Preferences(), &eventSink_),
+      registered(networkContext.registered),
+      connectEvent(networkContext.connectEvent),
+      disconnectRequested(networkContext.disconnectRequested),
+      shuttingDown(networkContext.shuttingDown),
+      window(ports.window),
+      shell(ports.shell),
+      menus(ports.menus),
+      ui(ports.ui),
+      views(ports.views),
+      dialogs(ports.dialogs) {
+  ChatView::autoScroll = autoScroll;
+  ui.SetTimerHandler([this](int timer) { OnTimer(timer); });
+}
+
+MainWindow::~MainWindow() {
+  // Whatever path led here, the network thread must not outlive what it uses.
+  RequestNetworkShutdown(networkContext);
+  WaitForNetworkThread();
+  session.SetNotifyTarget(nullptr);
+  ui.SetTimerHandler({});
+}
+
+bool MainWindow::OnCreate() {
+  created = true;
+  CPreferences& settings = Preferences();
+  settings.Load();
+  LoadCounters();
+
+  if (!window.CreateMenuBar(kMenuBarResource)) {
+    ui.Quit();
+    return false;
+  }
+  menuBarHeight = window.MenuBarHeight();
+  bottomReserve = menuBarHeight;
+
+  const Size client = window.ClientSize();
+  clientWidth = client.width;
+  clientHeight = client.height;
+  inputHeight = menuBarHeight;
+
+  const int inputTop = clientHeight - 2 * menuBarHeight;
+  inputEdit = window.CreateInputLine({0, inputTop, clientWidth, inputTop + inputHeight});
+  if (inputEdit == nullptr) {
+    // Nothing works without the input line; end the way a missing menu bar does.
+    ui.Quit();
+    return false;
+  }
+
+  session.SetNotifyTarget(&eventSink_);
+  session.SetCodePage(static_cast<unsigned>(settings.GetCodePage()));
+
+  CreateTabBar(tabs, window.CreateTabStrip(kTabStripChildId), clientWidth);
+
+  tabs.CreateTab(kSystemTabName);
+  tabs.SelectTab(0);
+  tabs.AppendToTab(kSystemTabName, FormatInfoLine(LoadString(kStrWelcome)));
+
+  history = NewHistory();
+
+  UpdateMenus(*this);
+  RebuildHistoryMenu(history, menus);
+
+  SetLogFolder(settings.GetLogPath());
+
+  const InputPanelInfo panel = shell.GetInputPanelInfo();
+  Size size{panel.visibleDesktop.Width(), panel.visibleDesktop.Height()};
+  if (!(panel.shown && panel.docked)) size.height -= window.MenuBarHeight();
+  window.Resize(size);
+
+  networkThreadHandle_ = std::thread([this] {
+    NetworkThreadMain(networkContext);
+    networkThreadEnded_ = true;
+  });
+
+  inputEdit->SetFocus();
+  return true;
+}
+
+void MainWindow::OnSize(SizeType type) {
+  if (type == SizeType::kMinimized) return;
+
+  const InputPanelInfo panel = shell.GetInputPanelInfo();
+  bottomReserve = panel.panel.Height();
+  const int width = panel.visibleDesktop.Width();
+  int height = panel.visibleDesktop.Height();
+  if (!(panel.shown && panel.docked)) {
+    const int barHeight = window.MenuBarHeight();
+    bottomReserve = barHeight;
+    height -= barHeight;
+  }
+  if (bottomReserve == 0) bottomReserve = kMinBottomReserve;
+  layoutWidth = width;
+  layoutHeight = height;
+
+  const int viewTop = tabs.TabBarHeight() + 1;
+  const Rect viewPlacement{0, viewTop, width, viewTop + (height - viewTop - bottomReserve)};
+  for (int i = 0; i < tabs.TabCount(); ++i) {
+    const ChatTab& tab = tabs.Tab(i);
+    if (tab.view && tab.view->Window() != nullptr) tab.view->Window()->Move(viewPlacement);
+  }
+  const int inputTop = height - inputHeight + 1;
+  window.MoveInputLine({0, inputTop, width, inputTop + inputHeight});
+  if (TabStripWindow* strip = tabs.BarWindow()) strip->Move({0, 0, width, viewTop});
+}
+
+void MainWindow::OnTimer(int timer) {
+  if (timer != kReconnectTimer) return;
+  if (loggedOn || disconnectRequested) {
+    KillReconnectTimer();
+    return;
+  }
+  connecting = true;
+  KillReconnectTimer();
+  connectEvent.Set();
+}
+
+void MainWindow::OnDestroy() {
+  if (!created) return;
+  created = false;
+  shuttingDown = true;
+  tabs.DestroyAllTabs();
+  session.Close();
+  connectEvent.Set();
+  SaveCounters();
+  ui.Quit();
+}
+
+void MainWindow::OnActivate(bool active) { windowActive = active; }
+
+void MainWindow::OnSetFocus() {
+  if (inputEdit != nullptr) inputEdit->SetFocus();
+}
+
+int MainWindow::OnKeyDown(int /*key*/) { return 0; }
+
+void MainWindow::OnCommand(unsigned command) { DispatchMenuCommand(*this, command); }
+
+void MainWindow::OnMenuPopup(MenuId menu) {
+  const bool hasText = inputEdit != nullptr && !inputEdit->Text().empty();
+  menus.EnableItem(menu, kCmdAddToMacros, hasText);
+}
+
+void MainWindow::OnStylusDown(Point point, bool tapAndHold, Point screen) {
+  if (tapAndHold) {
+    ShowTabMenu(tabs, loggedOn, menus, screen);
+    return;
+  }
+  TabAtPoint(tabs, point, layoutWidth > 0 ? layoutWidth : clientWidth);
+}
+
+void MainWindow::OnHotKey(int keyCode) {
+  if (keyCode == kEscapeKey) window.GoBack();
+}
+
+intptr_t MainWindow::HandleOwnMessage(unsigned message, uintptr_t first, const void* second) {
+  switch (message) {
+    case kIrcEventMessage:
+      return DispatchIrcEvent(*this, static_cast<IrcEvent*>(const_cast<void*>(second)));
+    case kInsertTextRequest:
+      if (second != nullptr) OnInsertTextRequest(static_cast<const char16_t*>(second));
+      return 0;
+    case kTabMenuRequest:
+      if (second != nullptr) OnTabMenuRequest(*static_cast<const Point*>(second));
+      return 0;
+    case kNickActionRequest:
+      if (second != nullptr) {
+        OnNickActionRequest(static_cast<unsigned>(first), static_cast<const char16_t*>(second));
+      }
+      return 0;
+    default:
+      return 0;
+  }
+}
+
+void MainWindow::OnIrcEvent(IrcEvent& event) { DispatchIrcEvent(*this, &event); }
+
+void MainWindow::OnInsertTextRequest(std::u16string_view text) {
+  if (inputEdit != nullptr) inputEdit->ReplaceSelection(text);
+}
+
+void MainWindow::OnTabMenuRequest(Point screen) { ShowTabMenu(tabs, loggedOn, menus, screen); }
+
+void MainWindow::OnNickActionRequest(unsigned command, std::u16string_view nick) {
+  OnNickAction(*this, command, nick);
+}
+
+void MainWindow::StartReconnectTimer() {
+  ui.StartTimer(kReconnectTimer, std::chrono::milliseconds(kReconnectDelayMs));
+}
+
+void MainWindow::KillReconnectTimer() { ui.KillTimer(kReconnectTimer); }
+
+void MainWindow::WaitForNetworkThread(const ServeUntil& serveUntil) {
+  if (!networkThreadHandle_.joinable()) return;
+  if (serveUntil && !networkThreadEnded_) serveUntil([this] { return networkThreadEnded_.load(); });
+  // A thread still blocked in a delivery gets its refusal now instead of waiting for a UI
+  // thread that no longer serves it.
+  if (!networkThreadEnded_) ui.Shutdown();
+  networkThreadHandle_.join();
+}
+
+bool MainWindow::NetworkThreadRunning() const {
+  return networkThreadHandle_.joinable() && !networkThreadEnded_;
+}
+
+}  // namespace zuvek

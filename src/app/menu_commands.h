@@ -1,0 +1,32 @@
+#pragma once
+// The menu commands: one dispatcher for every command number the menus, the context menus and
+// the notification's buttons send, and the actions behind them.
+#include <string_view>
+
+namespace zuvek {
+
+class MainWindow;
+
+// The QUIT reason of the Quit command.
+inline constexpr std::string_view kQuitReason = "Zuvek - bye bye!";
+// The help page, in the installed data folder.
+inline constexpr std::string_view kHelpFileName = "zuvek-help.htm";
+
+// Runs the action of `command`; numbers that are no command do nothing.
+void DispatchMenuCommand(MainWindow& window, unsigned command);
+
+// Sends QUIT, ends the connection, wakes the network thread to end, destroys the window.
+void Quit(MainWindow& window);
+// Asks the network thread for a connection to the current server entry.
+void Connect(MainWindow& window);
+// Ends the connection without QUIT and stops reconnecting.
+void Disconnect(MainWindow& window);
+// Leaves a channel (the tab goes when the server confirms) or closes any other tab at once;
+// never "System".
+void CloseCurrentTab(MainWindow& window);
+// The Preferences sheet, then what its changes need: save, code page, nickname, fonts.
+void ShowPreferences(MainWindow& window);
+// Opens the help page with the desktop's viewer; failures show nothing.
+void QuickHelp(MainWindow& window);
+
+}  // namespace zuvek
