@@ -1,0 +1,34 @@
+#pragma once
+// What the command line reaches of the main window: its tabs, its session, its input line and
+// history, the menus and the shell, and the one connection flag the interpreter reads. The
+// main window implements it; tests implement it over real parts and port fakes.
+#include <string>
+#include <vector>
+
+namespace zuvek {
+
+class TabList;
+class IrcSession;
+class InputLine;
+class MenusPort;
+class ShellPort;
+
+// Exactly kHistorySize lines, index 0 the oldest.
+using MessageHistory = std::vector<std::u16string>;
+
+class CommandContext {
+ public:
+  virtual ~CommandContext() = default;
+
+  virtual TabList& Tabs() = 0;
+  virtual IrcSession& Session() = 0;
+  virtual InputLine& InputEdit() = 0;
+  virtual MessageHistory& History() = 0;
+  virtual MenusPort& Menus() = 0;
+  virtual ShellPort& Shell() = 0;
+
+  // The server's welcome (numeric 001) has arrived on the current connection.
+  virtual bool Registered() const = 0;
+};
+
+}  // namespace zuvek

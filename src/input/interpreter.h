@@ -1,0 +1,44 @@
+#pragma once
+// The command line: every typed line and every after-connect command passes through
+// InterpretLine, which sends plain text to the current tab's channel or conversation, or runs
+// a slash command ("/", "." and "," alike), with its local echo and chat-log line.
+#include <cstddef>
+#include <string>
+#include <string_view>
+
+#include "input/command_context.h"
+
+namespace zuvek {
+
+// A line holds at most this many UTF-16 units, its terminator included; longer lines (only
+// the after-connect list can give them) are cut to kLineBufferUnits - 1.
+inline constexpr size_t kLineBufferUnits = 512;
+// The input line delivers at most this many.
+inline constexpr size_t kInputLineUnits = 510;
+
+// Enter in the input line: records the text in the history (whatever becomes of it), rebuilds
+// the "Last Messages" menu and interprets it. Nothing happens while the input line is empty or
+// no tab is current.
+void SendInputLine(CommandContext& context);
+
+// Where a line comes from: typed lines empty the input line when their command ran; the
+// after-connect list's lines leave it alone, since the user may be typing meanwhile.
+enum class LineSource {
+  kInputLine,
+  kAfterConnect,
+};
+
+// Interprets one line; see the command table in interpreter.cpp. Rejected input beeps and
+// stays in the input line; a command that ran empties it.
+void InterpretLine(CommandContext& context, std::u16string_view line,
+                   LineSource source = LineSource::kInputLine);
+
+// Asks the server for the current channel's topic, with an info line and a log line; nothing
+// for "System", a query or a bare "#".
+void RequestTopic(CommandContext& context);
+
+// The info line of a version request for `nick` ("* Requesting version of %s"), shown in the
+// current tab and logged to the nick's tab; the users list's "Version" writes the same.
+std::u16string VersionRequestText(std::u16string_view nick);
+
+}  // namespace zuvek

@@ -1,0 +1,23 @@
+#pragma once
+// The plain-text lines written to the chat logs, shared by the command line and the event
+// handlers, and the one rule for whether a tab's line is logged at all.
+#include <string>
+#include <string_view>
+
+namespace zuvek {
+
+// "name (14:05): text"
+std::u16string FormatLogSpeakerLine(std::u16string_view name, std::u16string_view text);
+// "(14:05): text"
+std::u16string FormatLogTimedLine(std::u16string_view text);
+// "--> name (14:05): text" when outgoing, "<-- name (14:05): text" when incoming.
+std::u16string FormatLogDirectedLine(bool outgoing, std::u16string_view name,
+                                     std::u16string_view text);
+// The text unchanged.
+std::u16string FormatLogTextLine(std::u16string_view text);
+
+// Appends the line to the tab's log in the application-wide log folder when the "Logging"
+// setting is on and the tab is not "System" (compared exactly). True when it was handed on.
+bool LogToTab(std::u16string_view tabName, std::u16string_view line);
+
+}  // namespace zuvek
