@@ -1,0 +1,66 @@
+#include "presentation/alerts.h"
+
+#include "app/main_window.h"
+#include "app/shell_port.h"
+#include "platform/text_format.h"
+#include "store/preferences.h"
+#include "view/markup.h"
+
+namespace zuvek {
+
+namespace {
+
+void PlayAlertSound(ShellPort& shell, const std::u16string& file, bool enabled) {
+  if (!enabled) return;
+  if (!file.empty()) {
+    shell.PlaySoundFile(file);
+  } else {
+    shell.PlayBuiltinSound();
+  }
+}
+
+}  // namespace
+
+void PlayNewMessageSound(ShellPort& shell) {
+  const CPreferences& prefs = Preferences();
+  PlayAlertSound(shell, prefs.GetSndFile(), prefs.GetNewMsgSound() != 0);
+}
+
+void PlayNewMessageSound(MainWindow& window) { PlayNewMessageSound(window.Shell()); }
+
+std::u16string PrivateNotificationBody(std::u16string_view nick, std::u16string_view markup) {
+  // The nickname comes from the network; it must not add markup of its own to the body.
+  return FormatText(
+      u"<html><body><p><b>%s:</b></p><p>%s</p><input type=\"button\" value=\"Open\" "
+      u"name=\"cmd:200\"><input type=\"button\" value=\"Hide\" name=\"cmd:201\"></body></html>",
+      EscapeMarkup(nick), markup);
+}
+
+void AlertPrivateMessage(ShellPort& shell, bool windowActive, const IrcEvent* event,
+                         const std::u16string* markup) {
+  const CPreferences& prefs = Preferences();
+  PlayAlertSound(shell, prefs.GetPvtSndFile(), prefs.GetPvtMsgSound() != 0);
+
+  if (prefs.GetPvtBalloon() == 0 || event == nullptr || markup == nullptr || windowActive) {
+    return;
+  }
+  // One bubble at a time: the newest message replaces the one before.
+  shell.RemoveNotification(kPrivateNotificationId);
+
+  ShellNotification bubble;
+  bubble.id = kPrivateNotificationId;
+  bubble.title = kPrivateNotificationTitle;
+  bubble.htmlBody = PrivateNotificationBody(event->nick, *markup);
+  bubble.sender = event->nick;
+  bubble.message = StripIrcCodes(event->text);
+  bubble.durationSeconds = kPrivateNotificationSeconds;
+  bubble.openCommand = kNotificationOpenCommand;
+  bubble.hideCommand = kNotificationHideCommand;
+  shell.AddNotification(bubble);
+}
+
+void AlertPrivateMessage(MainWindow& window, const IrcEvent* event, const std::u16string* markup) {
+  AlertPrivateMessage(window.Shell(), window.windowActive, event, markup);
+}
+
+}  // namespace zuvek

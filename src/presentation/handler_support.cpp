@@ -1,0 +1,24 @@
+#include "app/main_window.h"
+#include "input/log_lines.h"
+#include "presentation/handlers.h"
+#include "store/preferences.h"
+#include "tabs/tab_list.h"
+
+namespace zuvek {
+
+std::u16string OwnNick() { return Preferences().GetNick(); }
+
+bool IsOwnNick(std::u16string_view nick) { return nick == OwnNick(); }
+
+std::u16string_view WithoutColon(std::u16string_view text) {
+  if (!text.empty() && text.front() == u':') text.remove_prefix(1);
+  return text;
+}
+
+void ShowLine(MainWindow& window, std::u16string_view tab, const std::u16string& markup) {
+  window.Tabs().AppendToTab(tab, markup);
+}
+
+void LogLine(std::u16string_view tab, std::u16string_view line) { LogToTab(tab, line); }
+
+}  // namespace zuvek

@@ -1,0 +1,68 @@
+#pragma once
+// The handlers DispatchIrcEvent calls, one per event type, and what they share. Each runs on
+// the user-interface thread while the producer waits; malformed parameters show nothing.
+#include <string>
+#include <string_view>
+
+#include "net/irc_event.h"
+
+namespace zuvek {
+
+class MainWindow;
+
+// From this loss on no reconnection is scheduled; only Disconnect resets the count.
+inline constexpr unsigned kMaxLosses = 5;
+
+// Membership and channel state.
+void OnJoin(MainWindow& window, IrcEvent& event);
+void OnQuit(MainWindow& window, IrcEvent& event);
+void OnPart(MainWindow& window, IrcEvent& event);
+void OnMode(MainWindow& window, IrcEvent& event);
+void OnKick(MainWindow& window, IrcEvent& event);
+void OnNick(MainWindow& window, IrcEvent& event);
+void OnTopic(MainWindow& window, IrcEvent& event);
+void OnTopicReply(MainWindow& window, IrcEvent& event);
+
+// Messages and CTCP.
+void OnPrivmsg(MainWindow& window, IrcEvent& event);
+void OnNotice(MainWindow& window, IrcEvent& event);
+// Answers a CTCP VERSION request from `event.prefix->nick` with a NOTICE.
+void ReplyToVersionRequest(MainWindow& window, const IrcEvent& event);
+// The version text of that answer: string 40069 with the kernel's release and machine.
+std::u16string VersionReplyText();
+
+// Server replies and connection status.
+void OnRegistered(MainWindow& window, IrcEvent& event);
+void OnConnectionLost(MainWindow& window, IrcEvent& event);
+void OnStatus(MainWindow& window, IrcEvent& event);
+void OnServerError(MainWindow& window, IrcEvent& event);
+void OnIdentRequest(MainWindow& window, IrcEvent& event);
+void OnIdentReply(MainWindow& window, IrcEvent& event);
+void OnWelcome(MainWindow& window, IrcEvent& event);
+void OnMotdBoundary(MainWindow& window, IrcEvent& event, int start);
+void OnMotdLine(MainWindow& window, IrcEvent& event);
+void OnListStart(MainWindow& window, IrcEvent& event);
+void OnListEnd(MainWindow& window, IrcEvent& event);
+void OnListItem(MainWindow& window, IrcEvent& event);
+void OnWhoisUser(MainWindow& window, IrcEvent& event);
+void OnWhoisServer(MainWindow& window, IrcEvent& event);
+void OnWhoisOperator(MainWindow& window, IrcEvent& event);
+void OnWhoisIdle(MainWindow& window, IrcEvent& event);
+void OnWhoisChannels(MainWindow& window, IrcEvent& event);
+void OnWhoisHost(MainWindow& window, IrcEvent& event);
+void OnNickError(MainWindow& window, IrcEvent& event);
+
+// Shared by the handlers.
+
+// The "Nick" setting; own-nickname tests compare it exactly.
+std::u16string OwnNick();
+bool IsOwnNick(std::u16string_view nick);
+// The text without one leading ":".
+std::u16string_view WithoutColon(std::u16string_view text);
+// Appends a markup line to the named tab; a name no tab has drops it.
+void ShowLine(MainWindow& window, std::u16string_view tab, const std::u16string& markup);
+// Appends a plain-text line to the tab's chat log when "Logging" is on and the tab is not
+// exactly "System".
+void LogLine(std::u16string_view tab, std::u16string_view line);
+
+}  // namespace zuvek

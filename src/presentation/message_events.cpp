@@ -1,0 +1,156 @@
+// Messages and notices from other users, and the three CTCP forms the client understands:
+// ACTION in a channel, a VERSION request to the user, and a VERSION answer in a notice.
+#include <sys/utsname.h>
+
+#include <cstdlib>
+
+#include "app/main_window.h"
+#include "input/log_lines.h"
+#include "platform/text_format.h"
+#include "presentation/alerts.h"
+#include "presentation/event_intake.h"
+#include "presentation/handlers.h"
+#include "presentation/line_templates.h"
+#include "store/strings.h"
+#include "tabs/tab_list.h"
+#include "view/markup.h"
+
+namespace zuvek {
+
+namespace {
+
+constexpr unsigned kStrNowTalkingWith = 40067;
+constexpr unsigned kStrVersionReply = 40069;
+constexpr unsigned kStrIsUsing = 40071;
+
+constexpr char16_t kCtcp = 1;
+constexpr std::u16string_view kCtcpAction =
+    u"\x01"
+    u"ACTION ";
+constexpr std::u16string_view kCtcpVersion =
+    u"\x01"
+    u"VERSION";
+
+// The CTCP body without its closing ^A. Some clients leave the ^A out; then nothing is cut.
+std::u16string_view WithoutClosingCtcp(std::u16string_view body) {
+  if (!body.empty() && body.back() == kCtcp) body.remove_suffix(1);
+  return body;
+}
+
+void ShowChannelMessage(MainWindow& window, const IrcEvent& event) {
+  LogLine(event.target, FormatLogSpeakerLine(event.nick, event.text));
+  const std::u16string markup = IrcCodesToMarkup(EscapeMarkup(event.text));
+  ShowLine(window, event.target, FormatMessageLine(event.nick, markup));
+  PlayNewMessageSound(window);
+}
+
+void ShowChannelAction(MainWindow& window, const IrcEvent& event) {
+  const std::u16string_view body =
+      WithoutClosingCtcp(std::u16string_view(event.text).substr(kCtcpAction.size()));
+  const std::u16string action = u"* " + std::u16string(body);
+  LogLine(event.target, FormatLogSpeakerLine(event.nick, action));
+  ShowLine(window, event.target, FormatActionLine(event.nick, action));
+  PlayNewMessageSound(window);
+}
+
+void ShowPrivateMessage(MainWindow& window, IrcEvent& event) {
+  TabList& tabs = window.Tabs();
+  std::u16string name = event.nick;
+  // A message without a sender's name has no conversation to open.
+  if (name.empty()) name = kSystemTabName;
+  if (tabs.FindTab(name) < 0) {
+    if (tabs.TabCount() >= kMaxTabs) {
+      name = kSystemTabName;
+    } else {
+      tabs.CreateTab(name);
+      tabs.SelectTabByName(name);
+      const std::u16string text = FormatText(LoadString(kStrNowTalkingWith), name);
+      ShowLine(window, name, FormatInfoLine(text));
+      LogLine(name, FormatLogTextLine(text));
+    }
+  }
+  LogLine(name, FormatLogSpeakerLine(event.nick, event.text));
+  const std::u16string markup = IrcCodesToMarkup(EscapeMarkup(event.text));
+  ShowLine(window, name, FormatMessageLine(event.nick, markup));
+  AlertPrivateMessage(window, &event, &markup);
+}
+
+// A nickname that could end the NOTICE early or name a second target is no nickname.
+bool IsSafeReplyTarget(std::string_view nick) {
+  return !nick.empty() && nick.find_first_of(std::string_view("\r\n \0", 4)) == nick.npos;
+}
+
+}  // namespace
+
+std::u16string VersionReplyText() {
+  int major = 0;
+  int minor = 0;
+  std::u16string machine = u"unknown";
+  utsname system{};
+  if (uname(&system) == 0) {
+    char* end = nullptr;
+    major = static_cast<int>(std::strtol(system.release, &end, 10));
+    if (end != nullptr && *end == '.') minor = static_cast<int>(std::strtol(end + 1, nullptr, 10));
+    if (system.machine[0] != '\0') machine = Utf8ToUtf16(system.machine);
+  }
+  return FormatText(LoadString(kStrVersionReply), major, minor, machine);
+}
+
+void ReplyToVersionRequest(MainWindow& window, const IrcEvent& event) {
+  if (event.prefix == nullptr || event.prefix->nick == nullptr) return;
+  const std::string_view nick = event.prefix->nick;
+  if (!IsSafeReplyTarget(nick)) return;
+  const std::u16string reply =
+      u"\x01"
+      u"VERSION " +
+      VersionReplyText() + u"\x01";
+  std::string encoded;
+  if (!EncodeText(reply, static_cast<unsigned>(Preferences().GetCodePage()), encoded)) return;
+  window.Session().SendNotice(nick, encoded);
+}
+
+void OnPrivmsg(MainWindow& window, IrcEvent& event) {
+  if (event.target.empty()) return;
+  event.text = std::u16string(WithoutColon(event.text));
+
+  if (event.target.front() == u'#') {
+    if (event.text.starts_with(kCtcpAction)) {
+      ShowChannelAction(window, event);
+    } else {
+      ShowChannelMessage(window, event);
+    }
+    return;
+  }
+  if (!IsOwnNick(event.target)) {
+    // Addressed to some other name, such as a server-wide mask.
+    ShowLine(window, kSystemTabName, FormatInfoLine(event.nick + u":" + event.text));
+    PlayNewMessageSound(window);
+    return;
+  }
+  if (event.text.starts_with(kCtcpVersion)) {
+    ReplyToVersionRequest(window, event);
+    return;
+  }
+  ShowPrivateMessage(window, event);
+}
+
+void OnNotice(MainWindow& window, IrcEvent& event) {
+  event.text = std::u16string(WithoutColon(event.text));
+
+  if (event.text.starts_with(kCtcpVersion)) {
+    // An answer to the user's own version request: ^A "VERSION", a blank, the version, ^A.
+    const std::u16string_view text = event.text;
+    const std::u16string_view version =
+        text.size() > kCtcpVersion.size() + 1
+            ? WithoutClosingCtcp(text.substr(kCtcpVersion.size() + 1))
+            : std::u16string_view();
+    if (version.empty()) return;
+    const std::u16string line = FormatText(LoadString(kStrIsUsing), event.nick, version);
+    ShowLine(window, kSystemTabName, FormatInfoLine(line));
+    return;
+  }
+  ShowLine(window, kSystemTabName,
+           FormatDirectedLine(event.nick, StripIrcCodes(event.text), false));
+}
+
+}  // namespace zuvek

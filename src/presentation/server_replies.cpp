@@ -1,0 +1,251 @@
+// What the server itself says, all of it in "System", and the connection flags that follow
+// the network thread: up, registered, lost, and the reconnection after a loss.
+#include "app/main_window.h"
+#include "input/interpreter.h"
+#include "input/log_lines.h"
+#include "platform/text_format.h"
+#include "presentation/event_intake.h"
+#include "presentation/handlers.h"
+#include "presentation/line_templates.h"
+#include "store/preferences.h"
+#include "store/strings.h"
+#include "tabs/tab_list.h"
+#include "view/markup.h"
+
+namespace zuvek {
+
+namespace {
+
+constexpr unsigned kStrIdentRequest = 8;
+constexpr unsigned kStrIdentReply = 9;
+constexpr unsigned kStrConnectionLost = 10;
+constexpr unsigned kStrGivenUp = 40046;
+constexpr unsigned kStrConnected = 40047;
+constexpr unsigned kStrListStart = 40100;
+constexpr unsigned kStrListEnd = 40101;
+constexpr unsigned kStrWhoisIdle = 40122;
+constexpr unsigned kStrWhoisUser = 40124;
+constexpr unsigned kStrWhoisChannels = 40125;
+constexpr unsigned kStrWhoisHost = 40127;
+
+constexpr std::u16string_view::size_type npos = std::u16string_view::npos;
+
+void ShowSystem(MainWindow& window, std::u16string_view text) {
+  ShowLine(window, kSystemTabName, FormatSystemNoticeLine(text));
+}
+
+void ShowInfo(MainWindow& window, std::u16string_view text) {
+  ShowLine(window, kSystemTabName, FormatInfoLine(text));
+}
+
+// The blank-separated fields of a numeric's parameters, as positions: field n (from 0) starts
+// after the n-th blank. npos when the parameters have fewer blanks.
+size_t NthBlank(std::u16string_view text, int n) {
+  size_t at = npos;
+  for (int i = 0; i < n; ++i) {
+    at = text.find(u' ', at == npos ? 0 : at + 1);
+    if (at == npos) return npos;
+  }
+  return at;
+}
+
+// From `from` to the first ":" after it, and the text after that ":"; `fallback` when there
+// is no ":".
+void SplitAtColon(std::u16string_view text, size_t from, std::u16string_view& before,
+                  std::u16string& after) {
+  const size_t colon = text.find(u':', from);
+  if (colon == npos) {
+    before = text.substr(from);
+    after = u" ";
+  } else {
+    before = text.substr(from, colon - from);
+    after = text.substr(colon + 1);
+  }
+}
+
+void ShowIdentLine(MainWindow& window, const IrcEvent& event, unsigned format) {
+  ShowSystem(window, FormatText(LoadString(format), DecodeFromServer(event.rawText)));
+}
+
+}  // namespace
+
+// ---- Connection status ----
+
+void OnRegistered(MainWindow& window, IrcEvent&) {
+  window.loggedOn = true;
+  window.connecting = false;
+  ShowSystem(window, FormatText(LoadString(kStrConnected), Preferences().GetHost()));
+  UpdateMenus(window);
+  window.Tabs().RejoinTabs(window.Session(), static_cast<unsigned>(Preferences().GetCodePage()));
+  window.KillReconnectTimer();
+}
+
+void OnConnectionLost(MainWindow& window, IrcEvent&) {
+  window.loggedOn = false;
+  window.connecting = false;
+  window.registered = false;
+  ShowSystem(window, LoadString(kStrConnectionLost));
+  ++window.lossCount;
+  if (window.lossCount >= kMaxLosses) {
+    ShowSystem(window, LoadString(kStrGivenUp));
+    return;
+  }
+  if (!window.disconnectRequested) window.StartReconnectTimer();
+}
+
+void OnStatus(MainWindow& window, IrcEvent& event) {
+  if (!event.text.empty()) {
+    ShowSystem(window, event.text);
+  } else if (event.rawText != nullptr) {
+    ShowSystem(window, DecodeFromServer(event.rawText));
+  }
+}
+
+void OnServerError(MainWindow& window, IrcEvent& event) {
+  if (!event.text.empty()) ShowSystem(window, u" * " + event.text);
+}
+
+void OnIdentRequest(MainWindow& window, IrcEvent& event) {
+  ShowIdentLine(window, event, kStrIdentRequest);
+}
+
+void OnIdentReply(MainWindow& window, IrcEvent& event) {
+  ShowIdentLine(window, event, kStrIdentReply);
+}
+
+// ---- Welcome ----
+
+void OnWelcome(MainWindow& window, IrcEvent&) {
+  window.registered = true;
+  // Lines end in CR LF as the settings keep them; a bare LF ends a line as well.
+  const std::u16string all = Preferences().GetJoinCommands();
+  std::u16string_view commands = all;
+  size_t feed;
+  while ((feed = commands.find(u'\n')) != npos) {
+    std::u16string_view line = commands.substr(0, feed);
+    if (!line.empty() && line.back() == u'\r') line.remove_suffix(1);
+    InterpretLine(window, line, LineSource::kAfterConnect);
+    commands.remove_prefix(feed + 1);
+  }
+  if (!commands.empty()) InterpretLine(window, commands, LineSource::kAfterConnect);
+}
+
+// ---- Message of the day ----
+
+void OnMotdBoundary(MainWindow& window, IrcEvent&, int) { ShowSystem(window, u"--------"); }
+
+void OnMotdLine(MainWindow& window, IrcEvent& event) {
+  const std::u16string_view text = event.text;
+  if (text.size() <= 2) return;
+  const size_t colon = text.find(u':');
+  const std::u16string_view line = colon == npos ? text : text.substr(colon + 1);
+  ShowSystem(window, StripIrcCodes(line));
+}
+
+// ---- Channel list ----
+
+void OnListStart(MainWindow& window, IrcEvent&) { ShowInfo(window, LoadString(kStrListStart)); }
+
+void OnListEnd(MainWindow& window, IrcEvent&) { ShowInfo(window, LoadString(kStrListEnd)); }
+
+void OnListItem(MainWindow& window, IrcEvent& event) {
+  std::u16string_view text = event.text;
+  if (text.size() <= 2) return;
+  std::u16string_view topic;
+  const size_t colon = text.find(u':');
+  if (colon != npos) {
+    topic = text.substr(colon + 1);
+    text = text.substr(0, colon);
+  }
+  const size_t blank = text.find(u' ');
+  const std::u16string_view rest = blank == npos ? text : text.substr(blank + 1);
+  if (topic.empty()) {
+    ShowInfo(window, rest);
+  } else {
+    ShowInfo(window, StripIrcCodes(std::u16string(rest) + u"(" + std::u16string(topic) + u")"));
+  }
+}
+
+// ---- WHOIS ----
+
+// "311": me nick user host * :full name
+void OnWhoisUser(MainWindow& window, IrcEvent& event) {
+  const std::u16string_view text = event.text;
+  const size_t b1 = NthBlank(text, 1);
+  const size_t b2 = NthBlank(text, 2);
+  const size_t b3 = NthBlank(text, 3);
+  if (b3 == npos) return;
+  std::u16string_view host;
+  std::u16string fullName;
+  SplitAtColon(text, b3 + 1, host, fullName);
+  ShowInfo(window, FormatText(LoadString(kStrWhoisUser), text.substr(b1 + 1, b2 - b1 - 1),
+                              text.substr(b2 + 1, b3 - b2 - 1), host, fullName));
+}
+
+// "312": me nick server :server information
+void OnWhoisServer(MainWindow& window, IrcEvent& event) {
+  const std::u16string_view text = event.text;
+  const size_t b1 = NthBlank(text, 1);
+  const size_t b2 = NthBlank(text, 2);
+  if (b2 == npos) return;
+  std::u16string_view server;
+  std::u16string information;
+  SplitAtColon(text, b2 + 1, server, information);
+  ShowInfo(window, FormatText(LoadString(kStrWhoisServer), text.substr(b1 + 1, b2 - b1 - 1), server,
+                              information));
+}
+
+void OnWhoisOperator(MainWindow& window, IrcEvent& event) { ShowInfo(window, event.text); }
+
+// "317": me nick seconds signon :text
+void OnWhoisIdle(MainWindow& window, IrcEvent& event) {
+  const std::u16string_view text = event.text;
+  const size_t b1 = NthBlank(text, 1);
+  const size_t b2 = NthBlank(text, 2);
+  if (b2 == npos) return;
+  const size_t b3 = NthBlank(text, 3);
+  const std::u16string_view seconds =
+      b3 == npos ? text.substr(b2 + 1) : text.substr(b2 + 1, b3 - b2 - 1);
+  std::u16string signon = u" ";
+  if (b3 != npos) {
+    const size_t colon = text.find(u':', b3 + 1);
+    if (colon != npos) signon = text.substr(b3 + 1, colon - b3 - 1);
+  }
+  ShowInfo(window, FormatText(LoadString(kStrWhoisIdle), text.substr(b1 + 1, b2 - b1 - 1), seconds,
+                              signon));
+}
+
+// "319": me nick :channels
+void OnWhoisChannels(MainWindow& window, IrcEvent& event) {
+  const std::u16string_view text = event.text;
+  const size_t b1 = NthBlank(text, 1);
+  const size_t b2 = NthBlank(text, 2);
+  if (b2 == npos) return;
+  const size_t colon = text.find(u':', b2 + 1);
+  if (colon == npos) return;
+  const std::u16string line = FormatText(LoadString(kStrWhoisChannels),
+                                         text.substr(b1 + 1, b2 - b1 - 1), text.substr(colon + 1));
+  ShowInfo(window, StripIrcCodes(line));
+}
+
+// "378": me nick :is connecting from ...
+void OnWhoisHost(MainWindow& window, IrcEvent& event) {
+  const std::u16string_view text = event.text;
+  const size_t b1 = NthBlank(text, 1);
+  if (b1 == npos) return;
+  // The line is about the nickname asked for, the reply's second parameter; the first is the
+  // user's own.
+  const size_t b2 = NthBlank(text, 2);
+  const size_t colon = text.find(u':', b1 + 1);
+  std::u16string_view who = text.substr(0, b1);
+  if (b2 != npos && (colon == npos || b2 < colon)) who = text.substr(b1 + 1, b2 - b1 - 1);
+  const std::u16string rest =
+      colon == npos ? std::u16string(u" ") : std::u16string(text.substr(colon + 1));
+  ShowInfo(window, FormatText(LoadString(kStrWhoisHost), who, rest));
+}
+
+// ---- Nickname errors ----
+
+void OnNickError(MainWindow& window, IrcEvent& event) { ShowSystem(window, event.text); }
+
+}  // namespace zuvek
