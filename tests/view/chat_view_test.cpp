@@ -1,0 +1,352 @@
+// The line store, scrolling and hit-testing of ChatView on a 300 x 150 fake window with the
+// fixed-metric surface: a 12-pixel font, 6 pixels a character, rows 12 pixels high.
+#include "view/chat_view.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "platform/text_format.h"
+#include "store/strings.h"
+#include "support/fake_view_window.h"
+#include "support/fixed_surface.h"
+
+namespace zuvek {
+namespace {
+
+using test::FakeViewWindow;
+using test::FakeViewWindowFactory;
+using test::FixedSurface;
+
+class ChatViewTest : public ::testing::Test {
+ protected:
+  ChatViewTest() { view = test::MakeViewWithFakeWindow({300, 150}, &window); }
+  ~ChatViewTest() override { ChatView::autoScroll = true; }
+
+  // `count` one-row lines "L0", "L1", ...
+  void AppendRows(int count, int first = 0) {
+    for (int i = first; i < first + count; ++i) view->AppendLine(FormatText(u"L%i", i));
+  }
+
+  std::vector<std::u16string> DrawnWords() const {
+    std::vector<std::u16string> words;
+    for (const auto& drawn : window->lastPaint.Words()) words.push_back(drawn.text);
+    return words;
+  }
+
+  FakeViewWindow* window = nullptr;
+  std::unique_ptr<ChatView> view;
+};
+
+TEST_F(ChatViewTest, StartsEmpty) {
+  ChatView fresh{FixedSurface::DefaultFont()};
+  EXPECT_TRUE(fresh.Lines().empty());
+  EXPECT_EQ(fresh.TotalHeight(), 0);
+  EXPECT_EQ(fresh.ScrollOffset(), 0);
+  EXPECT_EQ(fresh.LineHeight(), 16);
+  EXPECT_FALSE(fresh.Collecting());
+  EXPECT_EQ(view->ClientWidth(), 300);
+  EXPECT_EQ(view->ClientHeight(), 150);
+}
+
+TEST_F(ChatViewTest, AppendLineStoresTheMarkupWithItsHeight) {
+  view->AppendLine(u"first");
+  view->AppendLine(u"a<br>b");
+  view->AppendLine(u"top", true);
+  ASSERT_EQ(view->Lines().size(), 3u);
+  EXPECT_EQ(view->Lines()[0].text, u"top");
+  EXPECT_EQ(view->Lines()[1].text, u"first");
+  EXPECT_EQ(view->Lines()[2].height, 24);
+  EXPECT_EQ(view->TotalHeight(), 48);
+  // Measured at the client width less the one-pixel margins: 298 pixels is 49 characters.
+  view->AppendLine(std::u16string(49, u'x') + u" y");
+  EXPECT_EQ(view->Lines().back().height, 24);
+}
+
+TEST_F(ChatViewTest, TheHundredAndFirstLineLeavesTwelve) {
+  // Heights of one, two and three rows in turn.
+  int expectedTotal = 0;
+  for (int i = 0; i < 100; ++i) {
+    std::u16string text = FormatText(u"line%i", i);
+    for (int b = 0; b < i % 3; ++b) text += u"<br>more";
+    view->AppendLine(text);
+  }
+  ASSERT_EQ(view->Lines().size(), 100u);
+  view->AppendLine(u"newest");
+
+  const auto& lines = view->Lines();
+  ASSERT_EQ(lines.size(), 12u);
+  EXPECT_EQ(lines[0].text,
+            FormatText(u"<font color=\"green\">%s</font>", LoadString(kStrChatCleared)));
+  EXPECT_EQ(lines[0].text,
+            u"<font color=\"green\">* Chat window has been automatically cleared</font>");
+  for (int i = 0; i < 10; ++i) {
+    EXPECT_EQ(lines[static_cast<size_t>(i) + 1].text.substr(0, 6), FormatText(u"line%i", 90 + i));
+  }
+  EXPECT_EQ(lines[11].text, u"newest");
+  for (const ViewLine& line : lines) expectedTotal += line.height;
+  EXPECT_EQ(view->TotalHeight(), expectedTotal);
+  // The notice, lines 90-99 (19 rows between them) and the new line.
+  EXPECT_EQ(expectedTotal, 12 + 19 * 12 + 12);
+}
+
+TEST_F(ChatViewTest, ClearViewEmptiesAndRewinds) {
+  AppendRows(30);
+  ASSERT_LT(view->ScrollOffset(), 0);
+  const int repaints = window->repaints;
+  view->ClearView();
+  EXPECT_TRUE(view->Lines().empty());
+  EXPECT_EQ(view->TotalHeight(), 0);
+  EXPECT_EQ(view->ScrollOffset(), 0);
+  EXPECT_GT(window->repaints, repaints);
+}
+
+TEST_F(ChatViewTest, ReloadFontRemeasuresEveryLineAndKeepsTheOffset) {
+  AppendRows(20);
+  view->AppendLine(std::u16string(30, u'w') + u" " + std::u16string(30, u'w'));
+  ASSERT_EQ(view->Lines().back().height, 24);
+  view->ScrollTo(-50, true);
+  view->ReloadFont(FontDescription{u"Verdana", 20});
+  EXPECT_EQ(view->BaseFont().height, 20);
+  // 10 pixels a character now: the two 300-pixel words take a row each.
+  EXPECT_EQ(view->Lines().front().height, 20);
+  EXPECT_EQ(view->Lines().back().height, 40);
+  EXPECT_EQ(view->TotalHeight(), 20 * 20 + 40);
+  EXPECT_EQ(view->ScrollOffset(), -50);
+  EXPECT_EQ(window->page, 150 * 100 / 440);
+}
+
+TEST_F(ChatViewTest, WithoutASurfaceLinesAreStoredWithHeightZero) {
+  window->noSurface = true;
+  view->AppendLine(u"x");
+  ASSERT_EQ(view->Lines().size(), 1u);
+  EXPECT_EQ(view->Lines()[0].height, 0);
+  EXPECT_EQ(view->TotalHeight(), 0);
+  ChatView windowless{FixedSurface::DefaultFont()};
+  windowless.AppendLine(u"y");
+  windowless.ScrollDownLines();
+  EXPECT_EQ(windowless.Lines().size(), 1u);
+  EXPECT_EQ(windowless.WordAt({1, 1}), u"");
+}
+
+TEST_F(ChatViewTest, PageSizeIsTheVisibleShareOfTheContent) {
+  EXPECT_EQ(window->page, 100);  // no content yet
+  AppendRows(25);                // 300 pixels
+  EXPECT_EQ(window->page, 50);
+  view->OnSize(300, 100);
+  EXPECT_EQ(window->page, 33);
+  view->OnSize(300, 400);
+  EXPECT_EQ(window->page, 100);
+}
+
+TEST_F(ChatViewTest, ShortContentNeverScrolls) {
+  AppendRows(5);
+  for (int offset : {-1, -60, -1000, 7}) {
+    view->ScrollTo(offset, true);
+    EXPECT_EQ(view->ScrollOffset(), 0) << offset;
+  }
+  for (int code : {kScrollLineDown, kScrollPageDown, kScrollThumbTrack}) {
+    view->OnScrollBar(code, 50);
+    EXPECT_EQ(view->ScrollOffset(), 0) << code;
+  }
+}
+
+TEST_F(ChatViewTest, ScrollToClampsToTheTopAndToTheBottomMargin) {
+  ChatView::autoScroll = false;
+  AppendRows(25);  // 300 pixels in 150
+  struct Case {
+    int request;
+    int offset;
+  };
+  for (const Case& c : std::vector<Case>{
+           {5, 0}, {0, 0}, {-75, -75}, {-150, -150}, {-151, 150 - 300 - 10}, {-100000, -160}}) {
+    view->ScrollTo(c.request, false);
+    EXPECT_EQ(view->ScrollOffset(), c.offset) << c.request;
+  }
+}
+
+TEST_F(ChatViewTest, ThumbPositionFollowsTheOffset) {
+  ChatView::autoScroll = false;
+  AppendRows(25);
+  ASSERT_EQ(window->page, 50);
+  struct Case {
+    int offset;
+    int position;
+  };
+  // |trunc((100 - page) * offset / (total - client))|
+  for (const Case& c : std::vector<Case>{{0, 0}, {-75, 25}, {-149, 49}, {-1000, 53}}) {
+    view->ScrollTo(c.offset, true);
+    EXPECT_EQ(window->position, c.position) << c.offset;
+    EXPECT_TRUE(window->positionRedrawn);
+  }
+  // A page of 0 lets the end (past the range by the margin) reach the cap of 100.
+  view->OnSize(300, 1);
+  ASSERT_EQ(window->page, 0);
+  view->ScrollTo(-1000, true);
+  EXPECT_EQ(view->ScrollOffset(), 1 - 300 - 10);
+  EXPECT_EQ(window->position, 100);
+}
+
+TEST_F(ChatViewTest, ContentExactlyAsHighAsTheViewHasAThumbAtZero) {
+  ChatView::autoScroll = false;
+  view->OnSize(300, 144);
+  AppendRows(12);
+  ASSERT_EQ(window->page, 100);
+  view->ScrollTo(-5, true);
+  EXPECT_EQ(view->ScrollOffset(), -10);
+  EXPECT_EQ(window->position, 0);
+  view->OnScrollBar(kScrollThumbPosition, 30);
+  EXPECT_EQ(view->ScrollOffset(), 0);
+}
+
+TEST_F(ChatViewTest, ScrollBarCodes) {
+  ChatView::autoScroll = false;
+  AppendRows(50);  // 600 pixels, page 25, 450 to scroll
+  ASSERT_EQ(window->page, 25);
+  struct Case {
+    int start;
+    int code;
+    int thumb;
+    int offset;
+  };
+  const std::vector<Case> cases = {
+      {-100, kScrollLineUp, 0, -64},  // three line heights
+      {-100, kScrollLineDown, 0, -136},
+      {0, kScrollLineUp, 0, 0},
+      {-100, kScrollPageUp, 0, 0},
+      {-200, kScrollPageUp, 0, -50},
+      {-100, kScrollPageDown, 0, -250},
+      {-400, kScrollPageDown, 0, -460},
+      // -((thumb * (total - client)) / (100 - page))
+      {0, kScrollThumbTrack, 30, -180},
+      {0, kScrollThumbPosition, 75, -450},
+      {0, kScrollThumbTrack, 76, -460},
+      {-100, 8, 0, -100},  // ignored
+  };
+  for (const Case& c : cases) {
+    view->ScrollTo(c.start, true);
+    const int updates = window->positionUpdates;
+    view->OnScrollBar(c.code, c.thumb);
+    EXPECT_EQ(view->ScrollOffset(), c.offset) << "code " << c.code << " from " << c.start;
+    if (c.code == kScrollThumbTrack || c.code == kScrollThumbPosition) {
+      // The thumb stays where it was dragged, set once, without redrawing.
+      EXPECT_EQ(window->positionUpdates, updates + 1);
+      EXPECT_EQ(window->position, c.thumb);
+      EXPECT_FALSE(window->positionRedrawn);
+    }
+  }
+}
+
+TEST_F(ChatViewTest, LineUpAndDownMoveThreeRows) {
+  ChatView::autoScroll = false;
+  AppendRows(50);
+  view->ScrollTo(-300, true);
+  view->ScrollUpLines();
+  EXPECT_EQ(view->ScrollOffset(), -300 + 36);
+  EXPECT_EQ(window->position, 44);  // |trunc(75 * -264 / 450)|
+  view->ScrollDownLines();
+  view->ScrollDownLines();
+  EXPECT_EQ(view->ScrollOffset(), -300 - 36);
+}
+
+TEST_F(ChatViewTest, AutoScrollShowsTheNewestLineAtTheBottom) {
+  AppendRows(10);  // 120 pixels: still shorter than the view
+  EXPECT_EQ(view->ScrollOffset(), 0);
+  AppendRows(5, 10);
+  EXPECT_EQ(view->ScrollOffset(), 150 - 180 - 10);
+  // Page 83: |trunc(17 * -40 / 30)|.
+  EXPECT_EQ(window->position, 22);
+  const auto words = DrawnWords();
+  ASSERT_FALSE(words.empty());
+  EXPECT_EQ(words.back(), u"L14");
+  // The newest line's row ends above the window's bottom.
+  EXPECT_LE(window->lastPaint.Words().back().box.bottom, 150);
+}
+
+TEST_F(ChatViewTest, WithoutAutoScrollTheOffsetStays) {
+  ChatView::autoScroll = false;
+  AppendRows(30);
+  EXPECT_EQ(view->ScrollOffset(), 0);
+  const int repaints = window->repaints;
+  view->AppendLine(u"unseen");
+  EXPECT_EQ(view->ScrollOffset(), 0);
+  EXPECT_EQ(window->repaints, repaints + 1);
+  const auto words = DrawnWords();
+  EXPECT_EQ(words.front(), u"L0");
+  EXPECT_NE(words.back(), u"unseen");
+}
+
+TEST_F(ChatViewTest, PaintsTheVisibleLinesFromTheOldest) {
+  ChatView::autoScroll = false;
+  AppendRows(30);
+  view->ScrollTo(-100, false);
+  const auto& paint = window->lastPaint;
+  ASSERT_FALSE(paint.fills.empty());
+  EXPECT_EQ(paint.fills[0].rect, (Rect{0, 0, 300, 150}));
+  EXPECT_EQ(paint.fills[0].colour, kWhite);
+  // Line 8 is the first whose bottom is on screen (at 1 - 4); line 20 is the last laid out.
+  std::vector<std::u16string> expected;
+  for (int i = 8; i <= 20; ++i) expected.push_back(FormatText(u"L%i", i));
+  EXPECT_EQ(DrawnWords(), expected);
+  EXPECT_EQ(paint.Words().front().box, (Rect{1, -3, 299, 9}));
+  EXPECT_EQ(paint.Words().front().textColour, kBlack);
+  EXPECT_EQ(paint.Words().front().backgroundColour, kWhite);
+}
+
+TEST_F(ChatViewTest, WordAtFindsTheDrawnWord) {
+  view->AppendLine(u"hello <b>Pat</b>: a&lt;b");
+  struct Case {
+    Point point;
+    std::u16string word;
+  };
+  // hello 1-31, Pat (bold, after a bold blank) 38-59, ":" 59-65, "a<b" 71-89; row 1-13.
+  const std::vector<Case> cases = {
+      {{1, 1}, u"hello"}, {{30, 12}, u"hello"}, {{31, 5}, u""},
+      {{40, 5}, u"Pat"},  {{58, 5}, u"Pat"},    {{59, 5}, u":"},
+      {{75, 12}, u"a<b"}, {{75, 13}, u""},      {{200, 100}, u""},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(view->WordAt(c.point), c.word) << c.point.x << ", " << c.point.y;
+  }
+  EXPECT_FALSE(view->Collecting());
+  EXPECT_EQ(view->InsertTextForTap({40, 5}), u"Pat ");
+  EXPECT_EQ(view->InsertTextForTap({75, 5}), u"a<b ");
+  EXPECT_EQ(view->InsertTextForTap({200, 100}), u"");
+}
+
+TEST_F(ChatViewTest, WordAtFollowsTheScrollOffset) {
+  AppendRows(40);  // auto-scrolled to the end: offset 150 - 480 - 10 = -340
+  ASSERT_EQ(view->ScrollOffset(), -340);
+  // Line k's row starts at 1 - 340 + 12 k: line 39 at 129.
+  EXPECT_EQ(view->WordAt({5, 130}), u"L39");
+  EXPECT_EQ(view->WordAt({5, 128}), u"L38");
+  EXPECT_EQ(view->WordAt({5, 142}), u"");
+}
+
+TEST_F(ChatViewTest, ShowAndHideReachTheWindow) {
+  view->Show();
+  EXPECT_TRUE(window->visible);
+  view->Hide();
+  EXPECT_FALSE(window->visible);
+}
+
+TEST(CreateChatView, MakesTheWindowAndPlacesIt) {
+  FakeViewWindowFactory factory;
+  auto plain = CreateChatView(factory);
+  ASSERT_EQ(factory.created.size(), 1u);
+  EXPECT_EQ(plain->Window(), factory.created[0]);
+  EXPECT_EQ(plain->ClientWidth(), 300);
+  EXPECT_EQ(plain->ClientHeight(), 150);
+  EXPECT_TRUE(factory.created[0]->visible);
+  EXPECT_EQ(plain->BaseFont(), ChatFontFromSettings());
+
+  auto placed = CreateChatView(factory, Rect{0, 19, 240, 219});
+  ASSERT_EQ(factory.created.size(), 2u);
+  EXPECT_EQ(factory.created[1]->placement, (Rect{0, 19, 240, 219}));
+  EXPECT_EQ(placed->ClientWidth(), 240);
+  EXPECT_EQ(placed->ClientHeight(), 200);
+}
+
+}  // namespace
+}  // namespace zuvek
