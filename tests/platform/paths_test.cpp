@@ -11,9 +11,9 @@ namespace zuvek {
 namespace {
 
 using test::TempHome;
-using test::TempHomeTest;
+class PathsTest : public test::TempHomeTest {};
 
-TEST_F(TempHomeTest, FoldersFollowTheBaseDirectoryVariables) {
+TEST_F(PathsTest, FoldersFollowTheBaseDirectoryVariables) {
   EXPECT_EQ(ConfigFolder(), home.ConfigFolder());
   EXPECT_EQ(DataFolder(), home.DataFolder());
 
@@ -34,7 +34,7 @@ TEST_F(TempHomeTest, FoldersFollowTheBaseDirectoryVariables) {
   }
 }
 
-TEST_F(TempHomeTest, MakeFoldersCreatesEveryLevelPrivately) {
+TEST_F(PathsTest, MakeFoldersCreatesEveryLevelPrivately) {
   std::string deep = home.Root() + "/a/b/c";
   EXPECT_TRUE(MakeFolders(deep));
   EXPECT_TRUE(MakeFolders(deep));  // already there

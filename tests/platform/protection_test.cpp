@@ -11,9 +11,9 @@ namespace zuvek {
 namespace {
 
 using test::TempHome;
-using test::TempHomeTest;
+class ProtectionTest : public test::TempHomeTest {};
 
-TEST_F(TempHomeTest, ProtectedTextComesBackOnlyWithItsKey) {
+TEST_F(ProtectionTest, ProtectedTextComesBackOnlyWithItsKey) {
   for (std::string plain : {std::string(), std::string("hunter2"),
                             std::string("p\xc3\xa4ss \0x", 8), std::string(300, 'z')}) {
     auto sealed = Protect(plain);
@@ -30,14 +30,14 @@ TEST_F(TempHomeTest, ProtectedTextComesBackOnlyWithItsKey) {
   EXPECT_EQ(st.st_size, 32);
 }
 
-TEST_F(TempHomeTest, SealingTwiceGivesDifferentBytes) {
+TEST_F(ProtectionTest, SealingTwiceGivesDifferentBytes) {
   auto first = Protect("secret");
   auto second = Protect("secret");
   ASSERT_TRUE(first && second);
   EXPECT_NE(*first, *second);
 }
 
-TEST_F(TempHomeTest, AnotherKeyOrChangedDataFails) {
+TEST_F(ProtectionTest, AnotherKeyOrChangedDataFails) {
   auto sealed = Protect("secret");
   ASSERT_TRUE(sealed.has_value());
   std::string otherKey = home.Root() + "/other.key";
@@ -57,7 +57,7 @@ TEST_F(TempHomeTest, AnotherKeyOrChangedDataFails) {
   EXPECT_FALSE(Unprotect(longer).has_value());
 }
 
-TEST_F(TempHomeTest, MissingOrDamagedKeyFileFails) {
+TEST_F(ProtectionTest, MissingOrDamagedKeyFileFails) {
   auto sealed = Protect("secret");
   ASSERT_TRUE(sealed.has_value());
   std::string key = ProtectionKeyPath();
@@ -75,12 +75,12 @@ TEST_F(TempHomeTest, MissingOrDamagedKeyFileFails) {
   }
 }
 
-TEST_F(TempHomeTest, NoKeyWhereNoFolderCanBeMade) {
+TEST_F(ProtectionTest, NoKeyWhereNoFolderCanBeMade) {
   ASSERT_TRUE(TempHome::WriteFile(home.ConfigHome(), "a file"));
   EXPECT_FALSE(Protect("secret").has_value());
 }
 
-TEST_F(TempHomeTest, FirstUseFromTwoThreadsMakesOneKey) {
+TEST_F(ProtectionTest, FirstUseFromTwoThreadsMakesOneKey) {
   std::optional<std::vector<uint8_t>> a, b;
   std::thread first([&] { a = Protect("from a"); });
   std::thread second([&] { b = Protect("from b"); });

@@ -17,7 +17,7 @@ namespace zuvek {
 namespace {
 
 using test::TempHome;
-using test::TempHomeTest;
+class RegistryStoreTest : public test::TempHomeTest {};
 
 constexpr const char* kKey = "Software\\Zuvek";
 
@@ -68,7 +68,7 @@ TEST(RegistryKeyFileName, StaysInsideTheFolderAndKeepsKeysApart) {
   }
 }
 
-TEST_F(TempHomeTest, ValuesKeepTheirTypesAcrossReopening) {
+TEST_F(RegistryStoreTest, ValuesKeepTheirTypesAcrossReopening) {
   {
     RegistryKey key = OpenUserRegistryKey(kKey);
     ASSERT_TRUE(key.IsOpen());
@@ -103,7 +103,7 @@ TEST(RegistryRawData, IsWhatTheRegistryWouldHandOut) {
             (std::vector<uint8_t>{'a', 0, 0, 0, 'b', 0, 0, 0, 0, 0}));
 }
 
-TEST_F(TempHomeTest, HoldersOfOneKeyShareOneCopy) {
+TEST_F(RegistryStoreTest, HoldersOfOneKeyShareOneCopy) {
   RegistryKey first = OpenUserRegistryKey(kKey);
   RegistryKey second = OpenUserRegistryKey("\\Software\\Zuvek");
   first.Set("send", uint32_t{7});
@@ -118,7 +118,7 @@ TEST_F(TempHomeTest, HoldersOfOneKeyShareOneCopy) {
 
 // The network thread saving the totals while the user interface saves the settings: each
 // opens the key, writes its own values and closes it, over and over.
-TEST_F(TempHomeTest, TwoThreadsWritingOneKeyLoseNothing) {
+TEST_F(RegistryStoreTest, TwoThreadsWritingOneKeyLoseNothing) {
   constexpr int kRounds = 150;
   auto writer = [](char prefix) {
     for (int i = 0; i < kRounds; ++i) {
@@ -143,7 +143,7 @@ TEST_F(TempHomeTest, TwoThreadsWritingOneKeyLoseNothing) {
   EXPECT_EQ(CountWithInfix(home.ConfigFolder(), ".tmp-"), 0);
 }
 
-TEST_F(TempHomeTest, DamagedFileIsMovedAsideAndTheKeyStartsEmpty) {
+TEST_F(RegistryStoreTest, DamagedFileIsMovedAsideAndTheKeyStartsEmpty) {
   struct Case {
     const char* what;
     std::string content;
@@ -194,7 +194,7 @@ TEST_F(TempHomeTest, DamagedFileIsMovedAsideAndTheKeyStartsEmpty) {
   }
 }
 
-TEST_F(TempHomeTest, EarlierDamagedCopiesAreNotOverwritten) {
+TEST_F(RegistryStoreTest, EarlierDamagedCopiesAreNotOverwritten) {
   const std::string file = home.ConfigFolder() + "/Software.Zuvek.json";
   for (const char* content : {"first", "second", "third"}) {
     ASSERT_TRUE(TempHome::WriteFile(file, content));
@@ -205,7 +205,7 @@ TEST_F(TempHomeTest, EarlierDamagedCopiesAreNotOverwritten) {
   EXPECT_EQ(CountWithInfix(home.ConfigFolder(), ".corrupt-"), 3);
 }
 
-TEST_F(TempHomeTest, UnreadableFileIsMovedAside) {
+TEST_F(RegistryStoreTest, UnreadableFileIsMovedAside) {
   // A folder where the file should be: open() works, read() does not — root or not.
   const std::string file = home.ConfigFolder() + "/Software.Zuvek.json";
   ASSERT_TRUE(TempHome::WriteFile(file + "/inside", "x"));
@@ -220,7 +220,7 @@ TEST_F(TempHomeTest, UnreadableFileIsMovedAside) {
 
 // A crash after the temporary file was written but before it was renamed leaves that file
 // behind; the settings are those of the last complete write.
-TEST_F(TempHomeTest, CrashBeforeTheRenameKeepsTheOldSettings) {
+TEST_F(RegistryStoreTest, CrashBeforeTheRenameKeepsTheOldSettings) {
   {
     RegistryKey key = OpenUserRegistryKey(kKey);
     key.Set("Nick", std::u16string(u"old"));
@@ -236,7 +236,7 @@ TEST_F(TempHomeTest, CrashBeforeTheRenameKeepsTheOldSettings) {
   EXPECT_EQ(OpenUserRegistryKey(kKey).Get("Nick"), RegistryValue(std::u16string(u"new")));
 }
 
-TEST_F(TempHomeTest, FailedRenameLeavesNoTemporaryFileAndKeepsTheChangesForRetry) {
+TEST_F(RegistryStoreTest, FailedRenameLeavesNoTemporaryFileAndKeepsTheChangesForRetry) {
   RegistryKey key = OpenUserRegistryKey(kKey);
   key.Set("send", uint32_t{42});
   // A non-empty folder in the file's place makes rename() fail, for root too.
@@ -251,7 +251,7 @@ TEST_F(TempHomeTest, FailedRenameLeavesNoTemporaryFileAndKeepsTheChangesForRetry
   EXPECT_EQ(OpenUserRegistryKey(kKey).Get("send"), RegistryValue(uint32_t{42}));
 }
 
-TEST_F(TempHomeTest, FolderThatCannotBeMadeGivesAClosedKey) {
+TEST_F(RegistryStoreTest, FolderThatCannotBeMadeGivesAClosedKey) {
   // XDG_CONFIG_HOME is a plain file, so no folder can be made below it (root included).
   ASSERT_TRUE(TempHome::WriteFile(home.ConfigHome(), "not a folder"));
   RegistryKey key = OpenUserRegistryKey(kKey);
@@ -262,7 +262,7 @@ TEST_F(TempHomeTest, FolderThatCannotBeMadeGivesAClosedKey) {
   EXPECT_EQ(TempHome::ReadFile(home.ConfigHome()), "not a folder");
 }
 
-TEST_F(TempHomeTest, ReadOnlyFolderFailsTheWriteAndKeepsTheOldFile) {
+TEST_F(RegistryStoreTest, ReadOnlyFolderFailsTheWriteAndKeepsTheOldFile) {
   if (geteuid() == 0) GTEST_SKIP() << "root writes into read-only folders";
   {
     RegistryKey key = OpenUserRegistryKey(kKey);
@@ -276,7 +276,7 @@ TEST_F(TempHomeTest, ReadOnlyFolderFailsTheWriteAndKeepsTheOldFile) {
   EXPECT_EQ(OpenUserRegistryKey(kKey).Get("Nick"), RegistryValue(std::u16string(u"old")));
 }
 
-TEST_F(TempHomeTest, KeysOfDifferentFoldersAreDifferentKeys) {
+TEST_F(RegistryStoreTest, KeysOfDifferentFoldersAreDifferentKeys) {
   TempHome other;  // points XDG_* elsewhere from here on
   RegistryKey mine = OpenRegistryKey(home.ConfigFolder(), kKey);
   RegistryKey theirs = OpenUserRegistryKey(kKey);

@@ -1,0 +1,320 @@
+#include "store/preferences.h"
+
+#include <sys/stat.h>
+
+#include <map>
+#include <string>
+
+#include "platform/protection.h"
+#include "platform/registry_store.h"
+#include "platform/text_format.h"
+#include "support/temp_home.h"
+
+namespace zuvek {
+namespace {
+
+using test::TempHome;
+class PreferencesTest : public test::TempHomeTest {};
+
+RegistryKey ZuvekKey() { return OpenUserRegistryKey("Software\\Zuvek"); }
+
+std::string Slot(const char* name, int slot) { return name + std::to_string(slot); }
+
+TEST_F(PreferencesTest, FirstRunWritesEveryValueWithItsDefault) {
+  CPreferences prefs;
+  prefs.Load();
+
+  std::map<std::string, RegistryType> expected;
+  for (const char* name : {"FullName", "Email", "Nick", "User", "UserID", "UNIX", "SndFile",
+                           "PvtSndFile", "LogPath"}) {
+    expected[name] = RegistryType::kString;
+  }
+  for (const char* name :
+       {"ff", "fs", "T9", "NewMsgSound", "PvtMsgSound", "Vibrate", "PvtVibrate", "PvtBalloon",
+        "PreventSuspend", "Logging", "IDPort", "Identd", "aserv"}) {
+    expected[name] = RegistryType::kDword;
+  }
+  for (int slot = 0; slot < kServerSlots; ++slot) {
+    expected[Slot("Server", slot)] = RegistryType::kString;
+    expected[Slot("jcmd", slot)] = RegistryType::kString;
+    expected[Slot("pwd", slot)] = RegistryType::kBinary;
+    for (const char* name : {"Port", "CodePage", "SSL"}) {
+      expected[Slot(name, slot)] = RegistryType::kDword;
+    }
+  }
+  RegistryKey key = ZuvekKey();
+  std::map<std::string, RegistryType> stored;
+  for (const auto& name : key.Names()) stored[name] = TypeOf(*key.Get(name));
+  EXPECT_EQ(stored, expected);
+
+  auto text = [&](const char* name) { return std::get<std::u16string>(*key.Get(name)); };
+  auto number = [&](const std::string& name) { return std::get<uint32_t>(*key.Get(name)); };
+  EXPECT_EQ(text("FullName"), u"zuvek_username");
+  EXPECT_EQ(text("Nick"), u"zuvek");
+  EXPECT_EQ(text("User"), u"zuvek_user");
+  EXPECT_EQ(text("UserID"), u"zuvek_user");
+  EXPECT_EQ(text("UNIX"), u"UNIX");
+  EXPECT_EQ(number("IDPort"), 113u);
+  EXPECT_EQ(number("PreventSuspend"), 1u);
+  EXPECT_EQ(number("ff") + number("fs") + number("aserv") + number("Logging"), 0u);
+  for (int slot = 0; slot < kServerSlots; ++slot) {
+    EXPECT_EQ(text(Slot("Server", slot).c_str()), kDefaultServerHosts[slot]);
+    EXPECT_EQ(number(Slot("Port", slot)), 6667u);
+    EXPECT_EQ(number(Slot("CodePage", slot)) + number(Slot("SSL", slot)), 0u);
+    EXPECT_EQ(text(Slot("jcmd", slot).c_str()), u"");
+    EXPECT_EQ(prefs.GetServer(slot).password, u"");
+  }
+
+  // Stored empty, while memory holds the working values.
+  EXPECT_EQ(text("SndFile"), u"");
+  EXPECT_EQ(text("PvtSndFile"), u"");
+  EXPECT_EQ(text("LogPath"), u"");
+  EXPECT_EQ(prefs.GetSndFile(), u"message.wav");
+  EXPECT_EQ(prefs.GetPvtSndFile(), u"message.wav");
+  EXPECT_EQ(prefs.GetLogPath(), Utf8ToUtf16(home.DataFolder() + "/Logs"));
+  struct stat st {};
+  EXPECT_EQ(stat(home.DataFolder().c_str(), &st), 0) << "the log writer needs the data folder";
+  key.Close();
+
+  prefs.Save();
+  RegistryKey saved = ZuvekKey();
+  EXPECT_EQ(saved.Get("SndFile"), RegistryValue(std::u16string(u"message.wav")));
+  EXPECT_EQ(saved.Get("LogPath"), RegistryValue(Utf8ToUtf16(home.DataFolder() + "/Logs")));
+}
+
+TEST_F(PreferencesTest, DefaultSlotsAreOfTheirNetworks) {
+  const char16_t* networks[] = {u"ircnet.", u"quakenet.org", u"quakenet.org", u"undernet.org",
+                                u"dal.net"};
+  CPreferences prefs;
+  for (int slot = 0; slot < kServerSlots; ++slot) {
+    ServerEntry entry = prefs.GetServer(slot);
+    EXPECT_NE(entry.host.find(networks[slot]), std::u16string::npos) << slot;
+    EXPECT_EQ(entry.port, 6667);
+    EXPECT_EQ(entry.codePage, 0);
+    EXPECT_EQ(entry.secure, 0);
+    EXPECT_TRUE(entry.password.empty() && entry.joinCommands.empty());
+  }
+  EXPECT_NE(prefs.GetServer(1).host, prefs.GetServer(2).host);
+}
+
+TEST_F(PreferencesTest, OutOfRangeChoicesLoadAsZero) {
+  struct Case {
+    const char* name;
+    uint32_t stored;
+    int32_t loaded;
+    int32_t (CPreferences::*get)() const;
+  };
+  const Case cases[] = {
+      {"ff", 7, 0, &CPreferences::GetFontFace},
+      {"ff", 0xFFFFFFFF, 0, &CPreferences::GetFontFace},
+      {"ff", 2, 2, &CPreferences::GetFontFace},
+      {"fs", 3, 0, &CPreferences::GetFontSize},
+      {"fs", 1, 1, &CPreferences::GetFontSize},
+      {"aserv", 9, 0, &CPreferences::GetSelectedServer},
+      {"aserv", 5, 0, &CPreferences::GetSelectedServer},
+      {"aserv", 0xFFFFFFFF, 0, &CPreferences::GetSelectedServer},
+      {"aserv", 4, 4, &CPreferences::GetSelectedServer},
+      {"IDPort", 70000, 70000, &CPreferences::GetIdentPort},  // taken as stored
+  };
+  for (const Case& c : cases) {
+    ZuvekKey().Set(c.name, c.stored);
+    CPreferences prefs;
+    prefs.Load();
+    EXPECT_EQ((prefs.*c.get)(), c.loaded) << c.name << " " << c.stored;
+  }
+}
+
+TEST_F(PreferencesTest, PortKeepsItsLow16Bits) {
+  ZuvekKey().Set("Port0", uint32_t{70000});
+  CPreferences prefs;
+  prefs.Load();
+  EXPECT_EQ(prefs.GetPort(), 4464);
+}
+
+TEST_F(PreferencesTest, EmptyServerValueKeepsTheWholeSlot) {
+  {
+    RegistryKey key = ZuvekKey();
+    key.Set("Server1", std::u16string());
+    key.Set("Port1", uint32_t{1234});
+    key.Set("jcmd1", std::u16string(u"/join #x"));
+  }
+  CPreferences prefs;
+  prefs.Load();
+  ServerEntry entry = prefs.GetServer(1);
+  EXPECT_EQ(entry.host, kDefaultServerHosts[1]);
+  EXPECT_EQ(entry.port, 6667);
+  EXPECT_EQ(entry.joinCommands, u"");
+  RegistryKey key = ZuvekKey();
+  for (const char* name : {"pwd1", "CodePage1", "SSL1"}) {
+    EXPECT_FALSE(key.Get(name).has_value()) << name << " is not read for an empty slot";
+  }
+  EXPECT_TRUE(key.Get("CodePage0").has_value());
+}
+
+TEST_F(PreferencesTest, SettingsSurviveARestart) {
+  {
+    CPreferences prefs;
+    prefs.Load();
+    prefs.SetFullName(u"Pat Doe");
+    prefs.SetEmail(u"pat@example.org");
+    prefs.SetNick(u"pat");
+    prefs.SetUserName(u"patd");
+    prefs.SetFontFace(2);
+    prefs.SetFontSize(1);
+    prefs.SetT9(1);
+    prefs.SetNewMsgSound(1);
+    prefs.SetPvtMsgSound(1);
+    prefs.SetVibrate(1);
+    prefs.SetPvtVibrate(1);
+    prefs.SetPvtBalloon(1);
+    prefs.SetPreventSuspend(0);
+    prefs.SetSndFile(u"/sounds/a.wav");
+    prefs.SetPvtSndFile(u"/sounds/b.wav");
+    prefs.SetLogging(1);
+    prefs.SetLogPath(u"/logs/irc");
+    prefs.SetIdentUserId(u"pid");
+    prefs.SetIdentSystem(u"OTHER");
+    prefs.SetIdentPort(1113);
+    prefs.SetIdentEnabled(1);
+    prefs.SetServer(3, {u"irc.example.net", u"pw\u00e4", 6697, 65001, 1, u"/join #a\r\n/join #b"});
+    prefs.SetSelectedServer(3);
+    prefs.Save();
+  }
+  CPreferences prefs;
+  prefs.Load();
+  EXPECT_EQ(prefs.GetFullName(), u"Pat Doe");
+  EXPECT_EQ(prefs.GetEmail(), u"pat@example.org");
+  EXPECT_EQ(prefs.GetNick(), u"pat");
+  EXPECT_EQ(prefs.GetUserName(), u"patd");
+  EXPECT_EQ(prefs.GetFontFace(), 2);
+  EXPECT_EQ(prefs.GetFontSize(), 1);
+  EXPECT_EQ(prefs.GetT9() + prefs.GetNewMsgSound() + prefs.GetPvtMsgSound() + prefs.GetVibrate() +
+                prefs.GetPvtVibrate() + prefs.GetPvtBalloon() + prefs.GetLogging() +
+                prefs.GetIdentEnabled(),
+            8);
+  EXPECT_EQ(prefs.GetPreventSuspend(), 0);
+  EXPECT_EQ(prefs.GetSndFile(), u"/sounds/a.wav");
+  EXPECT_EQ(prefs.GetPvtSndFile(), u"/sounds/b.wav");
+  EXPECT_EQ(prefs.GetLogPath(), u"/logs/irc");
+  EXPECT_EQ(prefs.GetIdentUserId(), u"pid");
+  EXPECT_EQ(prefs.GetIdentSystem(), u"OTHER");
+  EXPECT_EQ(prefs.GetIdentPort(), 1113);
+  EXPECT_EQ(prefs.GetSelectedServer(), 3);
+  ServerEntry entry = prefs.GetCurrentServer();
+  EXPECT_EQ(entry.host, u"irc.example.net");
+  EXPECT_EQ(entry.password, u"pw\u00e4");
+  EXPECT_EQ(entry.port, 6697);
+  EXPECT_EQ(entry.codePage, 65001);
+  EXPECT_EQ(entry.secure, 1);
+  EXPECT_EQ(entry.joinCommands, u"/join #a\r\n/join #b");
+  EXPECT_EQ(prefs.GetServer(0).host, kDefaultServerHosts[0]);
+}
+
+TEST_F(PreferencesTest, PasswordIsNeverInTheClear) {
+  const std::u16string password = u"s3cr3t-p\u00e4ss";
+  const std::string utf8 = Utf16ToUtf8(password);
+  testing::internal::CaptureStderr();
+  {
+    CPreferences prefs;
+    prefs.SetServer(2, {u"irc.example.net", password, 6667, 0, 0, u""});
+    prefs.Save();
+  }
+  CPreferences prefs;
+  prefs.Load();
+  EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+  EXPECT_EQ(prefs.GetServer(2).password, password);
+  auto stored = ZuvekKey().Get("pwd2");
+  ASSERT_TRUE(stored.has_value());
+  EXPECT_EQ(TypeOf(*stored), RegistryType::kBinary);
+
+  std::string utf16le;
+  for (char16_t unit : password) {
+    utf16le.push_back(static_cast<char>(unit & 0xFF));
+    utf16le.push_back(static_cast<char>(unit >> 8));
+  }
+  std::string hex;
+  for (unsigned char c : utf8.substr(0, 6)) {
+    const char* digits = "0123456789abcdef";
+    hex += digits[c >> 4];
+    hex += digits[c & 0xF];
+  }
+  for (const auto& name : {std::string("Software.Zuvek.json"), std::string("protection.key")}) {
+    std::string content = *TempHome::ReadFile(home.ConfigFolder() + "/" + name);
+    for (const std::string& form : {utf8.substr(0, 6), utf16le.substr(0, 8), hex}) {
+      EXPECT_EQ(content.find(form), std::string::npos) << name;
+    }
+  }
+}
+
+TEST_F(PreferencesTest, OldPlainPasswordIsTakenUnchanged) {
+  ZuvekKey().Set("pwd0", std::u16string(u"plainpass"));
+  CPreferences prefs;
+  prefs.Load();
+  EXPECT_EQ(prefs.GetPassword(), u"plainpass");
+  EXPECT_EQ(ZuvekKey().Get("pwd0"), RegistryValue(std::u16string(u"plainpass")));
+  prefs.Save();
+  EXPECT_EQ(TypeOf(*ZuvekKey().Get("pwd0")), RegistryType::kBinary);
+  CPreferences reloaded;
+  reloaded.Load();
+  EXPECT_EQ(reloaded.GetPassword(), u"plainpass");
+}
+
+TEST_F(PreferencesTest, PasswordSealedWithAnotherKeyIsNotRead) {
+  {
+    CPreferences prefs;
+    prefs.SetPassword(u"secret");
+    prefs.Save();
+  }
+  auto sealed = ZuvekKey().Get("pwd0");
+  // Another user's key file in place of ours.
+  std::string otherKey = home.Root() + "/other.key";
+  ASSERT_TRUE(Protect("x", otherKey).has_value());
+  ASSERT_EQ(std::rename(otherKey.c_str(), ProtectionKeyPath().c_str()), 0);
+
+  CPreferences prefs;
+  prefs.Load();
+  EXPECT_EQ(prefs.GetPassword(), u"");
+  EXPECT_EQ(ZuvekKey().Get("pwd0"), sealed) << "Load leaves a value it cannot open";
+}
+
+TEST_F(PreferencesTest, CurrentServerAccessorsActOnTheSelectedSlot) {
+  CPreferences prefs;
+  prefs.SetSelectedServer(3);
+  prefs.SetHost(u"irc.example.net");
+  prefs.SetPort(7000);
+  prefs.SetCodePage(1251);
+  prefs.SetSecure(1);
+  prefs.SetPassword(u"pw");
+  prefs.SetJoinCommands(u"/join #x");
+  EXPECT_EQ(prefs.GetServer(3).host, u"irc.example.net");
+  EXPECT_EQ(prefs.GetServer(3).codePage, 1251);
+  EXPECT_EQ(prefs.GetServer(0).host, kDefaultServerHosts[0]);
+  EXPECT_EQ(prefs.GetCurrentServer().port, 7000);
+  EXPECT_EQ(prefs.GetSecure(), 1);
+
+  for (int32_t slot : {-1, 5, 57072}) {
+    prefs.SetSelectedServer(slot);
+    prefs.SetEditedServer(slot);
+  }
+  EXPECT_EQ(prefs.GetSelectedServer(), 3);
+  EXPECT_EQ(prefs.GetEditedServer(), 0);
+  prefs.SetServer(7, {});
+  EXPECT_EQ(prefs.GetServer(7).host, u"");
+}
+
+TEST_F(PreferencesTest, UnusableSettingsFolderLeavesTheDefaults) {
+  ASSERT_TRUE(TempHome::WriteFile(home.ConfigHome(), "in the way"));
+  CPreferences prefs;
+  prefs.Load();
+  prefs.SetNick(u"pat");
+  prefs.Save();
+  EXPECT_EQ(prefs.GetNick(), u"pat");
+  EXPECT_EQ(prefs.GetFullName(), u"zuvek_username");
+  EXPECT_EQ(prefs.GetSndFile(), u"message.wav");
+  EXPECT_EQ(TempHome::ReadFile(home.ConfigHome()), "in the way");
+}
+
+TEST(GlobalPreferences, IsOneRecord) { EXPECT_EQ(&Preferences(), &Preferences()); }
+
+}  // namespace
+}  // namespace zuvek
