@@ -1,0 +1,40 @@
+#pragma once
+// Dialogs that record how they were opened; the Preferences sheet runs a test's edits.
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "app/dialogs_port.h"
+
+namespace zuvek::test {
+
+class FakeDialogs final : public DialogsPort {
+ public:
+  bool ShowPreferences() override {
+    ++preferencesShown;
+    if (onPreferences) onPreferences();
+    return confirmPreferences;
+  }
+  void ShowUsersList(const std::vector<std::u16string>& names) override {
+    usersLists.push_back(names);
+  }
+  void ShowMacros(InputLine& target) override { macrosTargets.push_back(&target); }
+  void AddToMacros(std::u16string_view text) override { addedMacros.emplace_back(text); }
+  void ShowColourPicker(InputLine& target) override { colourTargets.push_back(&target); }
+  void ShowAbout() override { ++aboutShown; }
+  void ShowTraffic() override { ++trafficShown; }
+
+  // Runs while the sheet is "open": the test's changes to the settings.
+  std::function<void()> onPreferences;
+  bool confirmPreferences = true;
+
+  int preferencesShown = 0;
+  std::vector<std::vector<std::u16string>> usersLists;
+  std::vector<InputLine*> macrosTargets;
+  std::vector<std::u16string> addedMacros;
+  std::vector<InputLine*> colourTargets;
+  int aboutShown = 0;
+  int trafficShown = 0;
+};
+
+}  // namespace zuvek::test
