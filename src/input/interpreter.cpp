@@ -49,16 +49,25 @@ struct CommandForm {
 };
 
 // Tested in this order; the first match decides.
+// clang-format off
 constexpr CommandForm kCommandForms[] = {
-    {u'a', u"way", 6, Command::kAway},        {u'j', u" ", 3, Command::kJoinShort},
-    {u'j', u"oin ", 6, Command::kJoin},       {u'm', u"ode ", 6, Command::kMode},
-    {u'm', u"e ", 4, Command::kMe},           {u'm', u"sg ", 5, Command::kMsg},
-    {u'n', u"otice ", 8, Command::kNotice},   {u'n', u"ick ", 6, Command::kNick},
-    {u'p', u"art ", 6, Command::kPart},       {u'q', u"uery ", 7, Command::kQuery},
-    {u't', u"opic ", 7, Command::kTopicText}, {u't', u"opic", 6, Command::kTopicRequest},
-    {u'v', u"er ", 5, Command::kVersion},     {u'v', u"ersion ", 9, Command::kVersion},
-    {u'w', u"hois ", 7, Command::kWhois},
+    {u'a', u"way",     6, Command::kAway},
+    {u'j', u" ",       3, Command::kJoinShort},
+    {u'j', u"oin ",    6, Command::kJoin},
+    {u'm', u"ode ",    6, Command::kMode},
+    {u'm', u"e ",      4, Command::kMe},
+    {u'm', u"sg ",     5, Command::kMsg},
+    {u'n', u"otice ",  8, Command::kNotice},
+    {u'n', u"ick ",    6, Command::kNick},
+    {u'p', u"art ",    6, Command::kPart},
+    {u'q', u"uery ",   7, Command::kQuery},
+    {u't', u"opic ",   7, Command::kTopicText},
+    {u't', u"opic",    6, Command::kTopicRequest},  // takes no argument
+    {u'v', u"er ",     5, Command::kVersion},
+    {u'v', u"ersion ", 9, Command::kVersion},
+    {u'w', u"hois ",   7, Command::kWhois},
 };
+// clang-format on
 
 bool IsCommandCharacter(char16_t c) { return c == u'/' || c == u'.' || c == u','; }
 

@@ -1,0 +1,391 @@
+#include "input/interpreter.h"
+
+#include <gtest/gtest.h>
+
+#include <map>
+#include <string>
+#include <vector>
+
+#include "input/command_fixture.h"
+#include "input/log_lines.h"
+#include "platform/text_format.h"
+#include "store/strings.h"
+#include "view/markup.h"
+
+namespace zuvek {
+namespace {
+
+using test::CommandTest;
+
+// Markup of the echo lines with the own nickname "Pat" at 14:05.
+std::u16string Message(std::u16string_view text) {
+  return u"<font color=\"blue\">Pat </font><font color=\"gray\">(14:05)</font>: " +
+         std::u16string(text);
+}
+std::u16string Action(std::u16string_view text) {
+  return u"<font color=\"blue\">Pat </font><font color=\"gray\">(14:05)</font>:"
+         u"<font color=\"orange\">" +
+         std::u16string(text) + u"</font>";
+}
+std::u16string OutgoingNotice(std::u16string_view to, std::u16string_view text) {
+  return u"<font color=\"blue\">--> " + std::u16string(to) +
+         u" </font><font color=\"gray\">(14:05)</font>:<font color=\"maroon\"> " +
+         std::u16string(text) + u"</font>";
+}
+std::u16string Info(std::u16string_view text) {
+  return u"<font color=\"green\">" + std::u16string(text) + u"</font>";
+}
+std::u16string SystemNotice(std::u16string_view text) {
+  return u"<font color=\"red\">" + std::u16string(text) + u"</font>";
+}
+
+struct TypedLine {
+  std::u16string typed;
+  std::u16string current;  // "System", "#chan" (a channel tab) or "bob" (a query tab)
+  std::string wire;        // bytes on the wire
+  std::u16string echoTab;  // the tab that gets one new line, or "" for none
+  std::u16string echo;
+  std::u16string logTab;  // the tab whose log gets the line, or "" for no log at all
+  std::string log;
+  bool kept;  // the input line keeps the text
+  bool beep;
+};
+
+const std::u16string kChan = u"#chan";
+const std::u16string kSys = u"System";
+
+// clang-format off
+const TypedLine kTypedLines[] = {
+    // Join: three command characters alike; the letter in either case, the rest exact.
+    {u"/join #a", kChan, "JOIN #a\r\n", u"", u"", u"", "", false, false},
+    {u".join #a", kChan, "JOIN #a\r\n", u"", u"", u"", "", false, false},
+    {u",join #a", kChan, "JOIN #a\r\n", u"", u"", u"", "", false, false},
+    {u"/JOIN #a", kChan, "", u"", u"", u"", "", false, false},
+    {u"/Join a", kChan, "JOIN #a\r\n", u"", u"", u"", "", false, false},
+    {u"/join &local", kChan, "JOIN #&local\r\n", u"", u"", u"", "", false, false},
+    {u"/join ", kChan, "", u"", u"", u"", "", true, true},
+    {u"/join", kChan, "", u"", u"", u"", "", false, false},
+    {u"/j #a", kSys, "JOIN #a\r\n", u"", u"", u"", "", false, false},
+    {u"/j", kChan, "", u"", u"", u"", "", false, false},
+    {u"/j ", kChan, "", u"", u"", u"", "", false, false},
+    // Away: the argument always starts at position 6.
+    {u"/away", kChan, "AWAY\r\n", u"", u"", u"", "", false, false},
+    {u"/away back soon", kChan, "AWAY :back soon\r\n", u"", u"", u"", "", false, false},
+    {u"/awayXback", kChan, "AWAY :back\r\n", u"", u"", u"", "", false, false},
+    {u"/awayX", kChan, "AWAY\r\n", u"", u"", u"", "", false, false},
+    // Topic: a request without text, a change with it.
+    {u"/topic", kChan, "TOPIC #chan\r\n", kChan, Info(u"* Requesting channel topic"), kChan,
+     "* Requesting channel topic", false, false},
+    {u"/topicx", kChan, "TOPIC #chan\r\n", kChan, Info(u"* Requesting channel topic"), kChan,
+     "* Requesting channel topic", false, false},
+    {u"/topic", u"bob", "", u"", u"", u"", "", false, false},
+    {u"/topic", kSys, "", u"", u"", u"", "", false, false},
+    {u"/topic ", kChan, "", u"", u"", u"", "", true, true},
+    {u"/topic new one", kChan, "TOPIC #chan :new one\r\n", u"", u"", u"", "", false, false},
+    {u"/topic new one", kSys, "", u"", u"", u"", "", false, false},
+    // Msg: no echo, no log; a second blank makes an empty target.
+    {u"/msg bob", kChan, "", u"", u"", u"", "", true, true},
+    {u"/msg bob ", kChan, "", u"", u"", u"", "", true, true},
+    {u"/msg  hi", kChan, "PRIVMSG  :hi\r\n", u"", u"", u"", "", false, false},
+    {u"/msg bob hi  there", kChan, "PRIVMSG bob :hi  there\r\n", u"", u"", u"", "", false, false},
+    // Notice: echoed and logged in the current tab; "System" shows it but is never logged.
+    {u"/notice bob hi there", kChan, "NOTICE bob :hi there\r\n", kChan,
+     OutgoingNotice(u"bob", u"hi there"), kChan, "--> bob (14:05): hi there", false, false},
+    {u"/notice bob hi", kSys, "NOTICE bob :hi\r\n", kSys, OutgoingNotice(u"bob", u"hi"), u"", "",
+     false, false},
+    {u"/notice bob", kChan, "", u"", u"", u"", "", true, true},
+    // Me: an action in the current tab; nothing at all in "System", not even a beep.
+    {u"/me waves", kChan, "PRIVMSG #chan :\x01" "ACTION waves\x01\r\n", kChan,
+     Action(u"* waves"), kChan, "Pat (14:05): * waves", false, false},
+    {u"/me waves", u"bob", "PRIVMSG bob :\x01" "ACTION waves\x01\r\n", u"bob",
+     Action(u"* waves"), u"bob", "Pat (14:05): * waves", false, false},
+    {u"/me waves", kSys, "", u"", u"", u"", "", true, false},
+    {u"/me ", kChan, "", u"", u"", u"", "", true, true},
+    {u"/me", kChan, "", u"", u"", u"", "", false, false},
+    // Mode always addresses the own nickname.
+    {u"/mode +i", kChan, "MODE Pat +i\r\n", u"", u"", u"", "", false, false},
+    {u"/mode ", kChan, "", u"", u"", u"", "", true, true},
+    {u"/nick ", kChan, "", u"", u"", u"", "", true, true},
+    {u"/nick Kim", kChan, "NICK Kim\r\n", u"", u"", u"", "", false, false},
+    // Part: a channel goes through the server, with "#" added when missing.
+    {u"/part #chan", kChan, "PART #chan\r\n", u"", u"", u"", "", false, false},
+    {u"/part carol", kChan, "PART #carol\r\n", u"", u"", u"", "", false, false},
+    {u"/part ", kChan, "", u"", u"", u"", "", true, true},
+    // Query: a tab of its own, nothing sent.
+    {u"/query #x", kChan, "", u"", u"", u"", "", true, true},
+    {u"/query ", kChan, "", u"", u"", u"", "", true, true},
+    {u"/query carol", kChan, "", u"carol", Info(u"* Now talking with carol"), u"carol",
+     "* Now talking with carol", false, false},
+    // Version: the info line in the current tab, the log in the target's.
+    {u"/ver bob", kChan, "PRIVMSG bob :\x01VERSION\x01\r\n", kChan,
+     Info(u"* Requesting version of bob"), u"bob", "* Requesting version of bob", false, false},
+    {u"/version bob", kSys, "PRIVMSG bob :\x01VERSION\x01\r\n", kSys,
+     Info(u"* Requesting version of bob"), u"bob", "* Requesting version of bob", false, false},
+    {u"/ver ", kChan, "", u"", u"", u"", "", true, true},
+    {u"/version ", kChan, "", u"", u"", u"", "", true, true},
+    {u"/whois bob", kChan, "WHOIS bob\r\n", u"", u"", u"", "", false, false},
+    {u"/whois ", kChan, "", u"", u"", u"", "", true, true},
+    // Other letters go out raw; known letters with unknown forms are dropped.
+    {u"/list", kChan, "list\r\n", u"", u"", u"", "", false, false},
+    {u"/LIST >10", kSys, "LIST >10\r\n", u"", u"", u"", "", false, false},
+    {u".hello", kChan, "hello\r\n", u"", u"", u"", "", false, false},
+    {u",ctcp bob ping", kChan, "ctcp bob ping\r\n", u"", u"", u"", "", false, false},
+    {u"/quit", kChan, "", u"", u"", u"", "", false, false},
+    {u"/who #chan", kChan, "", u"", u"", u"", "", false, false},
+    {u"/names #chan", kChan, "", u"", u"", u"", "", false, false},
+    {u"/motd", kChan, "", u"", u"", u"", "", false, false},
+    // Plain text: to the current tab, echoed with its markup, logged as typed.
+    {u"hello there", kChan, "PRIVMSG #chan :hello there\r\n", kChan, Message(u"hello there"),
+     kChan, "Pat (14:05): hello there", false, false},
+    {u"a<b> & c", u"bob", "PRIVMSG bob :a<b> & c\r\n", u"bob", Message(u"a&lt;b&gt; & c"),
+     u"bob", "Pat (14:05): a<b> & c", false, false},
+    {u"hello", kSys, "", u"", u"", u"", "", true, true},
+    {u"#chan is fine", kChan, "PRIVMSG #chan :#chan is fine\r\n", kChan,
+     Message(u"#chan is fine"), kChan, "Pat (14:05): #chan is fine", false, false},
+};
+// clang-format on
+
+class TypedLineTest : public CommandTest {};
+
+TEST_F(TypedLineTest, EveryFormDoesWhatItShould) {
+  for (const TypedLine& line : kTypedLines) {
+    SCOPED_TRACE(Utf16ToUtf8(line.typed) + " in " + Utf16ToUtf8(line.current));
+    Reset();
+    Connect();
+    Open(u"#chan");
+    Open(u"bob");
+    C().tabs.SelectTabByName(line.current);
+    std::map<std::u16string, size_t> before;
+    for (int i = 0; i < C().tabs.TabCount(); ++i) {
+      before[C().tabs.TabName(i)] = C().tabs.Tab(i).view->Lines().size();
+    }
+
+    Type(line.typed);
+
+    EXPECT_EQ(Wire(), line.wire);
+    EXPECT_EQ(C().input.Text(), line.kept ? line.typed : u"");
+    EXPECT_EQ(C().shell.beeps, line.beep ? 1 : 0);
+    EXPECT_EQ(C().history.back(), line.typed);  // recorded whatever became of it
+    for (int i = 0; i < C().tabs.TabCount(); ++i) {
+      const std::u16string name = C().tabs.TabName(i);
+      const size_t added = C().tabs.Tab(i).view->Lines().size() - before[name];
+      if (name == line.echoTab) {
+        EXPECT_EQ(added, 1u) << Utf16ToUtf8(name);
+        EXPECT_EQ(LastLineOf(name), line.echo);
+      } else {
+        EXPECT_EQ(added, 0u) << "unexpected line in " << Utf16ToUtf8(name);
+      }
+    }
+    if (line.logTab.empty()) {
+      EXPECT_FALSE(AnyLogFile());
+    } else {
+      EXPECT_EQ(LogOf(line.logTab), Logged(line.log));
+      EXPECT_EQ(std::distance(std::filesystem::directory_iterator(logFolder_),
+                              std::filesystem::directory_iterator()),
+                1);
+    }
+  }
+}
+
+TEST_F(CommandTest, WithTenTabsJoinAndQueryReportInSystemAndKeepTheInput) {
+  Connect();
+  for (int i = 1; i < kMaxTabs; ++i) Open(u"#c" + std::u16string(1, char16_t(u'0' + i)));
+  struct Refusal {
+    std::u16string typed;
+    std::u16string name;
+  };
+  const Refusal refusals[] = {{u"/join #x", u"#x"}, {u"/j x", u"#x"}, {u"/query carol", u"carol"}};
+  for (const Refusal& refusal : refusals) {
+    SCOPED_TRACE(Utf16ToUtf8(refusal.typed));
+    Type(refusal.typed);
+    EXPECT_EQ(Wire(), "");
+    EXPECT_EQ(C().input.Text(), refusal.typed);
+    EXPECT_EQ(C().shell.beeps, 0);
+    EXPECT_EQ(LastLineOf(u"System"),
+              SystemNotice(u"* Failed to join " + refusal.name + u", too many channels created"));
+    EXPECT_EQ(C().tabs.TabCount(), kMaxTabs);
+  }
+  EXPECT_FALSE(AnyLogFile());
+}
+
+TEST_F(CommandTest, QueryTwiceMakesOneTabWithTwoLines) {
+  Type(u"/query bob");
+  Type(u"/query Bob");
+  EXPECT_EQ(C().tabs.TabCount(), 2);
+  EXPECT_EQ(C().tabs.CurrentTabName(), u"bob");
+  const auto& lines = C().tabs.Tab(1).view->Lines();
+  ASSERT_EQ(lines.size(), 2u);
+  EXPECT_EQ(lines[0].text, Info(u"* Now talking with bob"));
+  EXPECT_EQ(lines[1].text, Info(u"* Now talking with Bob"));
+}
+
+TEST_F(CommandTest, PartOfAnOpenConversationClosesItWithoutTheServer) {
+  Connect();
+  Open(u"#chan");
+  Open(u"Bob");
+  C().tabs.SelectTabByName(u"#chan");
+  Type(u"/part bob");
+  EXPECT_EQ(Wire(), "");
+  EXPECT_EQ(C().tabs.FindTab(u"bob"), -1);
+  EXPECT_EQ(C().tabs.CurrentTabName(), u"System");
+  EXPECT_EQ(C().input.Text(), u"");
+  // Without such a tab the name is taken for a channel.
+  Type(u"/part bob");
+  EXPECT_EQ(Wire(), "PART #bob\r\n");
+}
+
+TEST_F(CommandTest, NickBeforeTheWelcomeAlsoChangesTheStoredNickname) {
+  Connect();
+  C().registered = false;
+  Type(u"/nick Kim");
+  EXPECT_EQ(Wire(), "NICK Kim\r\n");
+  EXPECT_EQ(Preferences().GetNick(), u"Kim");
+  EXPECT_EQ(C().session.OwnNick(), "Kim");
+
+  C().registered = true;
+  Type(u"/nick Lee");
+  EXPECT_EQ(Wire(), "NICK Lee\r\n");
+  EXPECT_EQ(Preferences().GetNick(), u"Kim");  // until the server confirms it
+  EXPECT_EQ(C().session.OwnNick(), "Kim");
+}
+
+TEST_F(CommandTest, WhileDisconnectedTextIsEchoedAndLoggedButNotSent) {
+  Open(u"#chan");
+  Type(u"anyone?");
+  EXPECT_EQ(LastLineOf(u"#chan"), Message(u"anyone?"));
+  EXPECT_EQ(LogOf(u"#chan"), Logged("Pat (14:05): anyone?"));
+  EXPECT_EQ(C().input.Text(), u"");
+  Type(u"/me sighs");
+  EXPECT_EQ(LastLineOf(u"#chan"), Action(u"* sighs"));
+}
+
+TEST_F(CommandTest, LoggingOffWritesNoFile) {
+  Preferences().SetLogging(0);
+  Connect();
+  Open(u"#chan");
+  Type(u"hello");
+  Type(u"/topic");
+  Type(u"/query carol");
+  EXPECT_EQ(Wire(), "PRIVMSG #chan :hello\r\nTOPIC #chan\r\n");
+  EXPECT_FALSE(AnyLogFile());
+}
+
+TEST_F(CommandTest, FormattingCodesReachTheWireAndLogAsTypedAndTheEchoAsMarkup) {
+  Connect();
+  Open(u"#chan");
+  Type(
+      u"\x02"
+      u"bold\x02 and \x03"
+      u"4red");
+  EXPECT_EQ(Wire(),
+            "PRIVMSG #chan :\x02"
+            "bold\x02 and \x03"
+            "4red\r\n");
+  EXPECT_EQ(LogOf(u"#chan"), Logged("Pat (14:05): \x02"
+                                    "bold\x02 and \x03"
+                                    "4red"));
+  // Escaped first, then the codes become tags.
+  EXPECT_EQ(LastLineOf(u"#chan"), Message(IrcCodesToMarkup(EscapeMarkup(u"\x02"
+                                                                        u"bold\x02 and \x03"
+                                                                        u"4red"))));
+  EXPECT_NE(LastLineOf(u"#chan").find(u"<b>"), std::u16string::npos);
+}
+
+TEST_F(CommandTest, ArgumentsAreSentInTheServersCodePage) {
+  Connect();
+  Open(u"#caf\u00e9");
+  Preferences().SetCodePage(1252);
+  Type(u"\u00e9t\u00e9 \u20ac");
+  EXPECT_EQ(Wire(), "PRIVMSG #caf\xE9 :\xE9t\xE9 \x80\r\n");
+  // A character the code page lacks is sent as "?".
+  Type(u"/msg bob \u4e2d");
+  EXPECT_EQ(Wire(), "PRIVMSG bob :?\r\n");
+  // The log is UTF-8 whatever the server's code page.
+  EXPECT_EQ(LogOf(u"#caf\u00e9"), Logged("Pat (14:05): \xC3\xA9t\xC3\xA9 \xE2\x82\xAC"));
+}
+
+TEST_F(CommandTest, UnknownCodePageSendsNothingButStillEchoes) {
+  Connect();
+  Open(u"#chan");
+  Preferences().SetCodePage(12345);
+  Type(u"hello");
+  EXPECT_EQ(Wire(), "");
+  EXPECT_EQ(LastLineOf(u"#chan"), Message(u"hello"));
+}
+
+TEST_F(CommandTest, AnAfterConnectLineLongerThanTheBufferIsCut) {
+  Connect();
+  Open(u"#chan");
+  const std::u16string line = u"/msg bob " + std::u16string(600, u'x');
+  InterpretLine(C(), line, LineSource::kAfterConnect);
+  EXPECT_EQ(Wire(), "PRIVMSG bob :" + std::string(511 - 9, 'x') + "\r\n");
+}
+
+TEST_F(CommandTest, AfterConnectLinesLeaveTheInputLineAlone) {
+  Connect();
+  C().input.SetText(u"half typed");
+  InterpretLine(C(), u"/join #a", LineSource::kAfterConnect);
+  InterpretLine(C(), u"/mode +x", LineSource::kAfterConnect);
+  EXPECT_EQ(Wire(), "JOIN #a\r\nMODE Pat +x\r\n");
+  EXPECT_EQ(C().input.Text(), u"half typed");
+  // Typed, the same command empties it.
+  InterpretLine(C(), u"/join #b");
+  EXPECT_EQ(C().input.Text(), u"");
+}
+
+TEST_F(CommandTest, NothingHappensWithoutACurrentTabOrText) {
+  Connect();
+  Open(u"#chan");
+  C().tabs.SelectTabByName(u"#nobody");
+  Type(u"hello");
+  EXPECT_EQ(Wire(), "");
+  EXPECT_EQ(C().input.Text(), u"hello");
+  EXPECT_EQ(C().shell.beeps, 0);
+  EXPECT_EQ(C().history.back(), u"");  // not recorded either
+
+  C().tabs.SelectTab(0);
+  Type(u"");
+  EXPECT_EQ(C().history.back(), u"");
+  EXPECT_TRUE(C().menus.items.empty());
+}
+
+TEST_F(CommandTest, PlainTextInSystemBeepsAndIsStillRecorded) {
+  Type(u"hello");
+  EXPECT_EQ(C().shell.beeps, 1);
+  EXPECT_EQ(C().input.Text(), u"hello");
+  EXPECT_EQ(C().history.back(), u"hello");
+  EXPECT_EQ(C().menus.Get(MenuId::kCommands, kHistoryCommands[0]).text, u"hello");
+}
+
+TEST_F(CommandTest, RequestTopicOnlyForChannelTabs) {
+  Connect();
+  for (const std::u16string tab : {u"#", u"bob", u"System"}) {
+    if (tab != u"System") Open(tab);
+    C().tabs.SelectTabByName(tab);
+    RequestTopic(C());
+    EXPECT_EQ(Wire(), "") << Utf16ToUtf8(tab);
+  }
+  Open(u"#ab");
+  RequestTopic(C());
+  EXPECT_EQ(Wire(), "TOPIC #ab\r\n");
+  EXPECT_EQ(LastLineOf(u"#ab"), Info(u"* Requesting channel topic"));
+  EXPECT_EQ(LogOf(u"#ab"), Logged("* Requesting channel topic"));
+}
+
+TEST_F(CommandTest, LogLineFormats) {
+  EXPECT_EQ(FormatLogSpeakerLine(u"bob", u"hi"), u"bob (14:05): hi");
+  EXPECT_EQ(FormatLogTimedLine(u"new topic"), u"(14:05): new topic");
+  EXPECT_EQ(FormatLogDirectedLine(true, u"bob", u"psst"), u"--> bob (14:05): psst");
+  EXPECT_EQ(FormatLogDirectedLine(false, u"bob", u"psst"), u"<-- bob (14:05): psst");
+  EXPECT_EQ(FormatLogTextLine(u"* Now talking with bob"), u"* Now talking with bob");
+  EXPECT_EQ(VersionRequestText(u"bob"), u"* Requesting version of bob");
+}
+
+TEST_F(CommandTest, SystemIsNeverLoggedButOtherTabsAreWhateverTheirCase) {
+  EXPECT_FALSE(LogToTab(u"System", u"x"));
+  EXPECT_TRUE(LogToTab(u"system", u"x"));  // only the exact name is the server tab
+  EXPECT_EQ(LogOf(u"system"), Logged("x"));
+}
+
+}  // namespace
+}  // namespace zuvek
