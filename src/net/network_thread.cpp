@@ -1,0 +1,305 @@
+#include "net/network_thread.h"
+
+#include <poll.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+
+#include "net/traffic_counters.h"
+#include "net/traffic_totals.h"
+#include "platform/code_page.h"
+#include "platform/fd_socket.h"
+#include "platform/tcp_connect.h"
+#include "platform/text_format.h"
+#include "store/strings.h"
+
+namespace zuvek {
+namespace {
+
+constexpr unsigned kStrConnectingTo = 40048;  // "* Connecting to %s ..."
+// The receive buffer holds at most this much data and a terminating zero.
+constexpr size_t kReceiveBytes = 1023;
+// Secure mode stops filling the buffer once it holds this much and hands it to the reader.
+constexpr size_t kReceiveFull = 1022;
+
+struct AttemptSettings {
+  ConnectionTarget target;
+  std::u16string host;  // for the status line
+  bool identEnabled = false;
+  std::u16string identUserId;
+  std::u16string identSystem;
+  int32_t identPort = 113;
+};
+
+// A text the code page cannot take at all (no converter) becomes empty; the attempt then fails
+// where that text is needed (an empty host cannot be resolved).
+std::string Encode(const std::u16string& text, unsigned codePage) {
+  std::string bytes;
+  if (!EncodeText(text, codePage, bytes)) bytes.clear();
+  return bytes;
+}
+
+AttemptSettings CopySettings(const CPreferences& prefs) {
+  AttemptSettings settings;
+  std::lock_guard guard(prefs.Lock());
+  const ServerEntry server = prefs.GetCurrentServer();
+  const unsigned codePage = static_cast<unsigned>(server.codePage);
+  settings.host = server.host;
+  settings.target.host = Encode(server.host, codePage);
+  settings.target.port = server.port;
+  settings.target.secure = server.secure != 0;
+  settings.target.password = Encode(server.password, codePage);
+  settings.target.fullName = Encode(prefs.GetFullName(), codePage);
+  settings.target.userName = Encode(prefs.GetUserName(), codePage);
+  settings.target.nick = Encode(prefs.GetNick(), codePage);
+  settings.identEnabled = prefs.GetIdentEnabled() != 0;
+  settings.identUserId = prefs.GetIdentUserId();
+  settings.identSystem = prefs.GetIdentSystem();
+  settings.identPort = prefs.GetIdentPort();
+  return settings;
+}
+
+void Deliver(NetworkContext& context, IrcEvent& event) {
+  if (context.events != nullptr) context.events->Deliver(event);
+}
+
+bool GivingUp(const NetworkContext& context) {
+  return context.shuttingDown.load() || context.disconnectRequested.load();
+}
+
+// The handshake on the non-blocking socket, so that a Disconnect or shutdown can end it.
+bool SecureHandshake(NetworkContext& context, TlsSocket& tls, const std::string& host) {
+  const auto cancelled = [&] { return GivingUp(context); };
+  for (;;) {
+    const IoResult result = tls.Handshake(host);
+    if (result.status == IoStatus::Done) return true;
+    if (!result.WouldBlock()) {
+      context.SetLastFailure(result.status == IoStatus::Closed ? "cancelled" : tls.FailureReason());
+      return false;
+    }
+    const short events = result.status == IoStatus::WantRead ? POLLIN : POLLOUT;
+    if (!WaitForSocketOrCancel(tls.NativeHandle(), events, cancelled)) {
+      context.SetLastFailure("cancelled");
+      return false;
+    }
+  }
+}
+
+// Plain mode: one blocking receive after another, until the stream ends.
+int PlainReceiveLoop(IrcSession& session, StreamSocket& socket) {
+  char buffer[kReceiveBytes + 1];
+  for (;;) {
+    const IoResult result = socket.Receive(buffer, kReceiveBytes);
+    if (result.status != IoStatus::Done || result.bytes == 0) {
+      session.DropConnection();
+      return 1;
+    }
+    CountReceived(static_cast<uint32_t>(result.bytes));
+    buffer[result.bytes] = '\0';
+    session.FeedReceived(std::string_view(buffer, result.bytes));
+  }
+}
+
+enum class Drained { kBlocked, kWantsWrite, kEnded };
+
+// Secure mode: reads until the socket would block. Decrypted bytes can wait inside the TLS
+// library without showing on the descriptor, so a full buffer is handed over and refilled.
+Drained DrainSocket(IrcSession& session, StreamSocket& socket) {
+  char buffer[kReceiveBytes + 1];
+  for (;;) {
+    size_t held = 0;
+    IoStatus stopped = IoStatus::Done;
+    while (held < kReceiveFull) {
+      const IoResult result = socket.Receive(buffer + held, kReceiveBytes - held);
+      if (result.status == IoStatus::Done && result.bytes > 0) {
+        CountReceived(static_cast<uint32_t>(result.bytes));
+        held += result.bytes;
+        continue;
+      }
+      stopped = result.status == IoStatus::Done ? IoStatus::WantRead : result.status;
+      break;
+    }
+    if (held > 0) {
+      buffer[held] = '\0';
+      session.FeedReceived(std::string_view(buffer, held));
+    }
+    if (stopped == IoStatus::Done) continue;  // the buffer was full: there may be more
+    if (stopped == IoStatus::WantRead) return Drained::kBlocked;
+    if (stopped == IoStatus::WantWrite) return Drained::kWantsWrite;
+    return Drained::kEnded;
+  }
+}
+
+int SecureReceiveLoop(IrcSession& session, StreamSocket& socket) {
+  PollableEvent& sendEvent = session.SendEvent();
+  bool readWantsWrite = false;
+  for (;;) {
+    pollfd waiting[2] = {{socket.NativeHandle(), POLLIN, 0}, {sendEvent.Fd(), POLLIN, 0}};
+    // Ask for writability only while something waits for it, or poll would never sleep.
+    if (readWantsWrite || session.HasPending()) waiting[0].events |= POLLOUT;
+    if (::poll(waiting, 2, -1) < 0) {
+      if (errno == EINTR) continue;
+      return 0;
+    }
+    if (!session.IsConnected()) return 1;
+
+    const short ready = waiting[0].revents;
+    if (ready & POLLNVAL) return 0;
+    if ((ready & (POLLIN | POLLHUP | POLLERR)) || (readWantsWrite && (ready & POLLOUT))) {
+      const Drained drained = DrainSocket(session, socket);
+      if (drained == Drained::kEnded) {
+        session.DropConnection();
+        return 1;
+      }
+      readWantsWrite = drained == Drained::kWantsWrite;
+      if (!session.IsConnected()) return 1;
+    }
+    // Reset before flushing: a command queued after the flush sets the event again.
+    if (waiting[1].revents & POLLIN) sendEvent.Reset();
+    if (session.FlushPending() < 0 || !session.IsConnected()) return 1;
+  }
+}
+
+}  // namespace
+
+std::string NetworkContext::LastFailure() const {
+  std::lock_guard guard(failureLock_);
+  return lastFailure_;
+}
+
+void NetworkContext::SetLastFailure(std::string reason) {
+  std::lock_guard guard(failureLock_);
+  lastFailure_ = std::move(reason);
+}
+
+bool EstablishNetwork(NetworkContext&) { return true; }
+
+int ConnectAndRegister(NetworkContext& context, const ConnectionTarget& target) {
+  IrcSession& session = context.session;
+  context.SetLastFailure({});
+  session.ClearPending();
+  if (session.IsConnected()) {
+    context.SetLastFailure("already connected");
+    return 1;
+  }
+  const int fd = CreateTcpSocket();
+  if (fd < 0) {
+    context.SetLastFailure(std::string("socket: ") + std::strerror(errno));
+    return 1;
+  }
+  // The socket object owns the descriptor from here on.
+  std::shared_ptr<StreamSocket> socket;
+  std::shared_ptr<TlsSocket> tls;
+  if (target.secure) {
+    tls = std::make_shared<TlsSocket>(fd, context.tls);
+    socket = tls;
+  } else {
+    socket = std::make_shared<FdSocket>(fd);
+  }
+
+  const std::optional<sockaddr_in> address = ResolveIPv4(target.host, target.port);
+  if (!address) {
+    context.SetLastFailure("cannot resolve \"" + target.host + "\"");
+    return 1;
+  }
+  const int connectError = ConnectTcp(fd, *address, [&] { return GivingUp(context); });
+  if (connectError != 0) {
+    context.SetLastFailure(std::string("connect: ") + std::strerror(connectError));
+    return 1;
+  }
+  if (tls) {
+    tls->SetBlocking(false);
+    if (!SecureHandshake(context, *tls, target.host)) return 1;
+  }
+
+  if (!session.AttachSocket(socket, tls ? SessionMode::Secure : SessionMode::Plain)) {
+    context.SetLastFailure("already connected");
+    return 1;
+  }
+  // A Disconnect or shutdown that came while connecting found nothing to close; close now.
+  if (GivingUp(context)) {
+    session.DropConnection();
+    context.SetLastFailure("cancelled");
+    return 1;
+  }
+  session.SetOwnNick(target.nick);
+  if (!session.SendRegistration(target.nick, target.userName, target.fullName, target.password)) {
+    session.DropConnection();
+    context.SetLastFailure("registration could not be sent");
+    return 1;
+  }
+  return 0;
+}
+
+int ReceiveLoop(IrcSession& session) {
+  const std::shared_ptr<StreamSocket> socket = session.Socket();
+  if (!socket || !session.IsConnected()) return 1;
+  return session.Mode() == SessionMode::Secure ? SecureReceiveLoop(session, *socket)
+                                               : PlainReceiveLoop(session, *socket);
+}
+
+int NetworkThreadMain(NetworkContext& context) {
+  IrcSession& session = context.session;
+  AddIrcHandlers(session);
+  const auto waitForConnect = [&] {
+    context.state = NetworkState::kWaiting;
+    context.connectEvent.Wait();
+    context.connectEvent.Reset();
+  };
+  waitForConnect();
+
+  while (!context.shuttingDown.load()) {
+    context.state = NetworkState::kPreparing;
+    const AttemptSettings settings = CopySettings(context.prefs);
+
+    StopIdentServer(std::move(context.identServer));
+    if (settings.identEnabled) {
+      context.identServer = StartIdentServer(settings.identUserId, settings.identSystem,
+                                             settings.identPort, context.events);
+    }
+
+    IrcEvent status;
+    status.type = EvStatus;
+    status.text = FormatText(std::u16string_view(LoadString(kStrConnectingTo)), settings.host);
+    Deliver(context, status);
+
+    EstablishNetwork(context);
+    session.ClearMembers();
+    context.registered = false;
+
+    if (ConnectAndRegister(context, settings.target) == 0) {
+      context.state = NetworkState::kConnected;
+      ReceiveLoop(session);
+    }
+    // Read at once: a Disconnect sets the flag before it closes the session, and a Connect
+    // that follows quickly clears it again while the totals are still being saved.
+    const bool disconnectedDuringAttempt = context.disconnectRequested.load();
+    context.state = NetworkState::kClosing;
+
+    SaveCounters();
+    if (context.shuttingDown.load()) break;
+    session.Close();
+    if (!disconnectedDuringAttempt && !context.disconnectRequested.load()) {
+      IrcEvent lost;
+      lost.type = EvConnectionLost;
+      Deliver(context, lost);
+    }
+    waitForConnect();
+  }
+
+  context.state = NetworkState::kClosing;
+  StopIdentServer(std::move(context.identServer));
+  // A connection still open at shutdown (the loop left before closing it) is closed here.
+  session.Close();
+  context.state = NetworkState::kEnded;
+  return 0;
+}
+
+void RequestNetworkShutdown(NetworkContext& context) {
+  context.shuttingDown = true;
+  context.session.Close();
+  context.connectEvent.Set();
+}
+
+}  // namespace zuvek

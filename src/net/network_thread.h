@@ -1,0 +1,102 @@
+#pragma once
+// The network thread: sleeps until a connection is asked for, then makes one attempt (ident
+// responder, "Connecting" status, connect, register, read lines until the connection ends),
+// saves the traffic totals, reports the loss unless a disconnect was asked for, and sleeps
+// again. It ends only through `shuttingDown`.
+//
+// Plain connections use a blocking socket: the user interface writes commands itself, and
+// Close on the session makes the blocking receive return. Secure connections are TLS over a
+// non-blocking socket: the thread polls the socket and the session's sendEvent, reads what
+// arrives and transmits what the user interface queued; Close wakes it through sendEvent.
+#include <atomic>
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <string>
+
+#include "net/ident_server.h"
+#include "net/irc_event.h"
+#include "net/irc_session.h"
+#include "platform/manual_reset_event.h"
+#include "platform/tls_socket.h"
+#include "store/preferences.h"
+
+namespace zuvek {
+
+// Where the thread is: waiting for connectEvent, preparing an attempt, connected (inside the
+// receive loop), or closing the attempt; ended once it has returned.
+enum class NetworkState { kWaiting, kPreparing, kConnected, kClosing, kEnded };
+
+// What the thread shares with the main window, which owns it for the whole run and keeps it
+// (with the session, the settings and the event target) alive until the thread has ended.
+struct NetworkContext {
+  NetworkContext(IrcSession& session, CPreferences& prefs, IrcEventSink* events)
+      : session(session), prefs(prefs), events(events) {}
+
+  IrcSession& session;
+  CPreferences& prefs;
+  // Receives the thread's own events (status, registered, connection lost) and the ident
+  // responder's; the main window's target, the same one the session notifies.
+  IrcEventSink* const events;
+
+  // Set by the user interface to start an attempt, or to wake the thread for shutdown; the
+  // thread resets it.
+  ManualResetEvent connectEvent;
+  // Written by the user interface before it sets connectEvent or closes the session.
+  std::atomic<bool> shuttingDown{false};
+  std::atomic<bool> disconnectRequested{false};
+  // The server welcomed the client; cleared by the thread before every attempt.
+  std::atomic<bool> registered{false};
+
+  // Written by the thread only; for diagnostics and for tests that must know it is idle.
+  std::atomic<NetworkState> state{NetworkState::kWaiting};
+
+  // Trust settings for secure connections; empty: the system's store.
+  TlsOptions tls;
+
+  // Network thread only: the running ident responder.
+  std::unique_ptr<IdentServer> identServer;
+
+  // Why the last attempt failed (resolution, connect, certificate...), for diagnostics; empty
+  // after an attempt that connected.
+  std::string LastFailure() const;
+  void SetLastFailure(std::string reason);
+
+ private:
+  mutable std::mutex failureLock_;
+  std::string lastFailure_;
+};
+
+// One attempt's copies of the settings, taken under the settings lock; texts already in the
+// server's code page.
+struct ConnectionTarget {
+  std::string host;
+  uint16_t port = 0;
+  bool secure = false;
+  std::string nick;
+  std::string userName;
+  std::string fullName;
+  std::string password;
+};
+
+// The thread's body; returns 0. Fills the session's handler table first, so it runs once per
+// session.
+int NetworkThreadMain(NetworkContext& context);
+
+// The handheld asked a connection manager for a network; here there is none to ask.
+bool EstablishNetwork(NetworkContext& context);
+
+// Opens the connection (resolving the host to its first IPv4 address; in secure mode with
+// the TLS handshake and certificate check) and registers. 0 on success, 1 on failure. Gives
+// up as soon as `shuttingDown` or `disconnectRequested` is set.
+int ConnectAndRegister(NetworkContext& context, const ConnectionTarget& target);
+
+// Reads until the connection ends; 1, or 0 if waiting for the network failed.
+int ReceiveLoop(IrcSession& session);
+
+// The user interface's part of shutdown: set `shuttingDown`, close the session (ending a
+// running receive loop or attempt), wake the thread. The caller then waits for the thread
+// while event deliveries still complete or fail at once.
+void RequestNetworkShutdown(NetworkContext& context);
+
+}  // namespace zuvek

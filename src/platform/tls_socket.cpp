@@ -1,0 +1,252 @@
+#include "platform/tls_socket.h"
+
+#include <arpa/inet.h>
+#include <fcntl.h>
+#include <openssl/bio.h>
+#include <openssl/err.h>
+#include <openssl/ssl.h>
+#include <openssl/x509v3.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdint>
+
+namespace zuvek {
+namespace {
+
+// OpenSSL's own socket BIO writes with write(2), which raises SIGPIPE when the server has
+// gone; this one sends with MSG_NOSIGNAL, so a lost server shows as an error instead.
+int SocketOf(BIO* bio) { return static_cast<int>(reinterpret_cast<intptr_t>(BIO_get_data(bio))); }
+
+int BioWrite(BIO* bio, const char* data, size_t size, size_t* written) {
+  BIO_clear_retry_flags(bio);
+  for (;;) {
+    const ssize_t n = ::send(SocketOf(bio), data, size, MSG_NOSIGNAL);
+    if (n >= 0) {
+      *written = static_cast<size_t>(n);
+      return 1;
+    }
+    if (errno == EINTR) continue;
+    if (errno == EAGAIN || errno == EWOULDBLOCK) BIO_set_retry_write(bio);
+    return 0;
+  }
+}
+
+int BioRead(BIO* bio, char* buffer, size_t size, size_t* read) {
+  BIO_clear_retry_flags(bio);
+  for (;;) {
+    const ssize_t n = ::recv(SocketOf(bio), buffer, size, 0);
+    if (n > 0) {
+      *read = static_cast<size_t>(n);
+      return 1;
+    }
+    if (n == 0) {
+      BIO_set_flags(bio, BIO_FLAGS_IN_EOF);
+      return 0;
+    }
+    if (errno == EINTR) continue;
+    if (errno == EAGAIN || errno == EWOULDBLOCK) BIO_set_retry_read(bio);
+    return 0;
+  }
+}
+
+long BioControl(BIO* bio, int command, long, void* pointer) {
+  switch (command) {
+    case BIO_CTRL_FLUSH:
+      return 1;
+    case BIO_CTRL_EOF:
+      return BIO_test_flags(bio, BIO_FLAGS_IN_EOF) != 0;
+    case BIO_C_GET_FD:
+      if (pointer != nullptr) *static_cast<int*>(pointer) = SocketOf(bio);
+      return SocketOf(bio);
+    default:
+      return 0;
+  }
+}
+
+BIO_METHOD* SocketMethod() {
+  static BIO_METHOD* const method = [] {
+    BIO_METHOD* created = BIO_meth_new(
+        BIO_get_new_index() | BIO_TYPE_SOURCE_SINK | BIO_TYPE_DESCRIPTOR, "zuvek socket");
+    if (created != nullptr) {
+      BIO_meth_set_write_ex(created, BioWrite);
+      BIO_meth_set_read_ex(created, BioRead);
+      BIO_meth_set_ctrl(created, BioControl);
+    }
+    return created;
+  }();
+  return method;
+}
+
+bool IsIPv4Literal(const std::string& host) {
+  in_addr ignored;
+  return ::inet_pton(AF_INET, host.c_str(), &ignored) == 1;
+}
+
+std::string OpenSslErrors() {
+  std::string text;
+  while (const unsigned long code = ERR_get_error()) {
+    char buffer[256];
+    ERR_error_string_n(code, buffer, sizeof buffer);
+    if (!text.empty()) text += "; ";
+    text += buffer;
+  }
+  return text;
+}
+
+}  // namespace
+
+TlsSocket::TlsSocket(int fd, TlsOptions options) : fd_(fd), options_(std::move(options)) {
+  context_ = SSL_CTX_new(TLS_client_method());
+  if (context_ == nullptr) {
+    failure_ = "cannot create a TLS context: " + OpenSslErrors();
+    return;
+  }
+  SSL_CTX_set_min_proto_version(context_, TLS1_2_VERSION);
+  SSL_CTX_set_verify(context_, SSL_VERIFY_PEER, nullptr);
+  SSL_CTX_set_mode(context_, SSL_MODE_ENABLE_PARTIAL_WRITE | SSL_MODE_ACCEPT_MOVING_WRITE_BUFFER);
+  const int trusted = options_.caFile.empty() ? SSL_CTX_set_default_verify_paths(context_)
+                                              : SSL_CTX_load_verify_locations(
+                                                    context_, options_.caFile.c_str(), nullptr);
+  // Without a trust store every server is refused by the check itself; nothing to do here.
+  (void)trusted;
+  ERR_clear_error();
+
+  BIO* bio = SocketMethod() != nullptr ? BIO_new(SocketMethod()) : nullptr;
+  ssl_ = SSL_new(context_);
+  if (bio == nullptr || ssl_ == nullptr) {
+    BIO_free(bio);
+    failure_ = "cannot create a TLS connection: " + OpenSslErrors();
+    return;
+  }
+  BIO_set_data(bio, reinterpret_cast<void*>(static_cast<intptr_t>(fd_)));
+  BIO_set_init(bio, 1);
+  SSL_set_bio(ssl_, bio, bio);
+}
+
+TlsSocket::~TlsSocket() {
+  SSL_free(ssl_);
+  SSL_CTX_free(context_);
+  if (fd_ >= 0) ::close(fd_);
+}
+
+IoResult TlsSocket::Handshake(const std::string& host) {
+  std::lock_guard guard(mutex_);
+  if (closed_.load()) return {IoStatus::Closed, 0, 0};
+  if (ssl_ == nullptr || fd_ < 0) return {IoStatus::Error, 0, 0};
+  if (handshakeDone_) return {IoStatus::Done, 0, 0};
+  if (!named_) {
+    // First call: name the server and what its certificate must say.
+    if (host.empty()) {
+      failure_ = "no host name to check the certificate against";
+      return {IoStatus::Error, 0, 0};
+    }
+    bool named;
+    if (IsIPv4Literal(host)) {
+      // A literal address is checked against the certificate's IP entries; SNI takes names only.
+      named = X509_VERIFY_PARAM_set1_ip_asc(SSL_get0_param(ssl_), host.c_str()) == 1;
+    } else {
+      SSL_set_hostflags(ssl_, X509_CHECK_FLAG_NO_PARTIAL_WILDCARDS);
+      named = SSL_set1_host(ssl_, host.c_str()) == 1 &&
+              SSL_set_tlsext_host_name(ssl_, host.c_str()) == 1;
+    }
+    if (!named) {
+      failure_ = "cannot use the host name \"" + host + "\": " + OpenSslErrors();
+      return {IoStatus::Error, 0, 0};
+    }
+    named_ = true;
+  }
+  ERR_clear_error();
+  const int ret = SSL_connect(ssl_);
+  if (ret == 1) {
+    if (SSL_get0_peer_certificate(ssl_) == nullptr || SSL_get_verify_result(ssl_) != X509_V_OK) {
+      failure_ = "the server's certificate was not verified";
+      return {IoStatus::Error, 0, 0};
+    }
+    handshakeDone_ = true;
+    return {IoStatus::Done, 0, 0};
+  }
+  const int savedErrno = errno;
+  const int error = SSL_get_error(ssl_, ret);
+  if (error == SSL_ERROR_WANT_READ) return {IoStatus::WantRead, 0, 0};
+  if (error == SSL_ERROR_WANT_WRITE) return {IoStatus::WantWrite, 0, 0};
+  if (closed_.load()) return {IoStatus::Closed, 0, 0};
+  const long verified = SSL_get_verify_result(ssl_);
+  if (verified != X509_V_OK) {
+    failure_ = std::string("certificate refused: ") + X509_verify_cert_error_string(verified);
+  } else {
+    const std::string errors = OpenSslErrors();
+    failure_ = "TLS handshake failed" +
+               (errors.empty() ? std::string(" (connection ended)") : ": " + errors);
+  }
+  return {IoStatus::Error, 0, error == SSL_ERROR_SYSCALL ? savedErrno : 0};
+}
+
+std::string TlsSocket::FailureReason() const {
+  std::lock_guard guard(mutex_);
+  return failure_;
+}
+
+long TlsSocket::VerifyResult() const {
+  std::lock_guard guard(mutex_);
+  return ssl_ != nullptr ? SSL_get_verify_result(ssl_) : X509_V_ERR_UNSPECIFIED;
+}
+
+IoResult TlsSocket::MapResult(int ret, size_t bytes) {
+  if (ret == 1) return {IoStatus::Done, bytes, 0};
+  const int savedErrno = errno;
+  switch (SSL_get_error(ssl_, ret)) {
+    case SSL_ERROR_WANT_READ:
+      return {IoStatus::WantRead, 0, 0};
+    case SSL_ERROR_WANT_WRITE:
+      return {IoStatus::WantWrite, 0, 0};
+    case SSL_ERROR_ZERO_RETURN:
+      return {IoStatus::Closed, 0, 0};
+    case SSL_ERROR_SYSCALL:
+      if (closed_.load()) return {IoStatus::Closed, 0, savedErrno};
+      return {IoStatus::Error, 0, savedErrno};
+    default:
+      if (closed_.load()) return {IoStatus::Closed, 0, 0};
+      return {IoStatus::Error, 0, 0};
+  }
+}
+
+IoResult TlsSocket::Send(const char* data, size_t size) {
+  std::lock_guard guard(mutex_);
+  if (closed_.load()) return {IoStatus::Closed, 0, 0};
+  if (!handshakeDone_) return {IoStatus::Error, 0, ENOTCONN};
+  if (size == 0) return {IoStatus::Done, 0, 0};
+  ERR_clear_error();
+  size_t written = 0;
+  const int ret = SSL_write_ex(ssl_, data, size, &written);
+  return MapResult(ret, written);
+}
+
+IoResult TlsSocket::Receive(char* buffer, size_t size) {
+  std::lock_guard guard(mutex_);
+  if (closed_.load()) return {IoStatus::Closed, 0, 0};
+  if (!handshakeDone_) return {IoStatus::Error, 0, ENOTCONN};
+  if (size == 0) return {IoStatus::Done, 0, 0};
+  ERR_clear_error();
+  size_t read = 0;
+  const int ret = SSL_read_ex(ssl_, buffer, size, &read);
+  return MapResult(ret, read);
+}
+
+void TlsSocket::Close() {
+  if (fd_ < 0 || closed_.exchange(true)) return;
+  ::shutdown(fd_, SHUT_RDWR);
+}
+
+int TlsSocket::NativeHandle() const { return fd_; }
+
+bool TlsSocket::SetBlocking(bool blocking) {
+  if (fd_ < 0) return false;
+  int flags = ::fcntl(fd_, F_GETFL);
+  if (flags < 0) return false;
+  flags = blocking ? (flags & ~O_NONBLOCK) : (flags | O_NONBLOCK);
+  return ::fcntl(fd_, F_SETFL, flags) == 0;
+}
+
+}  // namespace zuvek

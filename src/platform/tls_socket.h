@@ -1,0 +1,68 @@
+#pragma once
+// A TLS client stream over a TCP socket, with OpenSSL 3.
+//
+// The server's certificate chain is checked against the system's trust store (which honours
+// SSL_CERT_FILE and SSL_CERT_DIR) and its name against the host the user asked for; only
+// TLS 1.2 and newer are offered. A server that fails any check is refused: there is no
+// fallback to plain text.
+//
+// Handshake() runs blocking; afterwards the socket is usually switched to non-blocking mode
+// and driven by poll() on NativeHandle(). OpenSSL's SSL object is not safe for use from two
+// threads, so Send, Receive and Handshake serialise on a mutex of their own; Close does not
+// take it, so it can end a blocked handshake or read from another thread at once.
+#include <atomic>
+#include <mutex>
+#include <string>
+
+#include "platform/stream_socket.h"
+
+typedef struct ssl_st SSL;
+typedef struct ssl_ctx_st SSL_CTX;
+
+namespace zuvek {
+
+struct TlsOptions {
+  // A PEM file of trusted authorities used instead of the system's store; empty: the system's.
+  std::string caFile;
+};
+
+class TlsSocket : public StreamSocket {
+ public:
+  // Takes ownership of `fd`, a connected TCP socket; it is closed when the object is destroyed.
+  explicit TlsSocket(int fd, TlsOptions options = {});
+  ~TlsSocket() override;
+  TlsSocket(const TlsSocket&) = delete;
+  TlsSocket& operator=(const TlsSocket&) = delete;
+
+  // Runs the TLS handshake with `host` (a name, sent as SNI, or an IPv4 address) and checks
+  // the certificate. Blocking when the socket is; in non-blocking mode it returns WantRead or
+  // WantWrite until the handshake is done. Done means a verified connection; Error, with
+  // FailureReason() set, means refused.
+  IoResult Handshake(const std::string& host);
+  // Why the handshake failed, for diagnostics; empty while nothing failed.
+  std::string FailureReason() const;
+  // The certificate check's X509_V_* result of the last handshake (X509_V_OK when it passed).
+  long VerifyResult() const;
+
+  IoResult Send(const char* data, size_t size) override;
+  IoResult Receive(char* buffer, size_t size) override;
+  // Shuts the TCP stream down (no close_notify); wakes a thread blocked in the other calls.
+  void Close() override;
+  int NativeHandle() const override;
+  bool SetBlocking(bool blocking) override;
+
+ private:
+  IoResult MapResult(int ret, size_t bytes);
+
+  const int fd_;
+  TlsOptions options_;
+  SSL_CTX* context_ = nullptr;
+  SSL* ssl_ = nullptr;
+  mutable std::mutex mutex_;  // guards ssl_ use and failure_
+  std::string failure_;
+  std::atomic<bool> closed_{false};
+  bool named_ = false;  // SNI and the expected name are set
+  bool handshakeDone_ = false;
+};
+
+}  // namespace zuvek

@@ -1,0 +1,139 @@
+#include "integration/network_harness.h"
+
+#include <arpa/inet.h>
+#include <fcntl.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <stdexcept>
+
+#include "store/vo_registry.h"
+#include "support/test_pki.h"
+
+namespace zuvek::test {
+namespace {
+
+int LoopbackListener(int backlog, uint16_t& port) {
+  const int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  socklen_t length = sizeof address;
+  if (fd < 0 || bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
+      listen(fd, backlog) != 0 ||
+      getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length) != 0) {
+    throw std::runtime_error("cannot listen on loopback");
+  }
+  port = ntohs(address.sin_port);
+  return fd;
+}
+
+}  // namespace
+
+NetworkHarness::NetworkHarness() {
+  // Before any thread starts: the environment is not safe to change while others read it.
+  setenv("XDG_CONFIG_HOME", settingsFolder.path().c_str(), 1);
+  setenv("SSL_CERT_FILE", TestPki::Get().caFile.c_str(), 1);
+  prefs.SetNick(u"zuvek");
+  prefs.SetUserName(u"zuvek_user");
+  prefs.SetFullName(u"Zuvek Tester");
+  prefs.SetIdentEnabled(0);
+}
+
+NetworkHarness::~NetworkHarness() { Shutdown(); }
+
+void NetworkHarness::UseServer(const std::u16string& host, uint16_t port, bool secure,
+                               const std::u16string& password) {
+  prefs.SetHost(host);
+  prefs.SetPort(port);
+  prefs.SetSecure(secure ? 1 : 0);
+  prefs.SetPassword(password);
+  prefs.SetCodePage(65001);
+}
+
+void NetworkHarness::StartThread() {
+  thread = std::thread([this] { NetworkThreadMain(context); });
+}
+
+void NetworkHarness::Connect() {
+  context.disconnectRequested = false;
+  context.connectEvent.Set();
+}
+
+bool NetworkHarness::Disconnect() {
+  context.disconnectRequested = true;
+  session.Close();
+  return WaitUntilIdle();
+}
+
+bool NetworkHarness::WaitUntilIdle() {
+  return events.PumpUntil([&] {
+    return context.state.load() == NetworkState::kWaiting && !context.connectEvent.IsSet();
+  });
+}
+
+size_t NetworkHarness::ConnectingStatuses() const {
+  size_t count = 0;
+  for (const RecordedEvent& event : events.Events()) {
+    count += event.type == EvStatus && event.text.rfind(u"* Connecting to ", 0) == 0;
+  }
+  return count;
+}
+
+void NetworkHarness::Shutdown() {
+  ui.Shutdown();
+  RequestNetworkShutdown(context);
+  if (thread.joinable()) thread.join();
+}
+
+uint32_t StoredDword(const char16_t* name) {
+  CVORegistry reg(RegistryRoot::kCurrentUser, kZuvekKey);
+  return reg.ReadDword(name, kDwordNoWrite);
+}
+
+CaptureServer::CaptureServer() {
+  listen_ = LoopbackListener(5, port_);
+  fcntl(listen_, F_SETFL, O_NONBLOCK);
+}
+
+CaptureServer::~CaptureServer() {
+  if (client_ >= 0) close(client_);
+  close(listen_);
+}
+
+const std::string& CaptureServer::Poll() {
+  if (client_ < 0) {
+    client_ = accept4(listen_, nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC);
+    if (client_ < 0) return received_;
+  }
+  char buffer[4096];
+  ssize_t got;
+  while ((got = recv(client_, buffer, sizeof buffer, 0)) > 0) {
+    received_.append(buffer, static_cast<size_t>(got));
+  }
+  if (got == 0) clientGone_ = true;
+  return received_;
+}
+
+StalledListener::StalledListener() {
+  listen_ = LoopbackListener(0, port_);
+  // With a backlog of 0 one queued connection fills the queue; later SYNs are dropped.
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  address.sin_port = htons(port_);
+  for (int& filler : filler_) {
+    filler = socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+    connect(filler, reinterpret_cast<sockaddr*>(&address), sizeof address);
+  }
+}
+
+StalledListener::~StalledListener() {
+  for (int filler : filler_) close(filler);
+  close(listen_);
+}
+
+}  // namespace zuvek::test

@@ -1,0 +1,92 @@
+#pragma once
+// The network thread as the main window runs it, with the test's thread as the user
+// interface: a session, settings of its own, an event recorder on a pumping UI thread, and
+// the thread itself. Settings live in a temporary folder (the traffic totals are saved there
+// after every attempt), and the client trusts the test authority through SSL_CERT_FILE.
+#include <string>
+#include <thread>
+
+#include "net/irc_session.h"
+#include "net/network_thread.h"
+#include "platform/ui_thread.h"
+#include "store/preferences.h"
+#include "support/child_process.h"
+#include "support/event_recorder.h"
+
+namespace zuvek::test {
+
+class NetworkHarness {
+ public:
+  NetworkHarness();
+  // The shutdown order of the main window: the UI stops taking events, the session is
+  // closed and the thread woken, and the thread is waited for.
+  ~NetworkHarness();
+
+  // Points the current server entry at a server.
+  void UseServer(const std::u16string& host, uint16_t port, bool secure = false,
+                 const std::u16string& password = u"");
+  void StartThread();
+  // The Connect command: clear disconnectRequested, set connectEvent.
+  void Connect();
+  // The Disconnect command: set disconnectRequested, close the session; then pumps until the
+  // thread waits again, so that a following Connect cannot clear the flag before the thread
+  // has seen it. False if it did not get there.
+  bool Disconnect();
+  // Pumps until the thread waits for connectEvent.
+  bool WaitUntilIdle();
+  // Status lines "* Connecting to ..." delivered so far (the reader's status texts aside).
+  size_t ConnectingStatuses() const;
+  // Shuts down now, as the destructor would.
+  void Shutdown();
+
+  // The session's own nickname, converted for messages.
+  std::string OwnNick() const { return session.OwnNick(); }
+
+  TempFolder settingsFolder{"zuvek-settings"};
+  PumpingUiThread ui;
+  EventRecorder events{ui};
+  IrcSession session{&events};
+  CPreferences prefs;
+  NetworkContext context{session, prefs, &events};
+  std::thread thread;
+};
+
+// The registry value `name` under the program's key, as the traffic totals are kept.
+uint32_t StoredDword(const char16_t* name);
+
+// Accepts connections on a loopback port and keeps what each client sends; answers nothing.
+// Poll() does the work without blocking, so a test can call it while it pumps the UI.
+class CaptureServer {
+ public:
+  CaptureServer();
+  ~CaptureServer();
+  uint16_t port() const { return port_; }
+  // Accepts and reads what is there; returns everything the first client sent so far.
+  const std::string& Poll();
+  bool ClientConnected() const { return client_ >= 0; }
+  // True once the first client has closed its end.
+  bool ClientGone() const { return clientGone_; }
+
+ private:
+  int listen_ = -1;
+  int client_ = -1;
+  bool clientGone_ = false;
+  uint16_t port_ = 0;
+  std::string received_;
+};
+
+// A loopback port whose accept queue is full: a new connect to it stays pending (the SYN is
+// dropped) until it is given up.
+class StalledListener {
+ public:
+  StalledListener();
+  ~StalledListener();
+  uint16_t port() const { return port_; }
+
+ private:
+  int listen_ = -1;
+  int filler_[2] = {-1, -1};
+  uint16_t port_ = 0;
+};
+
+}  // namespace zuvek::test
