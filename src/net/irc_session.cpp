@@ -164,7 +164,9 @@ void IrcSession::ParsePrefixedLine(char* line) {
       ProcessMode(prefix, params);
       return;
     } else if (std::strcmp(command, "353") == 0) {
+      // The names only fill the table; the user interface reads it when it needs it.
       ProcessNames(params);
+      return;
     } else if (std::strcmp(command, "NICK") == 0) {
       ProcessNick(prefix.nick, params);
     }

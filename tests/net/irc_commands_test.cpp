@@ -1,0 +1,368 @@
+// The outgoing side over a real socketpair: exact bytes on the wire, both send modes, closing,
+// registration, the command buffer bound, and the line-break safety of arguments.
+#include <gtest/gtest.h>
+#include <sys/socket.h>
+
+#include <functional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "net/irc_session.h"
+#include "net/traffic_counters.h"
+#include "platform/fd_socket.h"
+#include "support/wired_session.h"
+
+namespace zuvek {
+namespace {
+
+using test::WiredSession;
+using namespace std::chrono_literals;
+using namespace std::string_literals;
+
+struct CommandCase {
+  const char* name;
+  std::function<int(IrcSession&)> send;
+  std::string wire;
+};
+
+const std::vector<CommandCase>& Commands() {
+  static const std::vector<CommandCase> cases = {
+      {"Privmsg", [](IrcSession& s) { return s.SendPrivmsg("#x", "hello there"); },
+       "PRIVMSG #x :hello there\r\n"},
+      {"Notice", [](IrcSession& s) { return s.SendNotice("bob", "\x01VERSION Zuvek\x01"); },
+       "NOTICE bob :\x01VERSION Zuvek\x01\r\n"},
+      {"Join", [](IrcSession& s) { return s.SendJoin("#x"); }, "JOIN #x\r\n"},
+      {"Part", [](IrcSession& s) { return s.SendPart("#x"); }, "PART #x\r\n"},
+      {"Kick", [](IrcSession& s) { return s.SendKick("#x", "bob"); }, "KICK #x bob\r\n"},
+      {"Raw", [](IrcSession& s) { return s.SendRaw("LIST >10"); }, "LIST >10\r\n"},
+      {"ModeWithArgument", [](IrcSession& s) { return s.SendMode("#x", "+o", "bob"); },
+       "MODE #x +o bob\r\n"},
+      {"ModeWithoutArgument", [](IrcSession& s) { return s.SendMode("#x", "+m"); },
+       "MODE #x +m\r\n"},
+      {"UserMode", [](IrcSession& s) { return s.SendUserMode("+i"); }, "MODE pat +i\r\n"},
+      {"Info", [](IrcSession& s) { return s.SendInfo("bob", "irc.example"); },
+       "INFO bob irc.example\r\n"},
+      {"Nick", [](IrcSession& s) { return s.SendNick("patrick"); }, "NICK patrick\r\n"},
+      {"AwayWithText", [](IrcSession& s) { return s.SendAway("lunch"); }, "AWAY :lunch\r\n"},
+      {"AwayEmpty", [](IrcSession& s) { return s.SendAway(""); }, "AWAY\r\n"},
+      {"Whois", [](IrcSession& s) { return s.SendWhois("bob"); }, "WHOIS bob\r\n"},
+      {"Topic", [](IrcSession& s) { return s.SendTopic("#x", "new topic"); },
+       "TOPIC #x :new topic\r\n"},
+      {"QueryTopic", [](IrcSession& s) { return s.QueryTopic("#x"); }, "TOPIC #x\r\n"},
+      {"QuitWithReason", [](IrcSession& s) { return s.SendQuit("Zuvek - bye bye!"); },
+       "QUIT :Zuvek - bye bye!\r\n"},
+      {"QuitWithoutReason", [](IrcSession& s) { return s.SendQuit(); }, "QUIT\r\n"},
+      {"Pong", [](IrcSession& s) { return s.SendPong("irc.example"); }, "PONG irc.example\r\n"},
+      {"EightBitTextAsIs", [](IrcSession& s) { return s.SendPrivmsg("#x", "\xEF\xF0\xE8"); },
+       "PRIVMSG #x :\xEF\xF0\xE8\r\n"},
+  };
+  return cases;
+}
+
+TEST(Commands, PlainModeWritesEachLineExactly) {
+  for (const auto& c : Commands()) {
+    WiredSession wired(SessionMode::Plain);
+    wired.session.SetOwnNick("pat");
+    const uint32_t sentBefore = Traffic().sentSession.load();
+    EXPECT_EQ(c.send(wired.session), static_cast<int>(c.wire.size())) << c.name;
+    EXPECT_EQ(wired.Wire(), c.wire) << c.name;
+    EXPECT_EQ(Traffic().sentSession.load() - sentBefore, c.wire.size()) << c.name;
+  }
+}
+
+TEST(Commands, SecureModeQueuesUntilFlushed) {
+  for (const auto& c : Commands()) {
+    WiredSession wired(SessionMode::Secure);
+    wired.session.SetOwnNick("pat");
+    wired.session.SendEvent().Reset();
+    EXPECT_EQ(c.send(wired.session), 1) << c.name;
+    EXPECT_TRUE(wired.session.SendEvent().IsSet()) << c.name;
+    EXPECT_EQ(wired.Wire(), "") << c.name;
+    EXPECT_EQ(wired.session.FlushPending(), static_cast<int>(c.wire.size())) << c.name;
+    EXPECT_FALSE(wired.session.HasPending());
+    EXPECT_EQ(wired.Wire(), c.wire) << c.name;
+  }
+}
+
+TEST(Commands, DisconnectedSessionSendsNothing) {
+  IrcSession session;
+  session.SetOwnNick("pat");
+  for (const auto& c : Commands()) EXPECT_EQ(c.send(session), 0) << c.name;
+  EXPECT_EQ(session.SendCommand("X\r\n", 3), 0);
+  EXPECT_FALSE(session.HasPending());
+}
+
+TEST(Commands, AfterCloseEveryOperationIsANoOp) {
+  for (auto mode : {SessionMode::Plain, SessionMode::Secure}) {
+    WiredSession wired(mode);
+    wired.session.Close();
+    EXPECT_FALSE(wired.session.IsConnected());
+    for (const auto& c : Commands()) EXPECT_EQ(c.send(wired.session), 0) << c.name;
+    EXPECT_EQ(wired.WireToEnd(2s), "");
+  }
+}
+
+TEST(Commands, UserModeFollowsTheConfirmedNickname) {
+  WiredSession wired;
+  wired.session.SetOwnNick("pat");
+  wired.session.FeedReceived(":pat!p@h NICK :patrick\r\n");
+  wired.session.SendUserMode("+w");
+  EXPECT_EQ(wired.Wire(), "MODE patrick +w\r\n");
+}
+
+TEST(Commands, UserModeWithoutOwnNickSendsNothing) {
+  WiredSession wired;
+  EXPECT_EQ(wired.session.SendUserMode("+i"), 0);
+  EXPECT_EQ(wired.Wire(), "");
+}
+
+// CR, LF or NUL inside an argument must never end the command early and start another.
+TEST(Safety, LineBreaksInUserTextNeverSplitACommand) {
+  struct Case {
+    std::function<int(IrcSession&)> send;
+    std::string wire;
+  } cases[] = {
+      {[](IrcSession& s) { return s.SendPrivmsg("#x", "hi\r\nQUIT :pwned"); },
+       "PRIVMSG #x :hiQUIT :pwned\r\n"},
+      {[](IrcSession& s) { return s.SendPrivmsg("#x\nJOIN #evil", "t"); },
+       "PRIVMSG #xJOIN #evil :t\r\n"},
+      {[](IrcSession& s) { return s.SendRaw("PRIVMSG #x :a\rKICK #x bob"); },
+       "PRIVMSG #x :aKICK #x bob\r\n"},
+      {[](IrcSession& s) { return s.SendTopic("#x", "a\0b\n\r"s); }, "TOPIC #x :ab\r\n"},
+      {[](IrcSession& s) { return s.SendAway("\r\n"); }, "AWAY :\r\n"},
+      {[](IrcSession& s) { return s.SendQuit("bye\nNICK x"); }, "QUIT :byeNICK x\r\n"},
+      {[](IrcSession& s) { return s.SendMode("#x", "+b", "*!*@h\r\nPART #x"); },
+       "MODE #x +b *!*@hPART #x\r\n"},
+  };
+  for (auto mode : {SessionMode::Plain, SessionMode::Secure}) {
+    for (const auto& c : cases) {
+      WiredSession wired(mode);
+      c.send(wired.session);
+      wired.session.FlushPending();
+      EXPECT_EQ(wired.Wire(), c.wire);
+    }
+  }
+}
+
+TEST(Safety, RegistrationTextsCannotAddLines) {
+  WiredSession wired;
+  EXPECT_TRUE(wired.session.SendRegistration("pat\r\nJOIN #x", "p", "Pat\nQUIT", "pw\rOPER a b"));
+  EXPECT_EQ(wired.Wire(), "PASS pwOPER a b\r\nNICK patJOIN #x\r\nUSER p * 0 :PatQUIT\r\n");
+}
+
+// The automatic VERSION reply is addressed to the sender's nickname as the network sent it. A
+// bare CR can sit inside a received prefix (only LF ends a line), and some servers end lines
+// at a CR: the reply must still be one line.
+TEST(Safety, NetworkNicknameAsReplyTargetCannotAddLines) {
+  WiredSession wired;
+  wired.sink.onDeliver = [&](IrcEvent& event) {
+    if (event.type == EvPrivmsg && event.prefix && event.prefix->nick) {
+      wired.session.SendNotice(event.prefix->nick, "\x01VERSION Zuvek\x01");
+    }
+  };
+  wired.session.FeedReceived(":ann\rQUIT\r!a@h PRIVMSG pat :\x01VERSION\x01\r\n");
+  EXPECT_EQ(wired.Wire(), "NOTICE annQUIT :\x01VERSION Zuvek\x01\r\n");
+}
+
+TEST(CommandBuffer, OverLongCommandIsRefusedWhole) {
+  const std::string fixed = "PRIVMSG #x :\r\n";
+  const size_t fits = kCommandBufferSize - 1 - fixed.size();  // 2047 bytes with CR LF
+  for (auto mode : {SessionMode::Plain, SessionMode::Secure}) {
+    WiredSession wired(mode);
+    std::string longest(fits, 'a');
+    EXPECT_NE(wired.session.SendPrivmsg("#x", longest), 0);
+    EXPECT_EQ(wired.session.SendPrivmsg("#x", longest + "b"), 0);
+    EXPECT_EQ(wired.session.SendRaw(std::string(5000, 'z')), 0);
+    // Removed line breaks do not count against the bound.
+    EXPECT_NE(wired.session.SendPrivmsg("#x", longest + "\r\n"), 0);
+    EXPECT_NE(wired.session.SendJoin("#after"), 0);
+    wired.session.FlushPending();
+    const std::string expected =
+        "PRIVMSG #x :" + longest + "\r\n" + "PRIVMSG #x :" + longest + "\r\nJOIN #after\r\n";
+    EXPECT_EQ(wired.WireAtLeast(expected.size(), 5s), expected);
+  }
+}
+
+TEST(Registration, SendsPassNickUserThenReportsRegistered) {
+  struct Case {
+    const char* password;
+    std::string wire;
+  } cases[] = {
+      {"secret", "PASS secret\r\nNICK pat\r\nUSER patu * 0 :Pat Smith\r\n"},
+      {"", "NICK pat\r\nUSER patu * 0 :Pat Smith\r\n"},
+  };
+  for (auto mode : {SessionMode::Plain, SessionMode::Secure}) {
+    for (const auto& c : cases) {
+      WiredSession wired(mode);
+      EXPECT_TRUE(wired.session.SendRegistration("pat", "patu", "Pat Smith", c.password));
+      EXPECT_EQ(wired.sink.Descriptions(), std::vector<std::string>{"31"});
+      if (mode == SessionMode::Secure) {
+        EXPECT_EQ(wired.Wire(), "");  // handed over only: it leaves at the first flush
+        wired.session.FlushPending();
+      }
+      EXPECT_EQ(wired.Wire(), c.wire);
+    }
+  }
+}
+
+TEST(Registration, FailsWhenTheUserLineCannotBeSent) {
+  WiredSession wired;
+  wired.ClosePeer();
+  EXPECT_FALSE(wired.session.SendRegistration("pat", "patu", "Pat", ""));
+  EXPECT_FALSE(wired.session.IsConnected());
+  EXPECT_TRUE(wired.sink.Events().empty());
+
+  IrcSession notConnected;
+  EXPECT_FALSE(notConnected.SendRegistration("pat", "patu", "Pat", ""));
+
+  WiredSession tooLong;
+  EXPECT_FALSE(tooLong.session.SendRegistration("pat", "patu", std::string(3000, 'f'), ""));
+  EXPECT_TRUE(tooLong.sink.Events().empty());
+}
+
+TEST(SendPath, PlainModeFailureClosesTheSession) {
+  WiredSession wired;
+  wired.ClosePeer();
+  EXPECT_EQ(wired.session.SendJoin("#x"), -1);
+  EXPECT_FALSE(wired.session.IsConnected());
+  EXPECT_EQ(wired.session.Socket(), nullptr);
+  EXPECT_EQ(wired.session.SendJoin("#x"), 0);
+}
+
+TEST(SendPath, SecureModeFailureClosesInFlushPending) {
+  WiredSession wired(SessionMode::Secure);
+  wired.session.SendJoin("#x");
+  wired.ClosePeer();
+  EXPECT_EQ(wired.session.FlushPending(), -1);
+  EXPECT_FALSE(wired.session.IsConnected());
+  EXPECT_TRUE(wired.session.SendEvent().IsSet());
+}
+
+// Small socket buffers make the socket refuse data long before the queue is empty.
+void ShrinkBuffers(WiredSession& wired) {
+  int small = 4096;
+  auto socket = wired.session.Socket();
+  ASSERT_EQ(setsockopt(socket->NativeHandle(), SOL_SOCKET, SO_SNDBUF, &small, sizeof small), 0);
+  ASSERT_EQ(setsockopt(wired.PeerFd(), SOL_SOCKET, SO_RCVBUF, &small, sizeof small), 0);
+}
+
+std::string NumberedLines(IrcSession& session, int count, std::string* expected) {
+  for (int i = 0; i < count; ++i) {
+    std::string text = "line " + std::to_string(i) + " " + std::string(200, 'a' + i % 26);
+    session.SendPrivmsg("#x", text);
+    *expected += "PRIVMSG #x :" + text + "\r\n";
+  }
+  return *expected;
+}
+
+TEST(SendPath, WouldBlockKeepsTheRestInOrderUntilWritable) {
+  WiredSession wired(SessionMode::Secure);
+  ShrinkBuffers(wired);
+  std::string expected;
+  NumberedLines(wired.session, 2000, &expected);
+  const int first = wired.session.FlushPending();
+  ASSERT_GT(first, 0);
+  ASSERT_LT(static_cast<size_t>(first), expected.size()) << "the socket never refused data";
+  EXPECT_TRUE(wired.session.HasPending());
+  EXPECT_TRUE(wired.session.IsConnected());
+
+  // Commands issued while the socket is busy go behind the queued ones.
+  wired.session.SendJoin("#late");
+  expected += "JOIN #late\r\n";
+
+  std::string wire;
+  while (wire.size() < expected.size()) {
+    std::string more = wired.WireAtLeast(1, 5s);
+    ASSERT_FALSE(more.empty()) << "stalled after " << wire.size() << " bytes";
+    wire += more;
+    ASSERT_GE(wired.session.FlushPending(), 0);
+  }
+  EXPECT_FALSE(wired.session.HasPending());
+  EXPECT_TRUE(wire == expected) << "bytes differ from the commands in order";
+}
+
+TEST(SendPath, SecureQuitThenCloseStillPutsQuitOnTheWire) {
+  WiredSession wired(SessionMode::Secure);
+  wired.session.SendQuit("Zuvek - bye bye!");
+  wired.session.Close();
+  EXPECT_FALSE(wired.session.IsConnected());
+  EXPECT_TRUE(wired.session.SendEvent().IsSet());  // wakes the receive loop
+  EXPECT_EQ(wired.WireToEnd(5s), "QUIT :Zuvek - bye bye!\r\n");
+}
+
+TEST(SendPath, SecureCloseWaitsBrieflyForABusySocket) {
+  WiredSession wired(SessionMode::Secure);
+  ShrinkBuffers(wired);
+  std::string expected;
+  NumberedLines(wired.session, 300, &expected);
+  wired.session.FlushPending();
+  wired.session.SendQuit("bye");
+  expected += "QUIT :bye\r\n";
+  std::string wire;
+  std::thread reader([&] { wire = wired.WireToEnd(20s); });
+  wired.session.Close();
+  reader.join();
+  EXPECT_TRUE(wire == expected) << wire.size() << " of " << expected.size() << " bytes";
+}
+
+TEST(SendPath, CloseWithoutConnectionAndTwice) {
+  WiredSession wired;
+  wired.session.Close();
+  wired.session.Close();
+  EXPECT_EQ(wired.WireToEnd(2s), "");
+  IrcSession never;
+  never.Close();
+  EXPECT_FALSE(never.IsConnected());
+}
+
+TEST(SendPath, AttachRefusedWhileConnected) {
+  WiredSession wired;
+  auto current = wired.session.Socket();
+  int fds[2];
+  ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM, 0, fds), 0);
+  auto other = std::make_shared<FdSocket>(fds[0]);
+  EXPECT_FALSE(wired.session.AttachSocket(other, SessionMode::Plain));
+  EXPECT_EQ(wired.session.Socket(), current);
+  close(fds[1]);
+}
+
+TEST(SendPath, PlainCloseWakesABlockedReceive) {
+  WiredSession wired;
+  auto socket = wired.session.Socket();
+  IoResult result;
+  std::thread receiver([&] {
+    char buffer[64];
+    result = socket->Receive(buffer, sizeof buffer);
+  });
+  std::this_thread::sleep_for(20ms);  // let it block (not required for correctness)
+  wired.session.Close();
+  receiver.join();
+  EXPECT_EQ(result.status, IoStatus::Closed);
+}
+
+TEST(SendPath, DropConnectionSendsNothingPending) {
+  WiredSession wired(SessionMode::Secure);
+  wired.session.SendQuit("x");
+  wired.session.DropConnection();
+  EXPECT_FALSE(wired.session.IsConnected());
+  EXPECT_EQ(wired.WireToEnd(2s), "");
+}
+
+TEST(Encoding, UnsupportedCodePageMeansTheCommandIsNotSent) {
+  WiredSession wired;
+  auto privmsg = [&](std::string_view target, std::string_view text) {
+    wired.session.SendPrivmsg(target, text);
+  };
+  EXPECT_FALSE(SendEncoded(99999, privmsg, u"#x", u"hello"));
+  EXPECT_FALSE(SendEncoded(1200, privmsg, u"#x", u"hello"));
+  EXPECT_EQ(wired.Wire(), "");
+
+  EXPECT_TRUE(SendEncoded(65001, privmsg, u"#x", u"привет 😀"));
+  EXPECT_EQ(wired.Wire(), "PRIVMSG #x :\xD0\xBF\xD1\x80\xD0\xB8\xD0\xB2\xD0\xB5\xD1\x82 \xF0\x9F\x98\x80\r\n");
+  EXPECT_TRUE(SendEncoded(1251, privmsg, u"#x", u"привет 😀 中"));
+  EXPECT_EQ(wired.Wire(), "PRIVMSG #x :\xEF\xF0\xE8\xE2\xE5\xF2 ? ?\r\n");
+}
+
+}  // namespace
+}  // namespace zuvek

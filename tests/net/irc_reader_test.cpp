@@ -1,0 +1,273 @@
+// The line reader: framing, parsing and which lines become which events.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "net/irc_session.h"
+#include "support/fake_event_sink.h"
+#include "support/wired_session.h"
+
+namespace zuvek {
+namespace {
+
+using test::FakeEventSink;
+using test::WiredSession;
+using Lines = std::vector<std::string>;
+using namespace std::string_literals;
+
+struct LineCase {
+  const char* name;
+  std::string received;  // bytes as they come from the server
+  Lines events;          // Describe() of every event, in order
+};
+
+class ReaderLines : public testing::TestWithParam<LineCase> {};
+
+TEST_P(ReaderLines, ProduceTheseEvents) {
+  FakeEventSink sink;
+  IrcSession session(&sink, 65001);
+  AddIrcHandlers(session);
+  session.FeedReceived(GetParam().received);
+  EXPECT_EQ(sink.Descriptions(), GetParam().events) << GetParam().received;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Parsing, ReaderLines,
+    testing::Values(
+        LineCase{"PrivmsgToChannel",
+                 ":alice!al@host.example PRIVMSG #x :hello there\r\n",
+                 {"2 prefix=alice!al@host.example target=#x raw=:hello there"}},
+        LineCase{"PrivmsgWithoutTextIsDropped", ":alice!al@h PRIVMSG #x\r\n", {}},
+        LineCase{"PrivmsgWithoutParamsIsDispatchedBare", ":alice!al@h PRIVMSG\r\n",
+                 {"2 prefix=alice!al@h"}},
+        LineCase{"NoticeWithoutPrefixKeepsItsTarget",
+                 "NOTICE AUTH :*** Looking up your hostname\r\n",
+                 {"3 prefix=~!~@~ raw=AUTH :*** Looking up your hostname"}},
+        LineCase{"NoticeWithTargetOnly", ":irc.example NOTICE me\r\n",
+                 {"3 prefix=irc.example!~@~ target=me"}},
+        LineCase{"NoticeFromServer", ":irc.example NOTICE me :*** Welcome\r\n",
+                 {"3 prefix=irc.example!~@~ target=me raw=:*** Welcome"}},
+        LineCase{"PrefixWithoutHost", ":alice!al JOIN #x\r\n", {"0 prefix=alice!al@~ raw=#x"}},
+        LineCase{"PrefixWithoutUserIsAllNick", ":alice@host JOIN :#x\r\n",
+                 {"0 prefix=alice@host!~@~ raw=:#x"}},
+        LineCase{"UserAndHostSplitAtFirstMarks", ":a!b!c@d@e PART #x :bye\r\n",
+                 {"4 prefix=a!b!c@d@e raw=#x :bye"}},
+        LineCase{"MotdStartAndLineButNotEnd",
+                 ":s 375 me :- s Message of the day -\r\n:s 372 me :- hi\r\n:s 376 me :End\r\n",
+                 {"11 prefix=s!~@~ raw=me :- s Message of the day -",
+                  "12 prefix=s!~@~ raw=me :- hi"}},
+        LineCase{"UnhandledNumericWithColonIsStatus",
+                 ":s 251 me :There are 5 users and 2 services\r\n",
+                 {"32 raw=There are 5 users and 2 services"}},
+        LineCase{"StatusTakesTextAfterFirstColon", ":s 333 me #x alice:1700000000\r\n",
+                 {"32 raw=1700000000"}},
+        LineCase{"UnhandledNumericWithoutColonIsSilent", ":s 251 me 5 users\r\n", {}},
+        LineCase{"PrefixedLineWithoutParams", ":s 001\r\n", {"25 prefix=s!~@~"}},
+        LineCase{"UnprefixedError", "ERROR :Closing link: (timeout)\r\n",
+                 {"29 prefix=~!~@~ raw=:Closing link: (timeout)"}},
+        LineCase{"UnprefixedUnknownIsIgnored", "CAP * LS :multi-prefix\r\n", {}},
+        LineCase{"LineWithoutBlankIsIgnored", "PING\r\n:s\r\nERROR\r\n", {}},
+        LineCase{"EmptyLinesAreIgnored", "\r\n\n\r\r\n", {}},
+        LineCase{"PrefixedPingIsNotAnsweredButReported", ":s PING :token\r\n",
+                 {"32 raw=token"}},
+        LineCase{"SilentCommandsHaveNoFallback",
+                 ":s 366 me #x :End of /NAMES list.\r\n:s 394 me :End of users\r\n"
+                 ":a!b@c QUIT :gone\r\n",
+                 {}},
+        LineCase{"CommandsAreCaseSensitive", ":a!b@c privmsg #x :hi\r\n", {"32 raw=hi"}},
+        LineCase{"ModeOnChannel", ":op!o@h MODE #x +o bob\r\n",
+                 {"5 prefix=op!o@h raw=#x +o bob"}},
+        LineCase{"ModeWithoutParamsHasNoHandler", ":op!o@h MODE\r\n", {}},
+        LineCase{"NamesReplyIsSilent", ":s 353 me = #x :@alice +bob carol\r\n", {}},
+        LineCase{"CrInsideLineIsKept", ":s 372 me :a\rb\r\n", {"12 prefix=s!~@~ raw=me :a\rb"}},
+        LineCase{"NulEndsTheLineText", ":s 372 me :ab\0cd\r\n:s 372 me :next\r\n"s,
+                 {"12 prefix=s!~@~ raw=me :ab", "12 prefix=s!~@~ raw=me :next"}},
+        LineCase{"BareLineFeedAndCrLfMixed", ":s 372 me :one\r\n:s 372 me :two\n",
+                 {"12 prefix=s!~@~ raw=me :one", "12 prefix=s!~@~ raw=me :two"}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+struct HandlerCase {
+  const char* command;
+  int32_t code;  // -1: consumed silently
+};
+
+// The standard table in its fixed order: lookup takes the first match, so order matters.
+const HandlerCase kHandlerTable[] = {
+    {"376", -1},
+    {"PRIVMSG", EvPrivmsg},
+    {"JOIN", EvJoin},
+    {"PART", EvPart},
+    {"KICK", EvKick},
+    {"NICK", EvNick},
+    {"NOTICE", EvNotice},
+    {"TOPIC", EvTopic},
+    {"QUIT", -1},
+    {"332", EvTopicReply},
+    {"375", EvMotdStart},
+    {"372", EvMotdLine},
+    {"321", EvListStart},
+    {"322", EvListItem},
+    {"323", EvListEnd},
+    {"432", EvErroneousNick},
+    {"433", EvNickInUse},
+    {"436", EvNickCollision},
+    {"394", -1},
+    {"366", -1},
+    {"001", EvWelcome},
+    {"311", EvWhoisUser},
+    {"312", EvWhoisServer},
+    {"313", EvWhoisOperator},
+    {"317", EvWhoisIdle},
+    {"318", EvWhoisEnd},
+    {"319", EvWhoisChannels},
+    {"378", EvWhoisHost},
+    {"ERROR", EvError},
+};
+
+TEST(HandlerTable, HasTheStandardEntriesInOrder) {
+  IrcSession session;
+  AddIrcHandlers(session);
+  std::vector<std::string> commands;
+  for (const auto& entry : session.Handlers()) commands.push_back(entry.command);
+  std::vector<std::string> expected;
+  for (const auto& row : kHandlerTable) expected.push_back(row.command);
+  EXPECT_EQ(commands, expected);
+}
+
+TEST(HandlerTable, EachEntryDeliversItsCodeWithPrefixAndParams) {
+  for (const auto& row : kHandlerTable) {
+    FakeEventSink sink;
+    IrcSession session(&sink);
+    AddIrcHandlers(session);
+    IrcPrefix prefix{"n", "u", "h", nullptr};
+    EXPECT_TRUE(session.Dispatch(row.command, "me :some text", &prefix));
+    auto events = sink.Events();
+    if (row.code < 0) {
+      EXPECT_TRUE(events.empty()) << row.command;
+      continue;
+    }
+    ASSERT_EQ(events.size(), 1u) << row.command;
+    EXPECT_EQ(test::Describe(events[0]),
+              std::to_string(row.code) + " prefix=n!u@h raw=me :some text")
+        << row.command;
+  }
+}
+
+TEST(HandlerTable, FirstEntryForACommandWins) {
+  static int calls[2];
+  calls[0] = calls[1] = 0;
+  IrcSession session;
+  session.AddHandler("X", [](const char*, const IrcPrefix*, IrcSession&) { return ++calls[0]; });
+  session.AddHandler("X", [](const char*, const IrcPrefix*, IrcSession&) { return ++calls[1]; });
+  IrcPrefix none;
+  EXPECT_TRUE(session.Dispatch("X", nullptr, &none));
+  EXPECT_FALSE(session.Dispatch("x", nullptr, &none));
+  EXPECT_EQ(calls[0], 1);
+  EXPECT_EQ(calls[1], 0);
+}
+
+TEST(Framing, LineSplitAcrossBuffersIsParsedOnceWhole) {
+  FakeEventSink sink;
+  IrcSession session(&sink);
+  AddIrcHandlers(session);
+  session.FeedReceived(":alice!al@h PRIVMSG #x :hel");
+  EXPECT_TRUE(sink.Events().empty());
+  session.FeedReceived("lo\r");
+  EXPECT_TRUE(sink.Events().empty());
+  session.FeedReceived("\n:s 372 me :x");
+  EXPECT_EQ(sink.Descriptions(), Lines{"2 prefix=alice!al@h target=#x raw=:hello"});
+}
+
+TEST(Framing, DiscardTailForgetsTheUnterminatedLine) {
+  FakeEventSink sink;
+  IrcSession session(&sink);
+  AddIrcHandlers(session);
+  session.FeedReceived(":s 372 me :from the old connection");
+  session.DiscardTail();
+  session.FeedReceived("\r\n:s 372 me :new\r\n");
+  EXPECT_EQ(sink.Descriptions(), Lines{"12 prefix=s!~@~ raw=me :new"});
+}
+
+// A server that sends a line longer than the bound: that line goes, whole, however it is cut
+// into buffers, and the lines around it are read as usual.
+TEST(Framing, LineLongerThanTheBoundIsDroppedWhole) {
+  const std::string before = ":s 372 me :before\r\n";
+  const std::string after = ":s 372 me :after\r\n";
+  const Lines expectedAround = {"12 prefix=s!~@~ raw=me :before", "12 prefix=s!~@~ raw=me :after"};
+  struct Case {
+    size_t lineBytes;  // without the line feed
+    bool kept;
+  };
+  const Case cases[] = {{kMaxLineBytes, true}, {kMaxLineBytes + 1, false}, {3 * kMaxLineBytes, false}};
+  for (const auto& c : cases) {
+    // Looks like a message whose text carries another command: none of it may be parsed.
+    const std::string head = ":s 372 me :";
+    const std::string end = " \rPRIVMSG #x :spam";
+    const std::string longLine = head + std::string(c.lineBytes - head.size() - end.size(), 'x') + end;
+    ASSERT_EQ(longLine.size(), c.lineBytes);
+    const std::string traffic = before + longLine + "\n" + after;
+    for (size_t chunk : {size_t{1}, size_t{7}, size_t{1023}, traffic.size()}) {
+      FakeEventSink sink;
+      IrcSession session(&sink);
+      AddIrcHandlers(session);
+      for (size_t at = 0; at < traffic.size(); at += chunk) {
+        session.FeedReceived(std::string_view(traffic).substr(at, chunk));
+      }
+      auto events = sink.Descriptions();
+      if (c.kept) {
+        ASSERT_EQ(events.size(), 3u) << c.lineBytes << " in chunks of " << chunk;
+        EXPECT_EQ(events[0], expectedAround[0]);
+        EXPECT_EQ(events[2], expectedAround[1]);
+      } else {
+        EXPECT_EQ(events, expectedAround) << c.lineBytes << " in chunks of " << chunk;
+      }
+    }
+  }
+}
+
+TEST(Ping, IsAnsweredWithPongThroughTheSendPath) {
+  struct Case {
+    const char* received;
+    const char* wire;
+  } cases[] = {
+      {"PING :irc.example.net other\r\n", "PONG irc.example.net other\r\n"},
+      {"PING token\r\n", "PONG token\r\n"},
+      {"PING ::double\r\n", "PONG :double\r\n"},
+      {"PING \r\n", "PONG \r\n"},
+      {":irc.example PING :token\r\n", ""},
+  };
+  for (const auto& c : cases) {
+    WiredSession wired;
+    wired.session.FeedReceived(c.received);
+    EXPECT_EQ(wired.Wire(), c.wire) << c.received;
+  }
+}
+
+TEST(Ping, DisconnectedSessionSendsNothingAndDoesNotFail) {
+  FakeEventSink sink;
+  IrcSession session(&sink);
+  AddIrcHandlers(session);
+  session.FeedReceived("PING :x\r\n:s 372 me :still read\r\n");
+  EXPECT_EQ(sink.Descriptions(), Lines{"12 prefix=s!~@~ raw=me :still read"});
+}
+
+TEST(Delivery, FailedDeliveryDoesNotStopTheReader) {
+  FakeEventSink sink;
+  sink.accept = false;  // the user interface has gone
+  IrcSession session(&sink);
+  AddIrcHandlers(session);
+  session.FeedReceived(":s 353 me = #x :alice\r\n:alice!a@h QUIT :bye\r\n:s 372 me :more\r\n");
+  EXPECT_EQ(sink.Descriptions(), (Lines{"1 nick=alice to=#x text=bye", "12 prefix=s!~@~ raw=me :more"}));
+  EXPECT_TRUE(session.Members().empty());
+}
+
+TEST(Delivery, NoTargetDropsEvents) {
+  IrcSession session;
+  AddIrcHandlers(session);
+  session.FeedReceived(":s 001 me :Welcome\r\n:s 353 me = #x :alice\r\n");
+  EXPECT_EQ(session.Members().size(), 1u);
+}
+
+}  // namespace
+}  // namespace zuvek
