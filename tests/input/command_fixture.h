@@ -15,6 +15,7 @@
 
 #include "input/command_context.h"
 #include "input/input_aids.h"
+#include "input/interpreter.h"
 #include "net/irc_session.h"
 #include "platform/fd_socket.h"
 #include "store/chat_log.h"
