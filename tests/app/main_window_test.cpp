@@ -7,6 +7,7 @@
 #include "app/menus.h"
 #include "net/irc_event.h"
 #include "support/main_window_harness.h"
+#include "support/wait_until.h"
 #include "view/chat_view.h"
 
 namespace zuvek {
@@ -315,8 +316,9 @@ TEST(MainWindowDestroy, WaitServesADeliveryInFlight) {
   MainWindowHarness h;
   ASSERT_TRUE(h.Create());
   h.main->OnCommand(kCmdConnect);
-  // The attempt's status event is now (or soon) waiting for the UI thread, which is not
-  // pumping. The window goes; the wait must neither hang nor run handlers on a dead window.
+  // The attempt's status event waits for the UI thread, which is not pumping. The window
+  // goes; the wait must neither hang nor run handlers on a dead window.
+  ASSERT_TRUE(test::WaitUntil([&] { return h.ui.handOffs > 0; }));
   h.main->OnDestroy();
   bool served = false;
   h.main->WaitForNetworkThread([&](const std::function<bool()>& done) {
@@ -332,6 +334,7 @@ TEST(MainWindowDestroy, WithoutAPumpDeliveriesAreRefused) {
   MainWindowHarness h;
   ASSERT_TRUE(h.Create());
   h.main->OnCommand(kCmdConnect);
+  ASSERT_TRUE(test::WaitUntil([&] { return h.ui.handOffs > 0; }));
   h.main->OnDestroy();
   h.main->WaitForNetworkThread();
   EXPECT_FALSE(h.main->NetworkThreadRunning());

@@ -3,6 +3,7 @@
 // the server entry points at a closed loopback port (or a test server), so no attempt ever
 // leaves the machine. The UI thread is a PumpingUiThread the test pumps itself; its timers
 // are recorded as they are started and killed.
+#include <atomic>
 #include <chrono>
 #include <functional>
 #include <map>
@@ -24,6 +25,11 @@ namespace zuvek::test {
 
 class RecordingUiThread final : public PumpingUiThread {
  public:
+  // Counts every hand-off as it begins, before it waits for the UI thread.
+  bool RunAndWait(const std::function<void()>& call) override {
+    ++handOffs;
+    return PumpingUiThread::RunAndWait(call);
+  }
   void StartTimer(int id, std::chrono::milliseconds interval) override {
     started.push_back({id, interval});
     running[id] = true;
@@ -42,6 +48,7 @@ class RecordingUiThread final : public PumpingUiThread {
   std::vector<std::pair<int, std::chrono::milliseconds>> started;
   std::vector<int> killed;
   std::map<int, bool> running;
+  std::atomic<int> handOffs{0};
 };
 
 // Settings every main-window test starts from, whatever an earlier test left in memory.
