@@ -1,0 +1,279 @@
+// Channel and private messages, actions, notices and the CTCP VERSION exchange.
+#include <gtest/gtest.h>
+#include <sys/utsname.h>
+
+#include "presentation/handlers.h"
+#include "presentation/line_case.h"
+#include "store/preferences.h"
+#include "tabs/tab_list.h"
+
+namespace zuvek::test {
+namespace {
+
+std::u16string Message(std::u16string_view nick, std::u16string_view markup) {
+  return u"<font color=\"blue\">" + std::u16string(nick) +
+         u" </font><font color=\"gray\">(14:05)</font>: " + std::u16string(markup);
+}
+std::u16string Highlighted(std::u16string_view line) {
+  return u"<bgfont color=\"#77ffff\">" + std::u16string(line) + u"</bgfont>";
+}
+std::u16string Action(std::u16string_view nick, std::u16string_view markup) {
+  return u"<font color=\"blue\">" + std::u16string(nick) +
+         u" </font><font color=\"gray\">(14:05)</font>:<font color=\"orange\">" +
+         std::u16string(markup) + u"</font>";
+}
+std::u16string Green(std::u16string_view text) {
+  return u"<font color=\"green\">" + std::u16string(text) + u"</font>";
+}
+std::u16string Incoming(std::u16string_view nick, std::u16string_view text) {
+  return u"<font color=\"blue\"><-- " + std::u16string(nick) +
+         u" </font><font color=\"gray\">(14:05)</font>:<font color=\"maroon\"> " +
+         std::u16string(text) + u"</font>";
+}
+
+class MessageLines : public LineCaseTest {};
+
+TEST_P(MessageLines, ShowsAndLogs) { RunCase(); }
+
+INSTANTIATE_TEST_SUITE_P(
+    Events, MessageLines,
+    ::testing::Values(
+        LineCase{"ChannelMessageIsEscaped",
+                 {u"#x"},
+                 ":Ann!ann@host PRIVMSG #x :hello <b>\r\n",
+                 u"#x",
+                 {Message(u"Ann", u"hello &lt;b&gt;")},
+                 {"Ann (14:05): hello <b>"}},
+        LineCase{"ChannelMessageCodesBecomeMarkup",
+                 {u"#x"},
+                 ":Ann PRIVMSG #x :\x02"
+                 "bold\r\n",
+                 u"#x",
+                 {Message(u"Ann", u"<b>bold</b>")},
+                 {"Ann (14:05): \x02"
+                  "bold"}},
+        LineCase{"MessageNamingTheUserIsHighlighted",
+                 {u"#x"},
+                 ":Ann PRIVMSG #x :Pat: lunch?\r\n",
+                 u"#x",
+                 {Highlighted(Message(u"Ann", u"Pat: lunch?"))},
+                 {"Ann (14:05): Pat: lunch?"}},
+        LineCase{"MessageMentioningALongerNameIsNot",
+                 {u"#x"},
+                 ":Ann PRIVMSG #x :patrick hi\r\n",
+                 u"#x",
+                 {Message(u"Ann", u"patrick hi")},
+                 {"Ann (14:05): patrick hi"}},
+        LineCase{"MessageWithoutColon",
+                 {u"#x"},
+                 ":Ann PRIVMSG #x hi\r\n",
+                 u"#x",
+                 {Message(u"Ann", u"hi")},
+                 {"Ann (14:05): hi"}},
+        LineCase{"Action",
+                 {u"#x"},
+                 ":Ann PRIVMSG #x :\x01"
+                 "ACTION waves\x01\r\n",
+                 u"#x",
+                 {Action(u"Ann", u"* waves")},
+                 {"Ann (14:05): * waves"}},
+        LineCase{"ActionWithoutClosingCtcpKeepsItsText",
+                 {u"#x"},
+                 ":Ann PRIVMSG #x :\x01"
+                 "ACTION waves\r\n",
+                 u"#x",
+                 {Action(u"Ann", u"* waves")},
+                 {"Ann (14:05): * waves"}},
+        LineCase{"ActionOfOneCharacter",
+                 {u"#x"},
+                 ":Ann PRIVMSG #x :\x01"
+                 "ACTION w\r\n",
+                 u"#x",
+                 {Action(u"Ann", u"* w")},
+                 {"Ann (14:05): * w"}},
+        LineCase{"ActionIsEscaped",
+                 {u"#x"},
+                 ":Ann PRIVMSG #x :\x01"
+                 "ACTION <3\x01\r\n",
+                 u"#x",
+                 {Action(u"Ann", u"* &lt;3")},
+                 {"Ann (14:05): * <3"}},
+        LineCase{"VersionRequestToAChannelIsAMessage",
+                 {u"#x"},
+                 ":Ann PRIVMSG #x :\x01VERSION\x01\r\n",
+                 u"#x",
+                 {Message(u"Ann", u"\x01VERSION\x01")},
+                 {"Ann (14:05): \x01VERSION\x01"}},
+        LineCase{"MessageToAnotherNameGoesToSystem",
+                 {},
+                 ":Ann PRIVMSG $*.net :global news\r\n",
+                 u"System",
+                 {Green(u"Ann:global news")},
+                 {}},
+        LineCase{"MessageToNonHashChannelGoesToSystem",
+                 {u"&local"},
+                 ":Ann PRIVMSG &local :hi\r\n",
+                 u"System",
+                 {Green(u"Ann:hi")},
+                 {}},
+        LineCase{"Notice",
+                 {},
+                 ":Ann!ann@host NOTICE Pat :hi <there>\r\n",
+                 u"System",
+                 {Incoming(u"Ann", u"hi &lt;there&gt;")},
+                 {}},
+        LineCase{"NoticeCodesAreStripped",
+                 {},
+                 ":Ann NOTICE Pat :\x03"
+                 "4red\x02 bold\r\n",
+                 u"System",
+                 {Incoming(u"Ann", u"red bold")},
+                 {}},
+        LineCase{"NoticeToAChannelStaysInSystem", {u"#x"}, ":Ann NOTICE #x :hi\r\n", u"#x", {}, {}},
+        LineCase{"NoticeWithoutPrefix",
+                 {},
+                 "NOTICE AUTH :*** Looking up your hostname\r\n",
+                 u"System",
+                 {Incoming(u"", u"AUTH :*** Looking up your hostname")},
+                 {}},
+        LineCase{"VersionAnswer",
+                 {},
+                 ":Ann NOTICE Pat :\x01VERSION SomeClient 1.0\x01\r\n",
+                 u"System",
+                 {Green(u"* Ann is using: SomeClient 1.0")},
+                 {}},
+        LineCase{
+            "EmptyVersionAnswer", {}, ":Ann NOTICE Pat :\x01VERSION\x01\r\n", u"System", {}, {}},
+        LineCase{"VersionAnswerOfABlank",
+                 {},
+                 ":Ann NOTICE Pat :\x01VERSION \x01\r\n",
+                 u"System",
+                 {},
+                 {}}),
+    LineCaseName);
+
+TEST_F(PresentationTest, ChannelMessagePlaysTheNewMessageSoundEvenWithoutTab) {
+  OpenTabs({u"#x"});
+  Receive(
+      ":Ann PRIVMSG #x :one\r\n:Ann PRIVMSG #y :two\r\n:Ann PRIVMSG #x :\x01"
+      "ACTION x\r\n");
+  EXPECT_EQ(shell.builtinSounds, 3);
+  EXPECT_TRUE(shell.notifications.empty());
+  EXPECT_EQ(Lines(u"#x").size(), 2u);
+}
+
+TEST_F(PresentationTest, NoticesAlertNothing) {
+  Receive(":Ann NOTICE Pat :psst\r\n");
+  EXPECT_EQ(shell.builtinSounds, 0);
+  EXPECT_TRUE(shell.soundFiles.empty());
+  EXPECT_TRUE(shell.notifications.empty());
+}
+
+TEST_F(PresentationTest, PrivateMessageOpensAQueryTabOnce) {
+  OpenTabs({u"#x"});
+  Receive(":Ann!ann@host PRIVMSG Pat :hi\r\n");
+  EXPECT_EQ(TabNames(), (std::vector<std::u16string>{u"System", u"#x", u"Ann"}));
+  EXPECT_EQ(window->tabs.CurrentTabName(), u"Ann");
+  EXPECT_EQ(Utf8Lines(Lines(u"Ann")),
+            Utf8Lines({Green(u"* Now talking with Ann"), Message(u"Ann", u"hi")}));
+  EXPECT_EQ(LogLines(u"Ann"),
+            (std::vector<std::string>{"* Now talking with Ann", "Ann (14:05): hi"}));
+  EXPECT_EQ(shell.builtinSounds, 1);  // the private sound, built-in as no file is set
+
+  // The second message goes to the same tab without bringing it to the front.
+  window->tabs.SelectTab(1);
+  Receive(":ann!ann@host PRIVMSG Pat :again\r\n");
+  EXPECT_EQ(window->tabs.CurrentTabName(), u"#x");
+  EXPECT_EQ(TabNames().size(), 3u);
+  EXPECT_EQ(Lines(u"Ann").back(), Message(u"ann", u"again"));
+  EXPECT_TRUE(window->tabs.Tab(2).unread);
+}
+
+TEST_F(PresentationTest, PrivateMessageWithAllTabsInUseGoesToSystemAndStillAlerts) {
+  OpenTabs({u"#1", u"#2", u"#3", u"#4", u"#5", u"#6", u"#7", u"#8", u"#9"});
+  Receive(":Ann!ann@host PRIVMSG Pat :hi \x02there\r\n");
+  EXPECT_EQ(window->tabs.FindTab(u"Ann"), -1);
+  EXPECT_EQ(Utf8Lines(SystemLines()), Utf8Lines({Message(u"Ann", u"hi <b>there</b>")}));
+  EXPECT_EQ(LogLines(u"Ann"), std::vector<std::string>{});
+  EXPECT_EQ(LogLines(u"System"), std::vector<std::string>{});
+  ASSERT_EQ(shell.notifications.size(), 1u);
+  EXPECT_EQ(shell.notifications[0].sender, u"Ann");
+  EXPECT_EQ(shell.notifications[0].message, u"hi there");
+  EXPECT_NE(shell.notifications[0].htmlBody.find(u"<p>hi <b>there</b></p>"), std::u16string::npos);
+}
+
+TEST_F(PresentationTest, PrivateCtcpOtherThanVersionIsShownNotAnswered) {
+  Receive(":Ann!ann@host PRIVMSG Pat :\x01PING 123\x01\r\n");
+  EXPECT_EQ(Lines(u"Ann").back(), Message(u"Ann", u"\x01PING 123\x01"));
+  EXPECT_EQ(Wire(), "");
+}
+
+std::string ExpectedVersion() {
+  utsname system{};
+  EXPECT_EQ(uname(&system), 0);
+  int major = 0, minor = 0;
+  EXPECT_EQ(sscanf(system.release, "%d.%d", &major, &minor), 2);
+  return "Zuvek for Linux, running on Linux " + std::to_string(major) + "." +
+         std::to_string(minor) + " (" + system.machine + ")";
+}
+
+TEST_F(PresentationTest, VersionRequestIsAnsweredWithTheRunningSystem) {
+  Receive(":Ann!ann@host PRIVMSG Pat :\x01VERSION\x01\r\n");
+  EXPECT_EQ(Wire(), "NOTICE Ann :\x01VERSION " + ExpectedVersion() + "\x01\r\n");
+  EXPECT_EQ(Utf16ToUtf8(VersionReplyText()), ExpectedVersion());
+  // Nothing shown, logged or alerted.
+  EXPECT_EQ(TabNames(), std::vector<std::u16string>{u"System"});
+  EXPECT_EQ(SystemLines(), std::vector<std::u16string>{});
+  EXPECT_EQ(shell.builtinSounds, 0);
+  EXPECT_TRUE(shell.notifications.empty());
+}
+
+TEST_F(PresentationTest, VersionReplyGoesToTheSenderAsItsBytesCame) {
+  // A nickname in the server's code page is addressed with its own bytes.
+  Receive(":J\xc3\xb6rg!j@host PRIVMSG Pat :\x01VERSION\x01\r\n");
+  EXPECT_EQ(Wire(), "NOTICE J\xc3\xb6rg :\x01VERSION " + ExpectedVersion() + "\x01\r\n");
+}
+
+// A nickname holding a line break or a blank could end the NOTICE early or address someone
+// else; no reply goes out for it.
+TEST_F(PresentationTest, VersionRequestFromAnUnsafeNicknameIsNotAnswered) {
+  Receive(":Ann\rQUIT!ann@host PRIVMSG Pat :\x01VERSION\x01\r\n");
+  IrcPrefix prefix{"Ann\nPRIVMSG #x :spam", "ann", "host", "Pat"};
+  IrcEvent event;
+  event.type = EvPrivmsg;
+  event.prefix = &prefix;
+  event.rawText = ":\x01VERSION\x01";
+  Deliver(event);
+  IrcPrefix blank{"Ann #x", "ann", "host", "Pat"};
+  event.prefix = &blank;
+  event.text.clear();
+  Deliver(event);
+  EXPECT_EQ(Wire(), "");
+
+  // The same request from a proper nickname is answered on the same connection.
+  Receive(":Ann!ann@host PRIVMSG Pat :\x01VERSION\x01\r\n");
+  EXPECT_TRUE(Wire().starts_with("NOTICE Ann :\x01VERSION Zuvek for Linux"));
+}
+
+TEST_F(PresentationTest, VersionRequestWhileDisconnectedSendsNothingAndShowsNothing) {
+  window->session.Close();
+  Receive(":Ann!ann@host PRIVMSG Pat :\x01VERSION\x01\r\n");
+  EXPECT_EQ(Wire(), "");
+  EXPECT_EQ(SystemLines(), std::vector<std::u16string>{});
+}
+
+TEST_F(PresentationTest, PrivmsgWithoutTargetShowsNothing) {
+  Receive("PRIVMSG Pat :hi\r\n");
+  IrcPrefix prefix{"Ann", nullptr, nullptr, nullptr};
+  IrcEvent event;
+  event.type = EvPrivmsg;
+  event.prefix = &prefix;
+  event.rawText = ":hi";
+  Deliver(event);
+  EXPECT_EQ(TabNames(), std::vector<std::u16string>{u"System"});
+  EXPECT_EQ(SystemLines(), std::vector<std::u16string>{});
+  EXPECT_EQ(shell.builtinSounds, 0);
+}
+
+}  // namespace
+}  // namespace zuvek::test
