@@ -47,7 +47,7 @@ mode_t ModeOf(const std::string& path) {
 
 TEST(RegistryKeyFileName, StaysInsideTheFolderAndKeepsKeysApart) {
   struct Case {
-    std::string_view path;
+    std::string path;
     std::string file;
   };
   const Case cases[] = {
@@ -58,7 +58,7 @@ TEST(RegistryKeyFileName, StaysInsideTheFolderAndKeepsKeysApart) {
       {"a.b", "a%2Eb.json"},  // not the same file as "a\b"
       {"a\\b", "a.b.json"},
       {"x%41", "x%2541.json"},  // not the same file as "xA"
-      {std::string_view("nul\0byte", 8), "nul%00byte.json"},
+      {std::string("nul\0byte", 8), "nul%00byte.json"},
       {"", ""},
       {"\\\\", ""},
       {std::string(201, 'k'), ""},

@@ -2,8 +2,10 @@
 
 #include <sys/stat.h>
 
+#include <atomic>
 #include <map>
 #include <string>
+#include <thread>
 
 #include "platform/protection.h"
 #include "platform/registry_store.h"
@@ -312,6 +314,35 @@ TEST_F(PreferencesTest, UnusableSettingsFolderLeavesTheDefaults) {
   EXPECT_EQ(prefs.GetFullName(), u"zuvek_username");
   EXPECT_EQ(prefs.GetSndFile(), u"message.wav");
   EXPECT_EQ(TempHome::ReadFile(home.ConfigHome()), "in the way");
+}
+
+// The network thread copies the current server entry while the user interface switches
+// slots and edits names: every copy is one slot's, whole.
+TEST(PreferencesThreads, CurrentServerCopyIsConsistent) {
+  CPreferences prefs;
+  prefs.SetServer(1, {u"one.example.net", u"pw1", 1111, 1251, 0, u""});
+  prefs.SetServer(2, {u"two.example.net", u"pw2", 2222, 65001, 1, u""});
+  std::atomic<bool> done{false};
+  std::thread network([&] {
+    while (!done) {
+      ServerEntry entry = prefs.GetCurrentServer();
+      std::u16string nick = prefs.GetNick();
+      if (entry.host == u"one.example.net") {
+        EXPECT_EQ(entry.port, 1111);
+        EXPECT_EQ(entry.password, u"pw1");
+      } else if (entry.host == u"two.example.net") {
+        EXPECT_EQ(entry.port, 2222);
+        EXPECT_EQ(entry.codePage, 65001);
+      }
+      EXPECT_FALSE(nick.empty());
+    }
+  });
+  for (int i = 0; i < 20000; ++i) {
+    prefs.SetSelectedServer(1 + i % 2);
+    prefs.SetNick(i % 2 ? u"a-rather-long-nickname-that-allocates" : u"pat");
+  }
+  done = true;
+  network.join();
 }
 
 TEST(GlobalPreferences, IsOneRecord) { EXPECT_EQ(&Preferences(), &Preferences()); }
