@@ -73,7 +73,7 @@ constexpr StringEntry kStrings[] = {
     {40127, u"- %s - %s."},
     {40130, u"Background Color"},
 
-    // The program's own texts, from 41000 on.
+    // Our own additions, from 41000 on.
     {kStrRequestingVersion, u"* Requesting version of %s"},
     // The WHOIS server line: nick, server name with its trailing blank, description.
     {kStrWhoisServer, u"- %s is on server %s(%s)."},

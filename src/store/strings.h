@@ -16,7 +16,7 @@ const std::u16string& LoadString(unsigned id);
 // The whole table in ascending order of number, for those that list or check it.
 const StringEntry* StringTable(size_t* count);
 
-// Texts of this port that the original table lacks; numbers from 41000 on are ours.
+// The program's own additions to the table take numbers from 41000 on.
 constexpr unsigned kStrRequestingVersion = 41000;  // "* Requesting version of %s"
 constexpr unsigned kStrWhoisServer = 41001;        // "- %s is on server %s(%s)."
 
