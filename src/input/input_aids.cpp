@@ -41,7 +41,8 @@ void RebuildHistoryMenu(const MessageHistory& history, MenusPort& menus) {
   for (size_t position = 0; position < kHistorySize; ++position) {
     const unsigned command = kHistoryCommands[position];
     const size_t index = kHistorySize - 1 - position;
-    const std::u16string_view entry = index < history.size() ? history[index] : u"";
+    const std::u16string_view entry =
+        index < history.size() ? std::u16string_view(history[index]) : std::u16string_view();
     if (!entry.empty()) {
       menus.SetItemText(MenuId::kCommands, command, MenuItemText(entry));
       menus.EnableItem(MenuId::kCommands, command, true);

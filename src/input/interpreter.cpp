@@ -324,7 +324,11 @@ void SendInputLine(CommandContext& context) {
   if (text.empty()) return;
   const std::u16string current = context.Tabs().CurrentTabName();
   text = text.substr(0, text.find(u'\0'));
-  if (text.size() > kInputLineUnits) text.resize(kInputLineUnits);
+  if (text.size() > kInputLineUnits) {
+    size_t end = kInputLineUnits;
+    if (text[end - 1] >= 0xD800 && text[end - 1] <= 0xDBFF) --end;  // no half pair
+    text.resize(end);
+  }
   if (text.empty() || current.empty()) return;
   // Recorded before it is interpreted, whatever becomes of it.
   AddToHistory(context.History(), text);
