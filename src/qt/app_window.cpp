@@ -1,0 +1,213 @@
+#include "qt/app_window.h"
+
+#include <QCloseEvent>
+#include <QEventLoop>
+#include <QKeyEvent>
+#include <QShortcut>
+#include <QTimer>
+
+#include "input/input_aids.h"
+#include "qt/basic_dialogs.h"
+#include "qt/chat_view_widget.h"
+#include "qt/input_line_widget.h"
+#include "qt/qt_icon.h"
+#include "qt/qt_menus.h"
+#include "qt/qt_shell.h"
+#include "qt/qt_ui_thread.h"
+#include "qt/soft_key_bar.h"
+#include "qt/tab_strip_widget.h"
+#include "store/strings.h"
+#include "tabs/tab_bar.h"
+
+namespace zuvek {
+namespace {
+
+constexpr int kEscapeKey = 27;
+constexpr unsigned kStrTitle = 1;  // "Zuvek"
+
+}  // namespace
+
+AppWindow::AppWindow(QtUiThread& ui, std::unique_ptr<DialogsPort> dialogs)
+    : QWidget(nullptr),
+      ui_(ui),
+      client_(new QWidget(this)),
+      keys_(new SoftKeyBar(this)),
+      dialogs_(std::move(dialogs)) {
+  setWindowTitle(QString::fromStdU16String(LoadString(kStrTitle)));
+  setWindowIcon(ProgramIcon());
+  setFocusPolicy(Qt::StrongFocus);
+  client_->setAutoFillBackground(true);
+  QPalette white = client_->palette();
+  white.setColor(QPalette::Window, Qt::white);
+  client_->setPalette(white);
+  resize(kDefaultWidth, kDefaultHeight);
+  PlaceChildren();
+
+  shell_ = std::make_unique<QtShell>(this, [this](unsigned command) { Dispatch(command); });
+  menus_ = std::make_unique<QtMenus>([this](unsigned command) { Dispatch(command); },
+                                     [this](MenuId menu) {
+                                       if (Live()) main_->OnMenuPopup(menu);
+                                     },
+                                     this);
+  if (!dialogs_) dialogs_ = std::make_unique<BasicDialogs>(this);
+  main_ =
+      std::make_unique<MainWindow>(MainWindowPorts{*this, *shell_, *menus_, ui_, *this, *dialogs_});
+
+  auto* left = new QShortcut(QKeySequence(Qt::Key_F1), this);
+  connect(left, &QShortcut::activated, keys_, &SoftKeyBar::OpenLeft);
+  auto* right = new QShortcut(QKeySequence(Qt::Key_F2), this);
+  connect(right, &QShortcut::activated, keys_, &SoftKeyBar::OpenRight);
+}
+
+AppWindow::~AppWindow() {
+  // The MainWindow owns the chat views and the strip, which are child widgets: it goes before
+  // the widget tree does.
+  main_.reset();
+  menus_.reset();
+}
+
+bool AppWindow::Start() {
+  if (!main_->OnCreate()) return false;
+  started_ = true;
+  show();
+  if (input_) input_->setFocus();
+  return true;
+}
+
+void AppWindow::Shutdown() {
+  if (!main_) return;
+  main_->WaitForNetworkThread([this](const std::function<bool()>& finished) {
+    // Deliveries still arrive as posted wake-ups; the loop serves them until the thread ends.
+    QEventLoop loop;
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, &loop, [&] {
+      if (finished()) loop.quit();
+    });
+    poll.start(5);
+    if (!finished()) loop.exec();
+  });
+  ui_.Shutdown();
+}
+
+void AppWindow::Dispatch(unsigned command) {
+  if (Live()) main_->OnCommand(command);
+}
+
+void AppWindow::PlaceChildren() {
+  const int bar = keys_->PreferredHeight();
+  client_->setGeometry(0, 0, width(), std::max(0, height() - bar));
+  keys_->setGeometry(0, std::max(0, height() - bar), width(), bar);
+}
+
+bool AppWindow::CreateMenuBar(unsigned resource) {
+  if (!menus_->Build(resource) || !menus_->Build(kContextMenuResource)) return false;
+  keys_->SetMenus(menus_->Menu(MenuId::kCommands), menus_->Menu(MenuId::kMenu));
+  return true;
+}
+
+int AppWindow::MenuBarHeight() const { return keys_->PreferredHeight(); }
+
+Size AppWindow::ClientSize() const { return {client_->width(), client_->height()}; }
+
+InputLine* AppWindow::CreateInputLine(const Rect& placement) {
+  InputLineHandlers handlers;
+  handlers.key = [this](InputKey key) { return Live() && HandleInputKey(*main_, key); };
+  handlers.editMenu = [this](Point screen) {
+    if (main_ && input_ && !destroyed_) ShowEditMenu(*input_, *menus_, screen);
+  };
+  handlers.back = [this] {
+    if (main_) main_->OnHotKey(kEscapeKey);
+  };
+  input_ = new InputLineWidget(std::move(handlers), client_);
+  MoveInputLine(placement);
+  return input_;
+}
+
+void AppWindow::MoveInputLine(const Rect& placement) {
+  if (!input_) return;
+  input_->setGeometry(placement.left, placement.top, placement.Width(), placement.Height());
+  input_->show();
+}
+
+std::unique_ptr<TabStripWindow> AppWindow::CreateTabStrip(int /*childId*/) {
+  TabStripPresses presses;
+  presses.tap = [this](Point point) {
+    if (Live()) main_->OnStylusDown(point);
+  };
+  presses.hold = [this](Point point, Point screen) {
+    if (Live()) main_->OnStylusDown(point, true, screen);
+  };
+  auto strip = std::make_unique<TabStripWidget>(main_->tabs, std::move(presses), client_);
+  strip_ = strip.get();
+  return strip;
+}
+
+std::unique_ptr<ViewWindow> AppWindow::CreateViewWindow(ChatView& view) {
+  ChatViewRequests requests;
+  requests.insertText = [this](std::u16string_view text) {
+    if (Live()) main_->OnInsertTextRequest(text);
+  };
+  requests.tabMenu = [this](Point screen) {
+    if (Live()) main_->OnTabMenuRequest(screen);
+  };
+  auto widget = std::make_unique<ChatViewWidget>(view, std::move(requests), client_);
+  // Below the strip and the input line, which never overlap it anyway.
+  widget->lower();
+  return widget;
+}
+
+void AppWindow::Resize(Size size) {
+  const QSize wanted(size.width, size.height + MenuBarHeight());
+  resize(wanted);
+  PlaceChildren();
+  // A hidden window hears of its new size only when shown; the layout is wanted now.
+  main_->OnSize(SizeType::kRestored);
+}
+
+void AppWindow::Destroy() {
+  if (destroyed_) return;
+  destroyed_ = true;
+  main_->OnDestroy();
+  hide();
+}
+
+void AppWindow::GoBack() { lower(); }
+
+void AppWindow::resizeEvent(QResizeEvent*) {
+  PlaceChildren();
+  if (Live()) main_->OnSize(SizeType::kRestored);
+}
+
+void AppWindow::changeEvent(QEvent* event) {
+  QWidget::changeEvent(event);
+  if (!Live()) return;
+  if (event->type() == QEvent::ActivationChange) {
+    main_->OnActivate(isActiveWindow());
+  } else if (event->type() == QEvent::WindowStateChange) {
+    main_->OnSize(isMinimized()   ? SizeType::kMinimized
+                  : isMaximized() ? SizeType::kMaximized
+                                  : SizeType::kRestored);
+  }
+}
+
+void AppWindow::focusInEvent(QFocusEvent*) {
+  if (Live()) main_->OnSetFocus();
+}
+
+void AppWindow::keyPressEvent(QKeyEvent* event) {
+  if (event->key() == Qt::Key_Back) {
+    if (Live()) main_->OnHotKey(kEscapeKey);
+  } else if (main_) {
+    main_->OnKeyDown(event->key());
+  }
+  event->accept();
+}
+
+void AppWindow::closeEvent(QCloseEvent* event) {
+  // Closing the window ends the program the way the window's destruction does: the
+  // connection is closed without QUIT (the Quit command sends one).
+  Destroy();
+  event->accept();
+}
+
+}  // namespace zuvek

@@ -1,0 +1,88 @@
+#pragma once
+// The top-level window: the main window's client area (tab strip, chat views, input line, all
+// placed by the core's layout) above the soft-key bar. It implements the window ports and owns
+// the MainWindow with the shell, menus and dialogs it talks through.
+#include <QWidget>
+#include <memory>
+
+#include "app/app_window_port.h"
+#include "app/dialogs_port.h"
+#include "app/main_window.h"
+#include "view/view_window.h"
+
+namespace zuvek {
+
+class QtMenus;
+class QtShell;
+class QtUiThread;
+class SoftKeyBar;
+class InputLineWidget;
+class TabStripWidget;
+
+class AppWindow final : public QWidget, public AppWindowPort, public ViewWindowFactory {
+  Q_OBJECT
+
+ public:
+  // A phone-like start, freely resizable from there.
+  static constexpr int kDefaultWidth = 360;
+  static constexpr int kDefaultHeight = 640;
+
+  // `dialogs` may be null: the dialogs then do nothing but beep.
+  AppWindow(QtUiThread& ui, std::unique_ptr<DialogsPort> dialogs = nullptr);
+  ~AppWindow() override;
+
+  // Creates everything (MainWindow::OnCreate) and shows the window; false when the program
+  // cannot run (the quit has then been asked for).
+  bool Start();
+  // After the event loop: waits for the network thread while still serving its deliveries.
+  void Shutdown();
+
+  // AppWindowPort
+  bool CreateMenuBar(unsigned resource) override;
+  int MenuBarHeight() const override;
+  Size ClientSize() const override;
+  InputLine* CreateInputLine(const Rect& placement) override;
+  void MoveInputLine(const Rect& placement) override;
+  std::unique_ptr<TabStripWindow> CreateTabStrip(int childId) override;
+  void Resize(Size size) override;
+  void Destroy() override;
+  void GoBack() override;
+
+  // ViewWindowFactory
+  std::unique_ptr<ViewWindow> CreateViewWindow(ChatView& view) override;
+
+  MainWindow& Main() const { return *main_; }
+  QtMenus& Menus() const { return *menus_; }
+  QtShell& Shell() const { return *shell_; }
+  SoftKeyBar& Keys() const { return *keys_; }
+  InputLineWidget* Input() const { return input_; }
+  TabStripWidget* Strip() const { return strip_; }
+  QWidget* ClientArea() const { return client_; }
+
+ protected:
+  void resizeEvent(QResizeEvent* event) override;
+  void changeEvent(QEvent* event) override;
+  void focusInEvent(QFocusEvent* event) override;
+  void keyPressEvent(QKeyEvent* event) override;
+  void closeEvent(QCloseEvent* event) override;
+
+ private:
+  // Created and not yet destroyed: the MainWindow takes messages.
+  bool Live() const { return main_ && main_->created && !destroyed_; }
+  void Dispatch(unsigned command);
+  void PlaceChildren();
+
+  QtUiThread& ui_;
+  QWidget* client_;
+  SoftKeyBar* keys_;
+  InputLineWidget* input_ = nullptr;
+  TabStripWidget* strip_ = nullptr;
+  std::unique_ptr<QtShell> shell_;
+  std::unique_ptr<QtMenus> menus_;
+  std::unique_ptr<DialogsPort> dialogs_;
+  std::unique_ptr<MainWindow> main_;
+  bool started_ = false;
+  bool destroyed_ = false;
+};
+
+}  // namespace zuvek

@@ -1,0 +1,73 @@
+#pragma once
+// The window of one chat view: paints the view through a QtSurface, carries its own vertical
+// scroll bar (range 0-100, page and position as the view sets them) and turns taps into
+// "insert this word" and holds into "show the Tab menu" requests to the main window.
+#include <QScrollBar>
+#include <QWidget>
+#include <functional>
+#include <string>
+
+#include "qt/long_press.h"
+#include "view/chat_view.h"
+#include "view/view_window.h"
+
+namespace zuvek {
+
+struct ChatViewRequests {
+  // A tapped word and one blank, for the input line (InsertTextRequest).
+  std::function<void(std::u16string_view text)> insertText;
+  // The "Tab" menu at a screen point (TabMenuRequest).
+  std::function<void(Point screen)> tabMenu;
+};
+
+class ChatViewWidget final : public QWidget, public ViewWindow {
+  Q_OBJECT
+
+ public:
+  ChatViewWidget(ChatView& view, ChatViewRequests requests, QWidget* parent);
+  ~ChatViewWidget() override;
+
+  // ViewWindow. Repaint asks for a paint rather than painting at once: Qt paints at most once
+  // per frame, so a flood of lines costs one paint per frame, and the latest state is always
+  // what reaches the screen.
+  void Repaint() override { update(); }
+  std::unique_ptr<Surface> CreateSurface() override;
+  Size ClientSize() const override;
+  void SetScrollPage(int page) override;
+  int ScrollPage() const override;
+  void SetScrollPosition(int position, bool redraw) override;
+  void Show() override { show(); }
+  void Hide() override { hide(); }
+  void Move(const Rect& placement) override;
+
+  QScrollBar* ScrollBar() const { return bar_; }
+  ChatView& View() const { return view_; }
+  // Paints whatever is pending now (tests, screenshots).
+  int PaintCount() const { return paints_; }
+
+ protected:
+  void paintEvent(QPaintEvent* event) override;
+  void resizeEvent(QResizeEvent* event) override;
+  void wheelEvent(QWheelEvent* event) override;
+  void mousePressEvent(QMouseEvent* event) override;
+  void mouseMoveEvent(QMouseEvent* event) override;
+  void mouseReleaseEvent(QMouseEvent* event) override;
+  void contextMenuEvent(QContextMenuEvent* event) override;
+  bool eventFilter(QObject* watched, QEvent* event) override;
+
+ private:
+  void OnBarAction(int action);
+  void ReportSize();
+  void Tap(QPoint point);
+  void Hold(QPoint global);
+
+  ChatView& view_;
+  ChatViewRequests requests_;
+  QScrollBar* bar_;
+  LongPress press_;
+  Size reported_{-1, -1};
+  int wheelRemainder_ = 0;
+  int paints_ = 0;
+};
+
+}  // namespace zuvek

@@ -1,0 +1,57 @@
+#pragma once
+// The input line: a QLineEdit that follows the core's key rules (Enter sends, Left and Right
+// switch tabs only while empty, Up and Down scroll the chat view) and opens the "Edit" menu
+// on a hold, the right button or the menu key. Every insertion goes through QLineEdit's own
+// undo stack.
+#include <QLineEdit>
+#include <functional>
+
+#include "input/input_aids.h"
+#include "input/input_line.h"
+#include "qt/long_press.h"
+
+namespace zuvek {
+
+struct InputLineHandlers {
+  // A key the core may take; true when it did (the line then does nothing with it).
+  std::function<bool(InputKey key)> key;
+  // The "Edit" menu at a screen point.
+  std::function<void(Point screen)> editMenu;
+  // The hardware Back key.
+  std::function<void()> back;
+};
+
+class InputLineWidget final : public QLineEdit, public InputLine {
+  Q_OBJECT
+
+ public:
+  InputLineWidget(InputLineHandlers handlers, QWidget* parent);
+
+  std::u16string Text() const override;
+  void SetText(std::u16string_view text) override;
+  TextSelection Selection() const override;
+  void SetSelection(int start, int end) override;
+  void ReplaceSelection(std::u16string_view text) override;
+  bool CanUndo() const override { return isUndoAvailable(); }
+  void Undo() override { undo(); }
+  void Cut() override { cut(); }
+  void Copy() override { copy(); }
+  void Paste() override { paste(); }
+  void SetFocus() override { setFocus(Qt::OtherFocusReason); }
+
+  static InputKey KeyOf(int qtKey);
+
+ protected:
+  void keyPressEvent(QKeyEvent* event) override;
+  void mousePressEvent(QMouseEvent* event) override;
+  void mouseMoveEvent(QMouseEvent* event) override;
+  void mouseReleaseEvent(QMouseEvent* event) override;
+  void contextMenuEvent(QContextMenuEvent* event) override;
+  bool event(QEvent* event) override;
+
+ private:
+  InputLineHandlers handlers_;
+  LongPress press_;
+};
+
+}  // namespace zuvek

@@ -1,0 +1,191 @@
+#include "qt/qt_shell.h"
+
+#include <QApplication>
+#include <QDBusConnection>
+#include <QDBusMessage>
+#include <QDBusPendingCallWatcher>
+#include <QDBusPendingReply>
+#include <QDBusVariant>
+#include <QDesktopServices>
+#include <QFileInfo>
+#include <QGuiApplication>
+#include <QInputMethod>
+#include <QVariantMap>
+
+#include "qt/qt_text.h"
+
+namespace zuvek {
+namespace {
+
+const QString kService = QStringLiteral("org.freedesktop.Notifications");
+const QString kPath = QStringLiteral("/org/freedesktop/Notifications");
+const QString kInterface = QStringLiteral("org.freedesktop.Notifications");
+const QString kOpenAction = QStringLiteral("open");
+const QString kHideAction = QStringLiteral("hide");
+// Clicking the bubble itself opens the program, as the "Open" button does.
+const QString kDefaultAction = QStringLiteral("default");
+
+}  // namespace
+
+QtShell::QtShell(QWidget* window, std::function<void(unsigned)> dispatch, QObject* parent)
+    : QObject(parent), window_(window), dispatch_(std::move(dispatch)) {
+  QDBusConnection bus = QDBusConnection::sessionBus();
+  if (bus.isConnected()) {
+    busConnected_ = true;
+    bus.connect(kService, kPath, kInterface, QStringLiteral("ActionInvoked"), this,
+                SLOT(OnActionInvoked(uint, QString)));
+    bus.connect(kService, kPath, kInterface, QStringLiteral("NotificationClosed"), this,
+                SLOT(OnNotificationClosed(uint, uint)));
+  }
+}
+
+QtShell::~QtShell() {
+  if (play_) {
+    using Release = void (*)();
+    if (auto release = reinterpret_cast<Release>(soundModule_.resolve("zuvek_sound_release"))) {
+      release();
+    }
+  }
+}
+
+void QtShell::Beep() { QApplication::beep(); }
+
+bool QtShell::LoadSoundModule() {
+  if (play_) return true;
+  if (soundModuleFailed_) return false;
+  const QString folder = QCoreApplication::applicationDirPath();
+  const QString name = QStringLiteral("zuvek-sound.so");
+  for (const QString& path : {folder + QLatin1Char('/') + name,
+                              folder + QStringLiteral("/" ZUVEK_SOUND_MODULE_RELPATH "/") + name}) {
+    if (!QFileInfo::exists(path)) continue;
+    soundModule_.setFileName(path);
+    if (soundModule_.load()) {
+      play_ = reinterpret_cast<void (*)(const QUrl*)>(soundModule_.resolve("zuvek_sound_play"));
+      if (play_) return true;
+      soundModule_.unload();
+    }
+  }
+  soundModuleFailed_ = true;  // no sound this run; asking again would only fail again
+  return false;
+}
+
+void QtShell::Play(const QUrl& source) {
+  if (LoadSoundModule()) play_(&source);
+}
+
+void QtShell::PlaySoundFile(std::u16string_view path) {
+  const QFileInfo file(ToQString(path));
+  if (!file.isFile() || !file.isReadable()) return;
+  Play(QUrl::fromLocalFile(file.absoluteFilePath()));
+}
+
+void QtShell::PlayBuiltinSound() { Play(BuiltinSoundUrl()); }
+
+QString QtShell::NotificationBody(const ShellNotification& notification) {
+  return ToQString(notification.sender).toHtmlEscaped() + QStringLiteral(": ") +
+         ToQString(notification.message).toHtmlEscaped();
+}
+
+void QtShell::AddNotification(const ShellNotification& notification) {
+  if (!busConnected_) return;
+  Bubble& bubble = bubbles_[notification.id];
+  const unsigned replaces = bubble.removed ? 0 : bubble.serverId;
+  bubble = Bubble{};
+  bubble.serverId = replaces;
+  bubble.openCommand = notification.openCommand;
+  bubble.hideCommand = notification.hideCommand;
+
+  QDBusMessage call =
+      QDBusMessage::createMethodCall(kService, kPath, kInterface, QStringLiteral("Notify"));
+  QVariantMap hints;
+  hints.insert(QStringLiteral("desktop-entry"), QStringLiteral("zuvek"));
+  hints.insert(QStringLiteral("urgency"), QVariant::fromValue<uchar>(1));
+  const QStringList actions{kDefaultAction, QStringLiteral("Open"),
+                            kOpenAction,    QStringLiteral("Open"),
+                            kHideAction,    QStringLiteral("Hide")};
+  call << QStringLiteral("Zuvek") << static_cast<uint>(replaces) << QStringLiteral("zuvek")
+       << ToQString(notification.title) << NotificationBody(notification) << actions << hints
+       << static_cast<int>(notification.durationSeconds * 1000);
+
+  const unsigned id = notification.id;
+  auto* watcher = new QDBusPendingCallWatcher(QDBusConnection::sessionBus().asyncCall(call), this);
+  connect(watcher, &QDBusPendingCallWatcher::finished, this,
+          [this, id](QDBusPendingCallWatcher* finished) {
+            finished->deleteLater();
+            const QDBusPendingReply<uint> reply = *finished;
+            auto it = bubbles_.find(id);
+            if (reply.isError() || it == bubbles_.end()) return;
+            it->serverId = reply.value();
+            if (it->removed) RemoveNotification(id);
+          });
+}
+
+void QtShell::RemoveNotification(unsigned id) {
+  auto it = bubbles_.find(id);
+  if (it == bubbles_.end() || !busConnected_) return;
+  if (it->serverId == 0) {
+    it->removed = true;  // closed as soon as the server tells its id
+    return;
+  }
+  QDBusMessage call = QDBusMessage::createMethodCall(kService, kPath, kInterface,
+                                                     QStringLiteral("CloseNotification"));
+  call << static_cast<uint>(it->serverId);
+  QDBusConnection::sessionBus().asyncCall(call);
+  bubbles_.erase(it);
+}
+
+void QtShell::OnActionInvoked(uint serverId, const QString& action) {
+  for (const Bubble& bubble : std::as_const(bubbles_)) {
+    if (bubble.serverId != serverId || serverId == 0) continue;
+    const unsigned command = action == kHideAction ? bubble.hideCommand : bubble.openCommand;
+    if (action != kHideAction && action != kOpenAction && action != kDefaultAction) return;
+    if (dispatch_) dispatch_(command);
+    return;
+  }
+}
+
+void QtShell::OnNotificationClosed(uint serverId, uint /*reason*/) {
+  for (auto it = bubbles_.begin(); it != bubbles_.end(); ++it) {
+    if (it->serverId == serverId && serverId != 0) {
+      bubbles_.erase(it);
+      return;
+    }
+  }
+}
+
+void QtShell::BringToFront() {
+  if (!window_) return;
+  if (window_->isMinimized()) {
+    window_->showNormal();
+  } else {
+    window_->show();
+  }
+  window_->raise();
+  window_->activateWindow();
+}
+
+void QtShell::OpenDocument(std::u16string_view path) {
+  QDesktopServices::openUrl(QUrl::fromLocalFile(ToQString(path)));
+}
+
+InputPanelInfo QtShell::GetInputPanelInfo() {
+  InputPanelInfo info;
+  if (!window_) return info;
+  const int width = window_->width();
+  const int height = window_->height();
+  info.visibleDesktop = {0, 0, width, height};
+  const QInputMethod* input = QGuiApplication::inputMethod();
+  const QRectF keyboard = input ? input->keyboardRectangle() : QRectF();
+  if (input && input->isVisible() && keyboard.height() > 0) {
+    // The on-screen keyboard covers the bottom of the window: docked, and the visible
+    // desktop ends where it begins.
+    const int panelHeight = std::min(height, static_cast<int>(keyboard.height()));
+    info.shown = true;
+    info.docked = true;
+    info.panel = {0, height - panelHeight, width, height};
+    info.visibleDesktop.bottom = height - panelHeight;
+  }
+  return info;
+}
+
+}  // namespace zuvek

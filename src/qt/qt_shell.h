@@ -1,0 +1,74 @@
+#pragma once
+// The shell port over Qt: beep, sounds through the lazily loaded sound module, freedesktop
+// notifications over D-Bus with the "Open" and "Hide" actions, bringing the window to the
+// front, opening documents, and the on-screen keyboard's place from QInputMethod.
+#include <QHash>
+#include <QLibrary>
+#include <QObject>
+#include <QPointer>
+#include <QStringList>
+#include <QUrl>
+#include <QWidget>
+#include <functional>
+
+#include "app/shell_port.h"
+
+namespace zuvek {
+
+class QtShell final : public QObject, public ShellPort {
+  Q_OBJECT
+
+ public:
+  // `window` is the top-level window; `dispatch` receives the commands of notification
+  // buttons. The notifications go to the session bus (none: they are silently skipped).
+  QtShell(QWidget* window, std::function<void(unsigned command)> dispatch,
+          QObject* parent = nullptr);
+  ~QtShell() override;
+
+  void Beep() override;
+  void PlaySoundFile(std::u16string_view path) override;
+  void PlayBuiltinSound() override;
+  void AddNotification(const ShellNotification& notification) override;
+  void RemoveNotification(unsigned id) override;
+  void BringToFront() override;
+  void OpenDocument(std::u16string_view path) override;
+  InputPanelInfo GetInputPanelInfo() override;
+
+  void SetWindow(QWidget* window) { window_ = window; }
+
+  // The built-in alert sound, compiled into the program.
+  static QUrl BuiltinSoundUrl() { return QUrl(QStringLiteral("qrc:/zuvek/alert.wav")); }
+  // Whether the multimedia module has been loaded (it is not until a sound plays).
+  bool SoundModuleLoaded() const { return play_ != nullptr; }
+  // The D-Bus id of the bubble shown for a program id, 0 when none.
+  unsigned ServerIdOf(unsigned id) const { return bubbles_.value(id).serverId; }
+
+  // Plain text body of a notification: sender and message, escaped for servers that render
+  // markup.
+  static QString NotificationBody(const ShellNotification& notification);
+
+ private Q_SLOTS:
+  void OnActionInvoked(uint serverId, const QString& action);
+  void OnNotificationClosed(uint serverId, uint reason);
+
+ private:
+  struct Bubble {
+    unsigned serverId = 0;  // 0 while the server has not answered yet
+    bool removed = false;   // removed before the server answered: close it when it does
+    unsigned openCommand = 0;
+    unsigned hideCommand = 0;
+  };
+
+  void Play(const QUrl& source);
+  bool LoadSoundModule();
+
+  QPointer<QWidget> window_;
+  std::function<void(unsigned)> dispatch_;
+  QLibrary soundModule_;
+  void (*play_)(const QUrl*) = nullptr;
+  bool soundModuleFailed_ = false;
+  QHash<unsigned, Bubble> bubbles_;  // by program id
+  bool busConnected_ = false;
+};
+
+}  // namespace zuvek

@@ -1,0 +1,123 @@
+#include "qt/qt_surface.h"
+
+#include <QApplication>
+#include <QFontInfo>
+#include <QHash>
+#include <memory>
+
+#include "qt/qt_text.h"
+
+namespace zuvek {
+
+struct QtSurface::Metrics {
+  QFont font;
+  QFontMetrics metrics;
+  int height;
+  int ascent;
+};
+
+namespace {
+
+size_t qHash(const FontDescription& font, size_t seed = 0) {
+  return qHashMulti(seed, QStringView(font.face), font.height, font.weight, font.italic,
+                    font.underline);
+}
+
+struct FontKeyHash {
+  size_t operator()(const FontDescription& font) const { return qHash(font); }
+};
+
+}  // namespace
+
+QFont QtSurface::MakeFont(const FontDescription& description) {
+  QFont font(ToQString(description.face));
+  const QString face = font.family().toLower();
+  if (face.contains(QLatin1String("courier"))) {
+    font.setStyleHint(QFont::Monospace);
+  } else {
+    font.setStyleHint(QFont::SansSerif);
+  }
+  font.setPixelSize(std::max(1, description.height));
+  font.setWeight(description.weight >= kFontWeightBold ? QFont::Bold : QFont::Normal);
+  font.setItalic(description.italic);
+  font.setUnderline(description.underline);
+  // Chat text is drawn word by word at fixed positions; kerning across words does not apply.
+  font.setKerning(false);
+  return font;
+}
+
+FontDescription QtSurface::DefaultFont() {
+  const QFont font = QApplication::font();
+  FontDescription description;
+  description.face = ToU16(font.family());
+  description.height = QFontInfo(font).pixelSize();
+  return description;
+}
+
+QtSurface::QtSurface(QPainter* painter, const FontDescription& font) : painter_(painter) {
+  state_.font = font;
+}
+
+const QtSurface::Metrics& QtSurface::Current() {
+  if (!metrics_) {
+    // Fonts and their metrics live for the whole run: a view selects the same few again and
+    // again for every word it draws. The UI thread is the only user.
+    static std::unordered_map<FontDescription, std::unique_ptr<Metrics>, FontKeyHash> cache;
+    auto& entry = cache[state_.font];
+    if (!entry) {
+      QFont font = MakeFont(state_.font);
+      QFontMetrics metrics(font);
+      entry.reset(new Metrics{font, metrics, metrics.height(), metrics.ascent()});
+    }
+    metrics_ = entry.get();
+  }
+  return *metrics_;
+}
+
+void QtSurface::SelectFont(const FontDescription& font) {
+  if (font == state_.font && metrics_) return;
+  state_.font = font;
+  metrics_ = nullptr;
+}
+
+Size QtSurface::MeasureText(std::u16string_view text) {
+  const Metrics& m = Current();
+  return {m.metrics.horizontalAdvance(ToQString(text)), m.height};
+}
+
+void QtSurface::DrawText(std::u16string_view text, const Rect& box, TextAlign align) {
+  if (!painter_ || box.right <= box.left || box.bottom <= box.top) return;
+  const Metrics& m = Current();
+  const QString string = ToQString(text);
+  const int width = m.metrics.horizontalAdvance(string);
+  int y = box.top;
+  if (align == TextAlign::kCentre) y = box.top + (box.Height() - m.height) / 2;
+  if (align == TextAlign::kBottom) y = box.bottom - m.height;
+  const QRect cell(box.left, y, width, m.height);
+  const QRect clip(box.left, box.top, box.Width(), box.Height());
+  if (state_.opaque) painter_->fillRect(cell.intersected(clip), ToQColor(state_.background));
+  const bool clipped = !clip.contains(cell);
+  if (clipped) {
+    painter_->save();
+    painter_->setClipRect(clip, Qt::IntersectClip);
+  }
+  painter_->setFont(m.font);
+  painter_->setPen(ToQColor(state_.text));
+  painter_->drawText(QPoint(box.left, y + m.ascent), string);
+  if (clipped) painter_->restore();
+}
+
+void QtSurface::FillRect(const Rect& rect, Colour colour) {
+  if (!painter_ || rect.right <= rect.left || rect.bottom <= rect.top) return;
+  painter_->fillRect(QRect(rect.left, rect.top, rect.Width(), rect.Height()), ToQColor(colour));
+}
+
+void QtSurface::Restore() {
+  if (saved_.empty()) return;
+  const bool sameFont = saved_.back().font == state_.font;
+  state_ = saved_.back();
+  saved_.pop_back();
+  if (!sameFont) metrics_ = nullptr;
+}
+
+}  // namespace zuvek
