@@ -181,17 +181,17 @@ void IrcSession::ParsePrefixedLine(char* line) {
   }
 }
 
-void IrcSession::ProcessJoin(const char* nick, const char* params) {
+void IrcSession::ProcessJoin(std::string_view nick, const char* params) {
   std::string_view channel = WithoutColon(params);
   std::lock_guard guard(lock_);
   if (!membersPresent_) return;
   for (const auto& entry : members_) {
     if (entry.nick == nick && entry.channel == channel) return;
   }
-  members_.push_back({nick, std::string(channel), 0});
+  members_.push_back({std::string(nick), std::string(channel), 0});
 }
 
-void IrcSession::ProcessPart(const char* nick, const char* params) {
+void IrcSession::ProcessPart(std::string_view nick, const char* params) {
   std::string_view channel(params);
   channel = WithoutColon(channel.substr(0, channel.find(' ')));
   std::lock_guard guard(lock_);
@@ -204,7 +204,7 @@ void IrcSession::ProcessPart(const char* nick, const char* params) {
   }
 }
 
-void IrcSession::ProcessQuit(const char* nick, const char* params) {
+void IrcSession::ProcessQuit(std::string_view nick, const char* params) {
   std::string_view reason = WithoutColon(params);
   const unsigned codePage = CodePage();
   // Each entry stays in the table while its event is handled and goes right after; the lock
@@ -306,7 +306,7 @@ void IrcSession::ProcessNames(const char* params) {
   }
 }
 
-void IrcSession::ProcessNick(const char* nick, const char* params) {
+void IrcSession::ProcessNick(std::string_view nick, const char* params) {
   std::string_view newNick = WithoutColon(params);
   bool own = false;
   {

@@ -171,12 +171,12 @@ class IrcSession {
   void CloseSocketLocked();
 
   void ParsePrefixedLine(char* line);
-  void ProcessQuit(const char* nick, const char* params);
+  void ProcessQuit(std::string_view nick, const char* params);
   void ProcessMode(const IrcPrefix& prefix, const char* params);
   void ProcessNames(const char* params);
-  void ProcessNick(const char* nick, const char* params);
-  void ProcessJoin(const char* nick, const char* params);
-  void ProcessPart(const char* nick, const char* params);
+  void ProcessNick(std::string_view nick, const char* params);
+  void ProcessJoin(std::string_view nick, const char* params);
+  void ProcessPart(std::string_view nick, const char* params);
 
   IrcEventSink* notifyTarget_;
   std::atomic<unsigned> codePage_;

@@ -297,6 +297,7 @@ TEST(SendPath, SecureCloseWaitsBrieflyForABusySocket) {
   std::string expected;
   NumberedLines(wired.session, 300, &expected);
   wired.session.FlushPending();
+  ASSERT_TRUE(wired.session.HasPending()) << "the socket never refused data";
   wired.session.SendQuit("bye");
   expected += "QUIT :bye\r\n";
   std::string wire;
@@ -359,7 +360,8 @@ TEST(Encoding, UnsupportedCodePageMeansTheCommandIsNotSent) {
   EXPECT_EQ(wired.Wire(), "");
 
   EXPECT_TRUE(SendEncoded(65001, privmsg, u"#x", u"привет 😀"));
-  EXPECT_EQ(wired.Wire(), "PRIVMSG #x :\xD0\xBF\xD1\x80\xD0\xB8\xD0\xB2\xD0\xB5\xD1\x82 \xF0\x9F\x98\x80\r\n");
+  EXPECT_EQ(wired.Wire(),
+            "PRIVMSG #x :\xD0\xBF\xD1\x80\xD0\xB8\xD0\xB2\xD0\xB5\xD1\x82 \xF0\x9F\x98\x80\r\n");
   EXPECT_TRUE(SendEncoded(1251, privmsg, u"#x", u"привет 😀 中"));
   EXPECT_EQ(wired.Wire(), "PRIVMSG #x :\xEF\xF0\xE8\xE2\xE5\xF2 ? ?\r\n");
 }

@@ -37,9 +37,8 @@ TEST(HandOff, ProducerWaitsForEachEventAndSeesItsOrder) {
   AddIrcHandlers(session);
 
   const std::vector<std::string> lines = {
-      ":s 001 me :Welcome\r\n",       ":s 353 me = #x :@me\r\n",
-      ":alice!a@h JOIN #x\r\n",       ":alice!a@h NICK :al\r\n",
-      ":al!a@h PRIVMSG #x :hi\r\n",   ":op!o@h MODE #x +o al\r\n",
+      ":s 001 me :Welcome\r\n",  ":s 353 me = #x :@me\r\n",    ":alice!a@h JOIN #x\r\n",
+      ":alice!a@h NICK :al\r\n", ":al!a@h PRIVMSG #x :hi\r\n", ":op!o@h MODE #x +o al\r\n",
       ":al!a@h QUIT :bye\r\n",
   };
   std::atomic<bool> done{false};
@@ -52,8 +51,8 @@ TEST(HandOff, ProducerWaitsForEachEventAndSeesItsOrder) {
   });
   EXPECT_TRUE(ui.RunUntil([&] { return done.load(); }));
   network.join();
-  EXPECT_EQ(seen, (std::vector<std::string>{"25@0", "0@2", "members=2", "7@3", "channels=1",
-                                             "2@4", "5@5", "1@6"}));
+  EXPECT_EQ(seen, (std::vector<std::string>{"25@0", "0@2", "members=2", "7@3", "channels=1", "2@4",
+                                            "5@5", "1@6"}));
 }
 
 TEST(HandOff, AfterShutdownDeliveryFailsAtOnceAndTheReaderGoesOn) {

@@ -41,8 +41,8 @@ TEST_F(Members, NamesReplyCreatesTheTableWithFlags) {
 }
 
 TEST_F(Members, MalformedNamesRepliesOnlyCreateTheTable) {
-  for (const char* line : {":s 353 me = x :alice\r\n", ":s 353 me = #x alice\r\n",
-                           ":s 353 me = #x :@ + \r\n"}) {
+  for (const char* line :
+       {":s 353 me = x :alice\r\n", ":s 353 me = #x alice\r\n", ":s 353 me = #x :@ + \r\n"}) {
     session.ClearMembers();
     Feed(line);
     EXPECT_TRUE(session.HasMemberTable()) << line;
@@ -133,22 +133,23 @@ TEST_P(ModeLines, ChangeOperatorAndVoiceBits) {
 
 INSTANTIATE_TEST_SUITE_P(
     Modes, ModeLines,
-    testing::Values(ModeCase{":op!o@h MODE #x +ov alice bob", {"alice #x 4", "bob #x 5", "carol #y 0"}},
-                    ModeCase{":op!o@h MODE #x -o bob", {"alice #x 0", "bob #x 1", "carol #y 0"}},
-                    ModeCase{":op!o@h MODE #x -o alice", {"alice #x 0", "bob #x 5", "carol #y 0"}},
-                    ModeCase{":op!o@h MODE #x +o-v alice bob", {"alice #x 4", "bob #x 4", "carol #y 0"}},
-                    ModeCase{":op!o@h MODE #x ov alice", {"alice #x 0", "bob #x 5", "carol #y 0"}},
-                    ModeCase{":op!o@h MODE #x +l 10", {"alice #x 0", "bob #x 5", "carol #y 0"}},
-                    ModeCase{":op!o@h MODE #x +ol alice 10", {"alice #x 4", "bob #x 5", "carol #y 0"}},
-                    ModeCase{":op!o@h MODE #x +lo 10 alice", {"alice #x 0", "bob #x 5", "carol #y 0"}},
-                    ModeCase{":op!o@h MODE #x +oo alice", {"alice #x 4", "bob #x 5", "carol #y 0"}},
-                    ModeCase{":op!o@h MODE #x +o", {"alice #x 0", "bob #x 5", "carol #y 0"}},
-                    ModeCase{":op!o@h MODE #x +o nobody", {"alice #x 0", "bob #x 5", "carol #y 0"}},
-                    ModeCase{":op!o@h MODE #x +o carol", {"alice #x 0", "bob #x 5", "carol #y 0"}},
-                    ModeCase{":op!o@h MODE &x +o alice", {"alice #x 0", "bob #x 5", "carol #y 0"}},
-                    ModeCase{":op!o@h MODE me +o alice", {"alice #x 0", "bob #x 5", "carol #y 0"}},
-                    ModeCase{":op!o@h MODE #X +o alice", {"alice #x 0", "bob #x 5", "carol #y 0"}},
-                    ModeCase{":op!o@h MODE #x", {"alice #x 0", "bob #x 5", "carol #y 0"}}));
+    testing::Values(
+        ModeCase{":op!o@h MODE #x +ov alice bob", {"alice #x 4", "bob #x 5", "carol #y 0"}},
+        ModeCase{":op!o@h MODE #x -o bob", {"alice #x 0", "bob #x 1", "carol #y 0"}},
+        ModeCase{":op!o@h MODE #x -o alice", {"alice #x 0", "bob #x 5", "carol #y 0"}},
+        ModeCase{":op!o@h MODE #x +o-v alice bob", {"alice #x 4", "bob #x 4", "carol #y 0"}},
+        ModeCase{":op!o@h MODE #x ov alice", {"alice #x 0", "bob #x 5", "carol #y 0"}},
+        ModeCase{":op!o@h MODE #x +l 10", {"alice #x 0", "bob #x 5", "carol #y 0"}},
+        ModeCase{":op!o@h MODE #x +ol alice 10", {"alice #x 4", "bob #x 5", "carol #y 0"}},
+        ModeCase{":op!o@h MODE #x +lo 10 alice", {"alice #x 0", "bob #x 5", "carol #y 0"}},
+        ModeCase{":op!o@h MODE #x +oo alice", {"alice #x 4", "bob #x 5", "carol #y 0"}},
+        ModeCase{":op!o@h MODE #x +o", {"alice #x 0", "bob #x 5", "carol #y 0"}},
+        ModeCase{":op!o@h MODE #x +o nobody", {"alice #x 0", "bob #x 5", "carol #y 0"}},
+        ModeCase{":op!o@h MODE #x +o carol", {"alice #x 0", "bob #x 5", "carol #y 0"}},
+        ModeCase{":op!o@h MODE &x +o alice", {"alice #x 0", "bob #x 5", "carol #y 0"}},
+        ModeCase{":op!o@h MODE me +o alice", {"alice #x 0", "bob #x 5", "carol #y 0"}},
+        ModeCase{":op!o@h MODE #X +o alice", {"alice #x 0", "bob #x 5", "carol #y 0"}},
+        ModeCase{":op!o@h MODE #x", {"alice #x 0", "bob #x 5", "carol #y 0"}}));
 
 TEST_F(Members, ModeEventComesBeforeTheTableChange) {
   Feed(":s 353 me = #x :alice\r\n");

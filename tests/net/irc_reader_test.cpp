@@ -39,51 +39,58 @@ INSTANTIATE_TEST_SUITE_P(
                  ":alice!al@host.example PRIVMSG #x :hello there\r\n",
                  {"2 prefix=alice!al@host.example target=#x raw=:hello there"}},
         LineCase{"PrivmsgWithoutTextIsDropped", ":alice!al@h PRIVMSG #x\r\n", {}},
-        LineCase{"PrivmsgWithoutParamsIsDispatchedBare", ":alice!al@h PRIVMSG\r\n",
+        LineCase{"PrivmsgWithoutParamsIsDispatchedBare",
+                 ":alice!al@h PRIVMSG\r\n",
                  {"2 prefix=alice!al@h"}},
         LineCase{"NoticeWithoutPrefixKeepsItsTarget",
                  "NOTICE AUTH :*** Looking up your hostname\r\n",
                  {"3 prefix=~!~@~ raw=AUTH :*** Looking up your hostname"}},
-        LineCase{"NoticeWithTargetOnly", ":irc.example NOTICE me\r\n",
+        LineCase{"NoticeWithTargetOnly",
+                 ":irc.example NOTICE me\r\n",
                  {"3 prefix=irc.example!~@~ target=me"}},
-        LineCase{"NoticeFromServer", ":irc.example NOTICE me :*** Welcome\r\n",
+        LineCase{"NoticeFromServer",
+                 ":irc.example NOTICE me :*** Welcome\r\n",
                  {"3 prefix=irc.example!~@~ target=me raw=:*** Welcome"}},
         LineCase{"PrefixWithoutHost", ":alice!al JOIN #x\r\n", {"0 prefix=alice!al@~ raw=#x"}},
-        LineCase{"PrefixWithoutUserIsAllNick", ":alice@host JOIN :#x\r\n",
+        LineCase{"PrefixWithoutUserIsAllNick",
+                 ":alice@host JOIN :#x\r\n",
                  {"0 prefix=alice@host!~@~ raw=:#x"}},
-        LineCase{"UserAndHostSplitAtFirstMarks", ":a!b!c@d@e PART #x :bye\r\n",
+        LineCase{"UserAndHostSplitAtFirstMarks",
+                 ":a!b!c@d@e PART #x :bye\r\n",
                  {"4 prefix=a!b!c@d@e raw=#x :bye"}},
-        LineCase{"MotdStartAndLineButNotEnd",
-                 ":s 375 me :- s Message of the day -\r\n:s 372 me :- hi\r\n:s 376 me :End\r\n",
-                 {"11 prefix=s!~@~ raw=me :- s Message of the day -",
-                  "12 prefix=s!~@~ raw=me :- hi"}},
+        LineCase{
+            "MotdStartAndLineButNotEnd",
+            ":s 375 me :- s Message of the day -\r\n:s 372 me :- hi\r\n:s 376 me :End\r\n",
+            {"11 prefix=s!~@~ raw=me :- s Message of the day -", "12 prefix=s!~@~ raw=me :- hi"}},
         LineCase{"UnhandledNumericWithColonIsStatus",
                  ":s 251 me :There are 5 users and 2 services\r\n",
                  {"32 raw=There are 5 users and 2 services"}},
-        LineCase{"StatusTakesTextAfterFirstColon", ":s 333 me #x alice:1700000000\r\n",
+        LineCase{"StatusTakesTextAfterFirstColon",
+                 ":s 333 me #x alice:1700000000\r\n",
                  {"32 raw=1700000000"}},
         LineCase{"UnhandledNumericWithoutColonIsSilent", ":s 251 me 5 users\r\n", {}},
         LineCase{"PrefixedLineWithoutParams", ":s 001\r\n", {"25 prefix=s!~@~"}},
-        LineCase{"UnprefixedError", "ERROR :Closing link: (timeout)\r\n",
+        LineCase{"UnprefixedError",
+                 "ERROR :Closing link: (timeout)\r\n",
                  {"29 prefix=~!~@~ raw=:Closing link: (timeout)"}},
         LineCase{"UnprefixedUnknownIsIgnored", "CAP * LS :multi-prefix\r\n", {}},
         LineCase{"LineWithoutBlankIsIgnored", "PING\r\n:s\r\nERROR\r\n", {}},
         LineCase{"EmptyLinesAreIgnored", "\r\n\n\r\r\n", {}},
-        LineCase{"PrefixedPingIsNotAnsweredButReported", ":s PING :token\r\n",
-                 {"32 raw=token"}},
+        LineCase{"PrefixedPingIsNotAnsweredButReported", ":s PING :token\r\n", {"32 raw=token"}},
         LineCase{"SilentCommandsHaveNoFallback",
                  ":s 366 me #x :End of /NAMES list.\r\n:s 394 me :End of users\r\n"
                  ":a!b@c QUIT :gone\r\n",
                  {}},
         LineCase{"CommandsAreCaseSensitive", ":a!b@c privmsg #x :hi\r\n", {"32 raw=hi"}},
-        LineCase{"ModeOnChannel", ":op!o@h MODE #x +o bob\r\n",
-                 {"5 prefix=op!o@h raw=#x +o bob"}},
+        LineCase{"ModeOnChannel", ":op!o@h MODE #x +o bob\r\n", {"5 prefix=op!o@h raw=#x +o bob"}},
         LineCase{"ModeWithoutParamsHasNoHandler", ":op!o@h MODE\r\n", {}},
         LineCase{"NamesReplyIsSilent", ":s 353 me = #x :@alice +bob carol\r\n", {}},
         LineCase{"CrInsideLineIsKept", ":s 372 me :a\rb\r\n", {"12 prefix=s!~@~ raw=me :a\rb"}},
-        LineCase{"NulEndsTheLineText", ":s 372 me :ab\0cd\r\n:s 372 me :next\r\n"s,
+        LineCase{"NulEndsTheLineText",
+                 ":s 372 me :ab\0cd\r\n:s 372 me :next\r\n"s,
                  {"12 prefix=s!~@~ raw=me :ab", "12 prefix=s!~@~ raw=me :next"}},
-        LineCase{"BareLineFeedAndCrLfMixed", ":s 372 me :one\r\n:s 372 me :two\n",
+        LineCase{"BareLineFeedAndCrLfMixed",
+                 ":s 372 me :one\r\n:s 372 me :two\n",
                  {"12 prefix=s!~@~ raw=me :one", "12 prefix=s!~@~ raw=me :two"}}),
     [](const auto& info) { return std::string(info.param.name); });
 
@@ -199,12 +206,14 @@ TEST(Framing, LineLongerThanTheBoundIsDroppedWhole) {
     size_t lineBytes;  // without the line feed
     bool kept;
   };
-  const Case cases[] = {{kMaxLineBytes, true}, {kMaxLineBytes + 1, false}, {3 * kMaxLineBytes, false}};
+  const Case cases[] = {
+      {kMaxLineBytes, true}, {kMaxLineBytes + 1, false}, {3 * kMaxLineBytes, false}};
   for (const auto& c : cases) {
     // Looks like a message whose text carries another command: none of it may be parsed.
     const std::string head = ":s 372 me :";
     const std::string end = " \rPRIVMSG #x :spam";
-    const std::string longLine = head + std::string(c.lineBytes - head.size() - end.size(), 'x') + end;
+    const std::string longLine =
+        head + std::string(c.lineBytes - head.size() - end.size(), 'x') + end;
     ASSERT_EQ(longLine.size(), c.lineBytes);
     const std::string traffic = before + longLine + "\n" + after;
     for (size_t chunk : {size_t{1}, size_t{7}, size_t{1023}, traffic.size()}) {
@@ -258,7 +267,8 @@ TEST(Delivery, FailedDeliveryDoesNotStopTheReader) {
   IrcSession session(&sink);
   AddIrcHandlers(session);
   session.FeedReceived(":s 353 me = #x :alice\r\n:alice!a@h QUIT :bye\r\n:s 372 me :more\r\n");
-  EXPECT_EQ(sink.Descriptions(), (Lines{"1 nick=alice to=#x text=bye", "12 prefix=s!~@~ raw=me :more"}));
+  EXPECT_EQ(sink.Descriptions(),
+            (Lines{"1 nick=alice to=#x text=bye", "12 prefix=s!~@~ raw=me :more"}));
   EXPECT_TRUE(session.Members().empty());
 }
 

@@ -35,7 +35,8 @@ const char kTraffic[] =
     ":irc.example.net 353 pat = #zuvek :pat @alice +bob carol dave\r\n"
     ":irc.example.net 366 pat #zuvek :End of NAMES list\r\n"
     ":alice!a@alice.example PRIVMSG #zuvek :hi pat, welcome\r\n"
-    ":bob!~bob@10.0.0.2 PRIVMSG #zuvek :\x01" "ACTION waves\x01\r\n"
+    ":bob!~bob@10.0.0.2 PRIVMSG #zuvek :\x01"
+    "ACTION waves\x01\r\n"
     ":carol!c@h PRIVMSG pat :\x01VERSION\x01\r\n"
     ":dave!d@h NICK :david\r\n"
     ":alice!a@alice.example MODE #zuvek +v-o david alice\r\n"
@@ -68,7 +69,8 @@ class Reader {
   std::vector<std::string> Outcome() const {
     auto out = sink_.Descriptions();
     for (const auto& entry : session_.Members()) {
-      out.push_back("member " + entry.nick + " " + entry.channel + " " + std::to_string(entry.flags));
+      out.push_back("member " + entry.nick + " " + entry.channel + " " +
+                    std::to_string(entry.flags));
     }
     out.push_back("own " + session_.OwnNick());
     return out;
@@ -131,10 +133,11 @@ TEST(Robustness, RandomBytesInChunksOfEverySize) {
 TEST(Robustness, RandomLinesBuiltFromRealPieces) {
   std::mt19937 random(7);
   const char* prefixes[] = {"", ":", ":a", ":a!", ":a!b", ":a!b@", ":a!b@c", ":pat!p@h", ":!@ "};
-  const char* commands[] = {"PRIVMSG", "NOTICE", "JOIN", "PART", "QUIT", "MODE", "353", "NICK",
-                            "PING", "001", "251", "", "KICK"};
-  const char* params[] = {"", " ", " #x", " :#x", " #x :", " #x +ov a b", " #x -o", " = #x :@a +b c",
-                          " = #x :", " #x", " pat :hi", " :new", " :", " #x +v", " +o a", " = # :"};
+  const char* commands[] = {"PRIVMSG", "NOTICE", "JOIN", "PART", "QUIT", "MODE", "353",
+                            "NICK",    "PING",   "001",  "251",  "",     "KICK"};
+  const char* params[] = {
+      "",        " ",   " #x",      " :#x",  " #x :", " #x +ov a b", " #x -o", " = #x :@a +b c",
+      " = #x :", " #x", " pat :hi", " :new", " :",    " #x +v",      " +o a",  " = # :"};
   Reader reader;
   std::string traffic;
   for (int i = 0; i < 20000; ++i) {

@@ -15,7 +15,7 @@ std::string Part(const std::optional<std::string>& part) { return part ? *part :
 
 }  // namespace
 
-std::string Describe(const RecordedEvent& event) {
+std::string Describe(const DeliveredEvent& event) {
   std::string out = std::to_string(event.type);
   if (event.hasPrefix) {
     out += " prefix=" + Part(event.prefixNick) + "!" + Part(event.prefixUser) + "@" +
@@ -32,7 +32,7 @@ std::string Describe(const RecordedEvent& event) {
 
 bool FakeEventSink::Deliver(IrcEvent& event) {
   if (onDeliver) onDeliver(event);
-  RecordedEvent record;
+  DeliveredEvent record;
   record.type = event.type;
   record.nick = event.nick;
   record.user = event.user;
@@ -56,7 +56,7 @@ void FakeEventSink::OwnNickChanged(std::string_view newNick) {
   ownNickChanges_.emplace_back(newNick);
 }
 
-std::vector<RecordedEvent> FakeEventSink::Events() const {
+std::vector<DeliveredEvent> FakeEventSink::Events() const {
   std::lock_guard guard(mutex_);
   return events_;
 }

@@ -12,7 +12,7 @@
 
 namespace zuvek::test {
 
-struct RecordedEvent {
+struct DeliveredEvent {
   int32_t type = -1;
   std::u16string nick, user, target, text;
   bool hasPrefix = false;
@@ -21,14 +21,14 @@ struct RecordedEvent {
 
 // "2 prefix=alice!al@host target=#x raw=:hello": the type, then the prefix parts ("~" for a
 // null part), the raw text, and any UTF-16 field that is set (as UTF-8).
-std::string Describe(const RecordedEvent& event);
+std::string Describe(const DeliveredEvent& event);
 
 class FakeEventSink : public IrcEventSink {
  public:
   bool Deliver(IrcEvent& event) override;
   void OwnNickChanged(std::string_view newNick) override;
 
-  std::vector<RecordedEvent> Events() const;
+  std::vector<DeliveredEvent> Events() const;
   std::vector<std::string> Descriptions() const;
   std::vector<std::string> OwnNickChanges() const;
   void Clear();
@@ -40,7 +40,7 @@ class FakeEventSink : public IrcEventSink {
 
  private:
   mutable std::mutex mutex_;
-  std::vector<RecordedEvent> events_;
+  std::vector<DeliveredEvent> events_;
   std::vector<std::string> ownNickChanges_;
 };
 
