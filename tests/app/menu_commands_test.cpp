@@ -307,7 +307,10 @@ TEST_F(MenuCommands, DialogsOpenWithTheInputLineAsTarget) {
 TEST_F(MenuCommands, QuickHelpOpensTheInstalledPage) {
   h.main->OnCommand(kCmdQuickHelp);
   ASSERT_EQ(h.shell.openedDocuments.size(), 1u);
-  EXPECT_EQ(h.shell.openedDocuments[0], Utf8ToUtf16(InstalledDataFolder() + "/zuvek-help.htm"));
+  const std::string page = InstalledDataFolder() + "/zuvek-help.htm";
+  EXPECT_EQ(h.shell.openedDocuments[0], Utf8ToUtf16(page));
+  // Run from the build tree, the page is the source tree's.
+  EXPECT_TRUE(test::TempHome::ReadFile(page).has_value()) << page;
 }
 
 TEST_F(MenuCommands, RequestTopicAsksForTheCurrentChannel) {
