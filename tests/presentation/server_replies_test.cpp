@@ -1,0 +1,357 @@
+// Server replies in "System", the after-connect commands, and the connection flags with the
+// reconnection after a loss.
+#include <gtest/gtest.h>
+
+#include "app/main_window.h"
+#include "presentation/event_intake.h"
+#include "presentation/line_case.h"
+#include "store/preferences.h"
+#include "tabs/tab_bar.h"
+#include "tabs/tab_list.h"
+
+namespace zuvek::test {
+namespace {
+
+std::u16string Green(std::u16string_view text) {
+  return u"<font color=\"green\">" + std::u16string(text) + u"</font>";
+}
+std::u16string Red(std::u16string_view text) {
+  return u"<font color=\"red\">" + std::u16string(text) + u"</font>";
+}
+
+class ServerReplyLines : public LineCaseTest {};
+
+TEST_P(ServerReplyLines, ShowInSystem) { RunCase(); }
+
+INSTANTIATE_TEST_SUITE_P(
+    Replies, ServerReplyLines,
+    ::testing::Values(
+        LineCase{"WhoisUser",
+                 {},
+                 ":srv 311 Pat Bob ~bob bobhost * :Bob Smith\r\n",
+                 u"System",
+                 {Green(u"- Bob is ~bob bobhost *  (Bob Smith).")},
+                 {}},
+        LineCase{"WhoisUserWithoutFullName",
+                 {},
+                 ":srv 311 Pat Bob ~bob bobhost *\r\n",
+                 u"System",
+                 {Green(u"- Bob is ~bob bobhost * ( ).")},
+                 {}},
+        LineCase{"WhoisUserMissingFields", {}, ":srv 311 Pat Bob ~bob\r\n", u"System", {}, {}},
+        LineCase{"WhoisServer",
+                 {},
+                 ":srv 312 Pat Bob irc.example.net :Example <server>\r\n",
+                 u"System",
+                 {Green(u"- Bob is on server irc.example.net (Example &lt;server&gt;).")},
+                 {}},
+        LineCase{"WhoisServerMissingFields", {}, ":srv 312 Pat Bob\r\n", u"System", {}, {}},
+        LineCase{"WhoisOperator",
+                 {},
+                 ":srv 313 Pat Bob :is an IRC operator\r\n",
+                 u"System",
+                 {Green(u"Pat Bob :is an IRC operator")},
+                 {}},
+        LineCase{"WhoisIdle",
+                 {},
+                 ":srv 317 Pat Bob 120 999 :seconds idle, signon time\r\n",
+                 u"System",
+                 {Green(u"- Bob is idle for 120, signon time 999 .")},
+                 {}},
+        LineCase{"WhoisIdleWithoutSignon",
+                 {},
+                 ":srv 317 Pat Bob 120\r\n",
+                 u"System",
+                 {Green(u"- Bob is idle for 120, signon time  .")},
+                 {}},
+        LineCase{"WhoisChannels",
+                 {},
+                 ":srv 319 Pat Bob :@#a +#b \x02#c\r\n",
+                 u"System",
+                 {Green(u"- Bob is joined to: @#a +#b #c.")},
+                 {}},
+        LineCase{"WhoisChannelsWithoutColon", {}, ":srv 319 Pat Bob #a\r\n", u"System", {}, {}},
+        LineCase{"WhoisHostNamesTheUserAskedFor",
+                 {},
+                 ":srv 378 Pat Bob :is connecting from *@host 10.0.0.1\r\n",
+                 u"System",
+                 {Green(u"- Bob - is connecting from *@host 10.0.0.1.")},
+                 {}},
+        LineCase{"WhoisEndShowsNothing",
+                 {},
+                 ":srv 318 Pat Bob :End of WHOIS list\r\n",
+                 u"System",
+                 {},
+                 {}},
+        LineCase{"ListStart",
+                 {},
+                 ":srv 321 Pat Channel :Users  Name\r\n",
+                 u"System",
+                 {Green(u"* Listing channels :")},
+                 {}},
+        LineCase{"ListItemWithTopic",
+                 {},
+                 ":srv 322 Pat #x 12 :\x03"
+                 "4red topic\r\n",
+                 u"System",
+                 {Green(u"#x 12 (red topic)")},
+                 {}},
+        LineCase{"ListItemWithoutTopic",
+                 {},
+                 ":srv 322 Pat #x 12 :\r\n",
+                 u"System",
+                 {Green(u"#x 12 ")},
+                 {}},
+        LineCase{"ListEnd",
+                 {},
+                 ":srv 323 Pat :End of /LIST\r\n",
+                 u"System",
+                 {Green(u"- End of channel list")},
+                 {}},
+        LineCase{"MotdStartAndLine",
+                 {},
+                 ":srv 375 Pat :- srv Message of the day -\r\n:srv 372 Pat :- Welcome -\r\n",
+                 u"System",
+                 {Red(u"--------"), Red(u"- Welcome -")},
+                 {}},
+        LineCase{"MotdLineCodesStripped",
+                 {},
+                 ":srv 372 Pat :- \x02Hi <all>\r\n",
+                 u"System",
+                 {Red(u"- Hi &lt;all&gt;")},
+                 {}},
+        LineCase{"EmptyMotdLine", {}, ":srv 372 Pat :\r\n", u"System", {Red(u"")}, {}},
+        LineCase{
+            "MotdEndShowsNothing", {}, ":srv 376 Pat :End of MOTD command\r\n", u"System", {}, {}},
+        LineCase{"NamesShowNothing",
+                 {},
+                 ":srv 353 Pat = #x :Pat Bob\r\n:srv 366 Pat #x :End of NAMES list\r\n",
+                 u"System",
+                 {},
+                 {}},
+        LineCase{"ServerError",
+                 {},
+                 "ERROR :Closing Link: x\r\n",
+                 u"System",
+                 {Red(u" * :Closing Link: x")},
+                 {}},
+        LineCase{"NickInUse",
+                 {},
+                 ":srv 433 * Pat :Nickname is already in use\r\n",
+                 u"System",
+                 {Red(u"* Pat :Nickname is already in use")},
+                 {}},
+        LineCase{"ErroneousNick",
+                 {},
+                 ":srv 432 * P@t :Erroneous nickname\r\n",
+                 u"System",
+                 {Red(u"* P@t :Erroneous nickname")},
+                 {}},
+        LineCase{"NickCollision",
+                 {},
+                 ":srv 436 Pat :Nickname collision\r\n",
+                 u"System",
+                 {Red(u"Pat :Nickname collision")},
+                 {}},
+        LineCase{"UnhandledReplyShowsItsText",
+                 {},
+                 ":srv 251 Pat :There are 5 <users>\r\n",
+                 u"System",
+                 {Red(u"There are 5 &lt;users&gt;")},
+                 {}},
+        LineCase{"UnhandledReplyWithoutColonShowsNothing",
+                 {},
+                 ":srv 005 Pat CHANTYPES=#\r\n",
+                 u"System",
+                 {},
+                 {}}),
+    LineCaseName);
+
+// ---- After-connect commands ----
+
+struct WelcomeCase {
+  std::string name;
+  std::u16string commands;
+  std::string wire;
+};
+
+void PrintTo(const WelcomeCase& c, std::ostream* os) { *os << c.name; }
+
+class WelcomeCommands : public PresentationTest,
+                        public ::testing::WithParamInterface<WelcomeCase> {};
+
+TEST_P(WelcomeCommands, RunThroughTheCommandLine) {
+  Preferences().SetJoinCommands(GetParam().commands);
+  Receive(":srv 001 Pat :Welcome to the network\r\n");
+  EXPECT_TRUE(window->registered);
+  EXPECT_EQ(Wire(), GetParam().wire);
+  EXPECT_EQ(SystemLines(), std::vector<std::u16string>{});
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Welcome, WelcomeCommands,
+    ::testing::Values(WelcomeCase{"None", u"", ""},
+                      WelcomeCase{"TwoLines", u"/join #a\r\n/join #b", "JOIN #a\r\nJOIN #b\r\n"},
+                      WelcomeCase{"FinalLineBreak", u"/join #a\r\n", "JOIN #a\r\n"},
+                      WelcomeCase{"BareLineFeeds", u"/join #a\n/join #b\n",
+                                  "JOIN #a\r\nJOIN #b\r\n"},
+                      WelcomeCase{"EmptyLinesBetween", u"\r\n/join #a\r\n\r\n/mode +i",
+                                  "JOIN #a\r\nMODE Pat +i\r\n"},
+                      WelcomeCase{"RawCommand", u"/LIST >10\r\n", "LIST >10\r\n"}),
+    [](const auto& info) { return info.param.name; });
+
+TEST_F(PresentationTest, AfterConnectCommandsLeaveTheInputLineAlone) {
+  appWindow.input.SetText(u"half typed");
+  Preferences().SetJoinCommands(u"/join #a");
+  Receive(":srv 001 Pat :Welcome\r\n");
+  EXPECT_EQ(appWindow.input.Text(), u"half typed");
+}
+
+// ---- Connection status ----
+
+IrcEvent NetworkEvent(int32_t type) {
+  IrcEvent event;
+  event.type = type;
+  return event;
+}
+
+class ConnectionStates : public PresentationTest {
+ protected:
+  void Lose() {
+    IrcEvent lost = NetworkEvent(EvConnectionLost);
+    Deliver(lost);
+  }
+  void Register() {
+    IrcEvent registered = NetworkEvent(EvRegistered);
+    Deliver(registered);
+  }
+  bool TimerRunning() const { return ui.Running(kReconnectTimer); }
+};
+
+TEST_F(ConnectionStates, StatusFromTheNetworkThreadIsShownAsItCame) {
+  IrcEvent status = NetworkEvent(EvStatus);
+  status.text = u"* Connecting to irc.example.net ...";
+  Deliver(status);
+  EXPECT_EQ(Utf8Lines(SystemLines()), Utf8Lines({Red(u"* Connecting to irc.example.net ...")}));
+}
+
+TEST_F(ConnectionStates, StatusFromTheReaderIsConverted) {
+  Preferences().SetCodePage(1251);
+  IrcEvent status = NetworkEvent(EvStatus);
+  status.rawText = "\xcf\xf0\xe8\xe2\xe5\xf2";  // "Привет" in CP1251
+  Deliver(status);
+  EXPECT_EQ(Utf8Lines(SystemLines()), Utf8Lines({Red(u"Привет")}));
+}
+
+TEST_F(ConnectionStates, IdentLines) {
+  IrcEvent request = NetworkEvent(EvIdentRequest);
+  request.rawText = "6193, 23";
+  Deliver(request);
+  IrcEvent reply = NetworkEvent(EvIdentReply);
+  reply.rawText = "6193, 23 : USERID : UNIX : pat";
+  Deliver(reply);
+  IrcEvent empty = NetworkEvent(EvIdentRequest);
+  Deliver(empty);
+  EXPECT_EQ(Utf8Lines(SystemLines()),
+            Utf8Lines({Red(u"* Ident request: 6193, 23"),
+                       Red(u"* Ident reply: 6193, 23 : USERID : UNIX : pat"),
+                       Red(u"* Ident request: ")}));
+}
+
+TEST_F(ConnectionStates, RegisteredMarksLoggedOnAndRejoinsEveryTab) {
+  OpenTabs({u"#a", u"Ann", u"#b"});
+  window->connecting = true;
+  ui.StartTimer(kReconnectTimer, std::chrono::milliseconds(kReconnectDelayMs));
+  Register();
+  EXPECT_TRUE(window->loggedOn);
+  EXPECT_FALSE(window->connecting);
+  EXPECT_FALSE(TimerRunning());
+  EXPECT_EQ(Utf8Lines(SystemLines()), Utf8Lines({Red(u"* Connected to irc.example.net.")}));
+  EXPECT_EQ(Wire(), "JOIN #a\r\nJOIN Ann\r\nJOIN #b\r\n");
+  // The menus follow: Connect off, Disconnect on.
+  EXPECT_FALSE(menus.Get(MenuId::kMenu, kCmdConnect).enabled);
+  EXPECT_TRUE(menus.Get(MenuId::kMenu, kCmdDisconnect).enabled);
+}
+
+TEST_F(ConnectionStates, LossClearsTheFlagsAndSchedulesAReconnection) {
+  window->loggedOn = true;
+  window->connecting = true;
+  window->registered = true;
+  Lose();
+  EXPECT_FALSE(window->loggedOn);
+  EXPECT_FALSE(window->connecting);
+  EXPECT_FALSE(window->registered);
+  EXPECT_EQ(window->lossCount, 1u);
+  ASSERT_TRUE(TimerRunning());
+  EXPECT_EQ(ui.running[kReconnectTimer], std::chrono::milliseconds(10000));
+  EXPECT_EQ(Utf8Lines(SystemLines()), Utf8Lines({Red(u"Connection with server lost.")}));
+
+  // The timer's expiry asks the network thread for a new attempt, once.
+  ui.Fire(kReconnectTimer);
+  EXPECT_TRUE(window->connecting);
+  EXPECT_TRUE(window->connectEvent.IsSet());
+  EXPECT_FALSE(TimerRunning());
+}
+
+TEST_F(ConnectionStates, FourthLossStillRetriesAndTheFifthGivesUp) {
+  for (int i = 0; i < 3; ++i) Lose();
+  const size_t before = SystemLines().size();
+  Lose();
+  EXPECT_EQ(window->lossCount, 4u);
+  EXPECT_TRUE(TimerRunning());
+  EXPECT_EQ(Utf8Lines(SystemLines()).size(), before + 1);
+  EXPECT_EQ(SystemLines().back(), Red(u"Connection with server lost."));
+
+  ui.KillTimer(kReconnectTimer);
+  const int starts = ui.starts;
+  Lose();
+  EXPECT_EQ(window->lossCount, 5u);
+  EXPECT_FALSE(TimerRunning());
+  EXPECT_EQ(ui.starts, starts);
+  const auto lines = SystemLines();
+  ASSERT_EQ(lines.size(), before + 3);
+  EXPECT_EQ(lines[before + 1], Red(u"Connection with server lost."));
+  EXPECT_EQ(lines[before + 2], Red(u"* Unable to connect to server, given up trying"));
+
+  // A successful connection does not reset the count: the next loss gives up at once.
+  Register();
+  Lose();
+  EXPECT_EQ(window->lossCount, 6u);
+  EXPECT_FALSE(TimerRunning());
+  EXPECT_EQ(SystemLines().back(), Red(u"* Unable to connect to server, given up trying"));
+}
+
+TEST_F(ConnectionStates, LossAfterDisconnectSchedulesNothing) {
+  window->disconnectRequested = true;
+  Lose();
+  EXPECT_EQ(window->lossCount, 1u);
+  EXPECT_FALSE(TimerRunning());
+  EXPECT_EQ(ui.starts, 0);
+  EXPECT_EQ(Utf8Lines(SystemLines()), Utf8Lines({Red(u"Connection with server lost.")}));
+}
+
+TEST_F(ConnectionStates, TimerAfterDisconnectOrWhileLoggedOnOnlyStopsItself) {
+  Lose();
+  window->disconnectRequested = true;
+  ui.Fire(kReconnectTimer);
+  EXPECT_FALSE(TimerRunning());
+  EXPECT_FALSE(window->connecting);
+  EXPECT_FALSE(window->connectEvent.IsSet());
+
+  window->disconnectRequested = false;
+  Lose();
+  window->loggedOn = true;
+  ui.Fire(kReconnectTimer);
+  EXPECT_FALSE(TimerRunning());
+  EXPECT_FALSE(window->connecting);
+  EXPECT_FALSE(window->connectEvent.IsSet());
+}
+
+TEST_F(ConnectionStates, ErrorWithoutTextShowsNothing) {
+  IrcEvent error = NetworkEvent(EvError);
+  Deliver(error);
+  EXPECT_EQ(SystemLines(), std::vector<std::u16string>{});
+}
+
+}  // namespace
+}  // namespace zuvek::test
