@@ -68,9 +68,10 @@ IdentServer::IdentServer(std::u16string userId, std::u16string system, int32_t p
 IdentServer::~IdentServer() { Stop(); }
 
 void IdentServer::Start() {
-  std::lock_guard guard(mutex_);
+  std::unique_lock guard(mutex_);
   if (thread_.joinable() || stopping_) return;
   thread_ = std::thread(&IdentServer::Run, this);
+  bindDoneChanged_.wait(guard, [this] { return bindDone_; });
 }
 
 void IdentServer::Unblock(int fd) {
@@ -107,6 +108,8 @@ void IdentServer::Run() {
     if (fd < 0 || stopping_) {
       if (fd >= 0) ::close(fd);
       ended_ = true;
+      bindDone_ = true;
+      bindDoneChanged_.notify_all();
       return;
     }
     listenSocket_ = fd;
@@ -121,7 +124,12 @@ void IdentServer::Run() {
   address.sin_port = htons(Port());
   const bool bound = ::bind(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0 &&
                      ::listen(fd, kBacklog) == 0;
-  if (bound) listening_ = true;
+  {
+    std::lock_guard guard(mutex_);
+    listening_ = bound;
+    bindDone_ = true;
+  }
+  bindDoneChanged_.notify_all();
 
   while (bound) {
     const int client = ::accept4(fd, nullptr, nullptr, SOCK_CLOEXEC);

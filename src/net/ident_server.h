@@ -10,6 +10,7 @@
 // EvIdentReply (the reply without its CR LF). A querier that sends nothing and closes gets no
 // reply and causes no event. A port that cannot be bound ends the responder quietly.
 #include <atomic>
+#include <condition_variable>
 #include <cstdint>
 #include <memory>
 #include <mutex>
@@ -27,7 +28,8 @@ class IdentServer {
   IdentServer(const IdentServer&) = delete;
   IdentServer& operator=(const IdentServer&) = delete;
 
-  // Starts the responder thread and returns at once.
+  // Starts the responder thread and returns as soon as it listens (or has given up), so that
+  // a server asking right after the connect finds it ready.
   void Start();
   // Ends a pending accept or receive, waits until the thread has ended. Idempotent.
   void Stop();
@@ -49,7 +51,9 @@ class IdentServer {
   void Unblock(int fd);
 
   std::thread thread_;
-  std::mutex mutex_;  // guards the two socket numbers and stopping_
+  std::mutex mutex_;  // guards the two socket numbers, stopping_ and bindDone_
+  std::condition_variable bindDoneChanged_;
+  bool bindDone_ = false;  // the thread has listened, or given up
   int listenSocket_ = -1;
   int clientSocket_ = -1;
   bool stopping_ = false;
@@ -61,6 +65,7 @@ class IdentServer {
   std::atomic<bool> ended_{false};
 };
 
+// Starts the responder; it listens when this returns, unless the port could not be had.
 // Settings are copied: a change takes effect with the next responder. `events` receives the
 // two events per query; it must outlive the responder.
 std::unique_ptr<IdentServer> StartIdentServer(const std::u16string& userId,

@@ -94,7 +94,7 @@ uint32_t StoredDword(const char16_t* name) {
   return reg.ReadDword(name, kDwordNoWrite);
 }
 
-CaptureServer::CaptureServer() {
+CaptureServer::CaptureServer(std::string greeting) : greeting_(std::move(greeting)) {
   listen_ = LoopbackListener(5, port_);
   fcntl(listen_, F_SETFL, O_NONBLOCK);
 }
@@ -108,6 +108,7 @@ const std::string& CaptureServer::Poll() {
   if (client_ < 0) {
     client_ = accept4(listen_, nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC);
     if (client_ < 0) return received_;
+    if (!greeting_.empty()) send(client_, greeting_.data(), greeting_.size(), MSG_NOSIGNAL);
   }
   char buffer[4096];
   ssize_t got;

@@ -54,11 +54,12 @@ class NetworkHarness {
 // The registry value `name` under the program's key, as the traffic totals are kept.
 uint32_t StoredDword(const char16_t* name);
 
-// Accepts connections on a loopback port and keeps what each client sends; answers nothing.
-// Poll() does the work without blocking, so a test can call it while it pumps the UI.
+// Accepts connections on a loopback port and keeps what the first client sends; sends it
+// nothing but `greeting`, at once. Poll() does the work without blocking, so a test can call
+// it while it pumps the UI.
 class CaptureServer {
  public:
-  CaptureServer();
+  explicit CaptureServer(std::string greeting = {});
   ~CaptureServer();
   uint16_t port() const { return port_; }
   // Accepts and reads what is there; returns everything the first client sent so far.
@@ -72,6 +73,7 @@ class CaptureServer {
   int client_ = -1;
   bool clientGone_ = false;
   uint16_t port_ = 0;
+  std::string greeting_;
   std::string received_;
 };
 

@@ -1,6 +1,5 @@
 #include "support/event_recorder.h"
 
-
 namespace zuvek::test {
 
 bool EventRecorder::Deliver(IrcEvent& event) {

@@ -1,0 +1,156 @@
+// Ident with the network thread: the responder follows the settings at each attempt, and a
+// real ngircd asks the client's port 113 and shows the answer as the user's name.
+#include <arpa/inet.h>
+#include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <future>
+#include <memory>
+#include <optional>
+
+#include "integration/network_harness.h"
+#include "support/ngircd_server.h"
+#include "support/raw_irc_client.h"
+
+namespace zuvek::test {
+namespace {
+
+// One ident query; nothing if nobody listens on the port.
+std::optional<std::string> IdentQuery(uint16_t port, const std::string& query) {
+  const int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_port = htons(port);
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  if (connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
+    close(fd);
+    return std::nullopt;
+  }
+  send(fd, query.data(), query.size(), MSG_NOSIGNAL);
+  std::string reply;
+  char buffer[256];
+  pollfd waiting{fd, POLLIN, 0};
+  while (poll(&waiting, 1, static_cast<int>(kWaitTimeout.count())) > 0) {
+    const ssize_t got = recv(fd, buffer, sizeof buffer, 0);
+    if (got <= 0) break;
+    reply.append(buffer, static_cast<size_t>(got));
+  }
+  close(fd);
+  return reply;
+}
+
+// Queries while the test's thread goes on handling the responder's events; retries while
+// the responder is not listening yet.
+std::optional<std::string> AnswerTo(NetworkHarness& harness, uint16_t port) {
+  std::optional<std::string> reply;
+  harness.events.PumpUntil([&] {
+    auto pending = std::async(std::launch::async, [&] { return IdentQuery(port, "1, 2\r\n"); });
+    harness.events.PumpUntil(
+        [&] { return pending.wait_for(std::chrono::seconds(0)) == std::future_status::ready; });
+    reply = pending.get();
+    return reply.has_value();
+  });
+  return reply;
+}
+
+TEST(IdentWithNetworkThread, EachAttemptStartsAFreshResponderOrStopsIt) {
+  NetworkHarness harness;
+  const uint16_t identPort = FreeLoopbackPort();
+  harness.UseServer(u"127.0.0.1", FreeLoopbackPort());  // nothing listens: every attempt fails
+  harness.prefs.SetIdentEnabled(1);
+  harness.prefs.SetIdentPort(identPort);
+  harness.prefs.SetIdentUserId(u"first");
+  harness.StartThread();
+
+  harness.Connect();
+  ASSERT_TRUE(harness.events.WaitForCount(EvConnectionLost, 1));
+  // The responder outlives the failed attempt, with the settings it started with.
+  EXPECT_EQ(AnswerTo(harness, identPort), "1, 2 : USERID : UNIX : first\r\n");
+  harness.prefs.SetIdentUserId(u"second");
+  EXPECT_EQ(AnswerTo(harness, identPort), "1, 2 : USERID : UNIX : first\r\n");
+
+  harness.Connect();
+  ASSERT_TRUE(harness.events.WaitForCount(EvConnectionLost, 2));
+  EXPECT_EQ(AnswerTo(harness, identPort), "1, 2 : USERID : UNIX : second\r\n");
+
+  harness.prefs.SetIdentEnabled(0);
+  harness.Connect();
+  ASSERT_TRUE(harness.events.WaitForCount(EvConnectionLost, 3));
+  EXPECT_FALSE(PortAcceptsConnections(identPort)) << "turned off at the next attempt";
+  EXPECT_EQ(harness.events.Count(EvIdentReply), 3u);
+}
+
+// Port 113 is privileged, and only one test may hold it at a time.
+bool CanListenOnIdentPort() {
+  if (geteuid() != 0) return false;
+  const int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  const int reuse = 1;
+  setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &reuse, sizeof reuse);
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_port = htons(113);
+  address.sin_addr.s_addr = htonl(INADDR_ANY);
+  const bool free = bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
+  close(fd);
+  return free;
+}
+
+TEST(IdentWithNgircd, ServerAsksPort113AndShowsTheConfiguredUserId) {
+  if (!CanListenOnIdentPort()) GTEST_SKIP() << "needs root and a free port 113";
+  struct Case {
+    bool dns;
+    bool asked;
+    const char* user;  // the user and host parts of the WHOIS reply
+    const char* host;
+  };
+  // ngircd runs its ident lookup only together with its DNS lookup.
+  const Case cases[] = {{true, true, "zuvekid", "localhost"},
+                        {false, false, "~zuvek_user", "127.0.0.1"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.dns ? "DNS = yes" : "DNS = no");
+    NgircdServer server({.ident = true, .dns = c.dns});
+    server.Start();
+    // Registered first: the server asks port 113 about this user too, before our responder
+    // runs, and this thread cannot handle responder events while it waits for bob.
+    RawIrcClient bob;
+    ASSERT_TRUE(bob.Register(server.port(), "bob"));
+    NetworkHarness harness;
+    harness.UseServer(u"127.0.0.1", server.port());
+    harness.prefs.SetIdentEnabled(1);
+    harness.prefs.SetIdentPort(113);
+    harness.prefs.SetIdentUserId(u"zuvekid");
+    harness.StartThread();
+    harness.Connect();
+    ASSERT_TRUE(harness.events.WaitFor(EvWelcome)) << harness.context.LastFailure() << server.Log();
+
+    harness.session.SendWhois("zuvek");
+    const auto whois = harness.events.WaitFor(EvWhoisUser);
+    ASSERT_TRUE(whois) << server.Log();
+    const std::string shown = std::string(c.user) + " " + c.host + " * :Zuvek Tester";
+    EXPECT_EQ(whois->raw.value_or(""), "zuvek zuvek " + shown);
+    bob.Send("WHOIS zuvek");
+    EXPECT_EQ(bob.WaitForLine(" 311 "), ":irc.zuvek.test 311 bob zuvek " + shown);
+
+    if (c.asked) {
+      const auto request = harness.events.Find(EvIdentRequest);
+      ASSERT_TRUE(request);
+      // "<our port>, <the server's port>": the connection being asked about.
+      EXPECT_NE(request->raw.value_or("").find(", " + std::to_string(server.port())),
+                std::string::npos)
+          << request->raw.value_or("");
+      const auto reply = harness.events.WaitFor(EvIdentReply);
+      ASSERT_TRUE(reply);
+      EXPECT_NE(reply->raw.value_or("").find(" : USERID : UNIX : zuvekid"), std::string::npos)
+          << reply->raw.value_or("");
+    } else {
+      // Registration completed without a lookup, so none is coming.
+      EXPECT_EQ(harness.events.Count(EvIdentRequest), 0u);
+    }
+  }
+}
+
+}  // namespace
+}  // namespace zuvek::test
