@@ -85,6 +85,8 @@ void OnConnectionLost(MainWindow& window, IrcEvent&) {
   window.connecting = false;
   window.registered = false;
   ShowSystem(window, LoadString(kStrConnectionLost));
+  // Connect must be offered again, above all once the retries have given up.
+  UpdateMenus(window);
   ++window.lossCount;
   if (window.lossCount >= kMaxLosses) {
     ShowSystem(window, LoadString(kStrGivenUp));

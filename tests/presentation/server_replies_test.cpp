@@ -294,6 +294,7 @@ TEST_F(ConnectionStates, LossClearsTheFlagsAndSchedulesAReconnection) {
 }
 
 TEST_F(ConnectionStates, FourthLossStillRetriesAndTheFifthGivesUp) {
+  Register();
   for (int i = 0; i < 3; ++i) Lose();
   const size_t before = SystemLines().size();
   Lose();
@@ -312,6 +313,9 @@ TEST_F(ConnectionStates, FourthLossStillRetriesAndTheFifthGivesUp) {
   ASSERT_EQ(lines.size(), before + 3);
   EXPECT_EQ(lines[before + 1], Red(u"Connection with server lost."));
   EXPECT_EQ(lines[before + 2], Red(u"* Unable to connect to server, given up trying"));
+  // Giving up leaves Connect to the user, so the menu must offer it.
+  EXPECT_TRUE(menus.Get(MenuId::kMenu, kCmdConnect).enabled);
+  EXPECT_FALSE(menus.Get(MenuId::kMenu, kCmdDisconnect).enabled);
 
   // A successful connection does not reset the count: the next loss gives up at once.
   Register();
