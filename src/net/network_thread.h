@@ -70,13 +70,13 @@ struct NetworkContext {
 // One attempt's copies of the settings, taken under the settings lock; texts already in the
 // server's code page.
 struct ConnectionTarget {
-  std::string host;
+  std::string host{};
   uint16_t port = 0;
   bool secure = false;
-  std::string nick;
-  std::string userName;
-  std::string fullName;
-  std::string password;
+  std::string nick{};
+  std::string userName{};
+  std::string fullName{};
+  std::string password{};  // empty: no PASS line
 };
 
 // The thread's body; returns 0. Fills the session's handler table first, so it runs once per
