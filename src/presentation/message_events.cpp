@@ -24,12 +24,8 @@ constexpr unsigned kStrVersionReply = 40069;
 constexpr unsigned kStrIsUsing = 40071;
 
 constexpr char16_t kCtcp = 1;
-constexpr std::u16string_view kCtcpAction =
-    u"\x01"
-    u"ACTION ";
-constexpr std::u16string_view kCtcpVersion =
-    u"\x01"
-    u"VERSION";
+constexpr std::u16string_view kCtcpAction = u"\001ACTION ";
+constexpr std::u16string_view kCtcpVersion = u"\001VERSION";
 
 // The CTCP body without its closing ^A. Some clients leave the ^A out; then nothing is cut.
 std::u16string_view WithoutClosingCtcp(std::u16string_view body) {
@@ -77,7 +73,7 @@ void ShowPrivateMessage(MainWindow& window, IrcEvent& event) {
 
 // A nickname that could end the NOTICE early or name a second target is no nickname.
 bool IsSafeReplyTarget(std::string_view nick) {
-  return !nick.empty() && nick.find_first_of(std::string_view("\r\n \0", 4)) == nick.npos;
+  return !nick.empty() && nick.find_first_of("\r\n ,") == nick.npos;
 }
 
 }  // namespace
@@ -100,10 +96,7 @@ void ReplyToVersionRequest(MainWindow& window, const IrcEvent& event) {
   if (event.prefix == nullptr || event.prefix->nick == nullptr) return;
   const std::string_view nick = event.prefix->nick;
   if (!IsSafeReplyTarget(nick)) return;
-  const std::u16string reply =
-      u"\x01"
-      u"VERSION " +
-      VersionReplyText() + u"\x01";
+  const std::u16string reply = u"\001VERSION " + VersionReplyText() + u"\001";
   std::string encoded;
   if (!EncodeText(reply, static_cast<unsigned>(Preferences().GetCodePage()), encoded)) return;
   window.Session().SendNotice(nick, encoded);

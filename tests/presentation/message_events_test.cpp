@@ -244,10 +244,12 @@ TEST_F(PresentationTest, VersionRequestFromAnUnsafeNicknameIsNotAnswered) {
   event.prefix = &prefix;
   event.rawText = ":\x01VERSION\x01";
   Deliver(event);
-  IrcPrefix blank{"Ann #x", "ann", "host", "Pat"};
-  event.prefix = &blank;
-  event.text.clear();
-  Deliver(event);
+  for (const char* nick : {"Ann #x", "Ann,Bob"}) {
+    IrcPrefix odd{nick, "ann", "host", "Pat"};
+    event.prefix = &odd;
+    event.text.clear();
+    Deliver(event);
+  }
   EXPECT_EQ(Wire(), "");
 
   // The same request from a proper nickname is answered on the same connection.
