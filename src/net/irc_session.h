@@ -100,7 +100,8 @@ class IrcSession {
   std::vector<MemberEntry> Members() const;
 
   // ---- Connection ----
-  // Takes over a connected socket; false (socket untouched) if the session is still connected.
+  // Network thread: takes over a connected socket and forgets the old connection's unterminated
+  // tail; false (socket untouched) if the session is still connected.
   // Secure mode makes the socket non-blocking, plain mode blocking.
   bool AttachSocket(std::shared_ptr<StreamSocket> socket, SessionMode mode);
   // The current socket for the receive loop, or null; the descriptor stays valid while held.
