@@ -37,7 +37,21 @@ void InputLineWidget::SetSelection(int start, int end) {
   setSelection(start, end - start);
 }
 
-void InputLineWidget::ReplaceSelection(std::u16string_view text) { insert(ToQString(text)); }
+void InputLineWidget::ReplaceSelection(std::u16string_view text) {
+  // QLineEdit runs typing and insertions together into one undo step unless the caret moved
+  // in between; a move there and back makes this insertion a step of its own.
+  if (!hasSelectedText()) {
+    const int caret = cursorPosition();
+    if (caret > 0) {
+      cursorBackward(false);
+      cursorForward(false);
+    } else if (!QLineEdit::text().isEmpty()) {
+      cursorForward(false);
+      cursorBackward(false);
+    }
+  }
+  insert(ToQString(text));
+}
 
 InputKey InputLineWidget::KeyOf(int qtKey) {
   switch (qtKey) {

@@ -1,5 +1,6 @@
 #include "qt/qt_ui_thread.h"
 
+#include <QAbstractEventDispatcher>
 #include <QCoreApplication>
 #include <QEvent>
 
@@ -30,7 +31,22 @@ constexpr auto kDrainBudget = std::chrono::milliseconds(8);
 
 }  // namespace
 
-QtUiThread::QtUiThread(QObject* parent) : QObject(parent), uiThread_(std::this_thread::get_id()) {}
+QtUiThread::QtUiThread(QObject* parent) : QObject(parent), uiThread_(std::this_thread::get_id()) {
+  // A handler that runs an event loop of its own (a modal dialog) must not keep the other
+  // workers waiting: when that loop goes idle, queued calls get a wake-up it will see.
+  if (auto* dispatcher = QAbstractEventDispatcher::instance(thread())) {
+    connect(dispatcher, &QAbstractEventDispatcher::aboutToBlock, this, [this] {
+      if (drainDepth_ == 0) return;
+      bool post = false;
+      {
+        std::lock_guard guard(mutex_);
+        post = !queue_.empty();
+        wakePending_ = post;
+      }
+      if (post) PostWake();
+    });
+  }
+}
 
 QtUiThread::~QtUiThread() { Shutdown(); }
 
@@ -90,8 +106,7 @@ void QtUiThread::Drain(Clock::duration budget) {
       }
       std::lock_guard guard(mutex_);
       if (queue_.empty()) {
-        // A nested drain (a handler running an event loop) leaves the flag to the outer one.
-        if (drainDepth_ == 1) wakePending_ = false;
+        wakePending_ = false;
         break;
       }
       continue;
@@ -109,7 +124,7 @@ void QtUiThread::Drain(Clock::duration budget) {
     }
     if (Clock::now() >= deadline) {
       // Let paint and input events run; the flag stays set, so workers keep from posting.
-      if (drainDepth_ == 1) PostWake();
+      PostWake();
       break;
     }
   }

@@ -1,0 +1,140 @@
+// The top-level window offscreen: what the menus say after start and after Connect, the
+// layout the core's arithmetic gives, the soft keys, and a resize.
+#include "qt/app_window.h"
+
+#include <QMenu>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTest>
+
+#include "app/main_window.h"
+#include "qt/chat_view_widget.h"
+#include "qt/input_line_widget.h"
+#include "qt/qt_menus.h"
+#include "qt/qt_ui_thread.h"
+#include "qt/soft_key_bar.h"
+#include "qt/support/qt_test_env.h"
+#include "qt/tab_strip_widget.h"
+#include "tabs/tab_bar.h"
+
+using namespace zuvek;
+
+class AppWindowTest : public QObject {
+  Q_OBJECT
+
+ private Q_SLOTS:
+  void initTestCase() { env_ = std::make_unique<test::QtTestEnvironment>(); }
+
+  void init() {
+    ui_ = std::make_unique<QtUiThread>();
+    window_ = std::make_unique<AppWindow>(*ui_);
+    QVERIFY(window_->Start());
+    QVERIFY(QTest::qWaitForWindowExposed(window_.get()));
+  }
+
+  void cleanup() {
+    window_->Destroy();
+    window_->Shutdown();
+    window_.reset();
+    ui_.reset();
+  }
+
+  void menusAfterStart() {
+    QtMenus& menus = window_->Menus();
+    QVERIFY(menus.Action(MenuId::kMenu, kCmdConnect)->isEnabled());
+    QVERIFY(!menus.Action(MenuId::kMenu, kCmdDisconnect)->isEnabled());
+    QVERIFY(menus.Action(MenuId::kMenu, kCmdEnableAutoScroll)->isChecked());
+    QCOMPARE(menus.Action(MenuId::kCommands, kCmdTab1)->text(), QStringLiteral("System"));
+    QVERIFY(menus.Action(MenuId::kCommands, kCmdTab1)->isEnabled());
+    for (unsigned command : {kCmdTab2, kCmdTab3, kCmdTab4, kCmdTab5}) {
+      QCOMPARE(menus.Action(MenuId::kCommands, command)->text(), QStringLiteral("<empty>"));
+      QVERIFY(!menus.Action(MenuId::kCommands, command)->isEnabled());
+    }
+    for (unsigned command : kCmdLastMessages) {
+      QCOMPARE(menus.Action(MenuId::kCommands, command)->text(), QStringLiteral("<empty>"));
+      QVERIFY(!menus.Action(MenuId::kCommands, command)->isEnabled());
+    }
+    QVERIFY(!menus.Action(MenuId::kCommands, kCmdUsersList)->isEnabled());
+    QVERIFY(!menus.Action(MenuId::kCommands, kCmdCloseCurrentTab)->isEnabled());
+    test::SaveScreenshot(*window_, QStringLiteral("app_started"));
+  }
+
+  void connectGreysConnectAtOnce() {
+    QtMenus& menus = window_->Menus();
+    // The selected server is nowhere to be had here: the attempt fails later, but the
+    // menus change before it does.
+    window_->Main().OnCommand(kCmdConnect);
+    QVERIFY(!menus.Action(MenuId::kMenu, kCmdConnect)->isEnabled());
+    QVERIFY(menus.Action(MenuId::kMenu, kCmdDisconnect)->isEnabled());
+    window_->Main().OnCommand(kCmdDisconnect);
+    QVERIFY(menus.Action(MenuId::kMenu, kCmdConnect)->isEnabled());
+    QVERIFY(!menus.Action(MenuId::kMenu, kCmdDisconnect)->isEnabled());
+  }
+
+  void autoScrollItemFlips() {
+    QtMenus& menus = window_->Menus();
+    menus.Action(MenuId::kMenu, kCmdEnableAutoScroll)->trigger();
+    QTRY_VERIFY(!ChatView::autoScroll);
+    QVERIFY(!menus.Action(MenuId::kMenu, kCmdEnableAutoScroll)->isChecked());
+    menus.Action(MenuId::kMenu, kCmdEnableAutoScroll)->trigger();
+    QTRY_VERIFY(ChatView::autoScroll);
+    QVERIFY(menus.Action(MenuId::kMenu, kCmdEnableAutoScroll)->isChecked());
+  }
+
+  void layoutFollowsTheWindow() {
+    for (QSize size : {QSize(360, 640), QSize(800, 500), QSize(240, 320)}) {
+      window_->resize(size);
+      QCoreApplication::processEvents();
+      MainWindow& main = window_->Main();
+      const int bar = main.menuBarHeight;
+      const int clientHeight = size.height() - bar;
+      QCOMPARE(window_->ClientArea()->geometry(), QRect(0, 0, size.width(), clientHeight));
+      QCOMPARE(window_->Keys().geometry(), QRect(0, clientHeight, size.width(), bar));
+      const int viewTop = main.tabs.TabBarHeight() + 1;
+      auto* view = static_cast<ChatViewWidget*>(main.tabs.CurrentView()->Window());
+      QCOMPARE(view->geometry(), QRect(0, viewTop, size.width(), clientHeight - viewTop - bar));
+      QCOMPARE(window_->Input()->geometry(),
+               QRect(0, clientHeight - main.inputHeight + 1, size.width(), main.inputHeight));
+      QCOMPARE(window_->Strip()->geometry(), QRect(0, 0, size.width(), viewTop));
+      test::SaveScreenshot(*window_,
+                           QStringLiteral("app_%1x%2").arg(size.width()).arg(size.height()));
+    }
+  }
+
+  void softKeysOpenTheirMenus() {
+    QMenu* commands = window_->Menus().Menu(MenuId::kCommands);
+    QMenu* menu = window_->Menus().Menu(MenuId::kMenu);
+    QTest::mouseClick(window_->Keys().LeftKey(), Qt::LeftButton);
+    QTRY_VERIFY(commands->isVisible());
+    commands->hide();
+    QTest::keyClick(window_.get(), Qt::Key_F2);
+    QTRY_VERIFY(menu->isVisible());
+    // The popup sits right above the bar, its right edge at the key's.
+    QCOMPARE(menu->geometry().bottom() + 1, window_->Keys().mapToGlobal(QPoint(0, 0)).y());
+    test::SaveScreenshot(*menu, QStringLiteral("menu_popup"));
+    menu->hide();
+    QTest::keyClick(window_.get(), Qt::Key_F1);
+    QTRY_VERIFY(commands->isVisible());
+    commands->hide();
+  }
+
+  void addToMacrosFollowsTheInputLine() {
+    QtMenus& menus = window_->Menus();
+    QMenu* commands = menus.Menu(MenuId::kCommands);
+    commands->popup(QPoint(0, 0));
+    QVERIFY(!menus.Action(MenuId::kCommands, kCmdAddToMacros)->isEnabled());
+    commands->hide();
+    QTest::keyClicks(window_->Input(), QStringLiteral("hello"));
+    commands->popup(QPoint(0, 0));
+    QVERIFY(menus.Action(MenuId::kCommands, kCmdAddToMacros)->isEnabled());
+    commands->hide();
+  }
+
+ private:
+  std::unique_ptr<test::QtTestEnvironment> env_;
+  std::unique_ptr<QtUiThread> ui_;
+  std::unique_ptr<AppWindow> window_;
+};
+
+QTEST_MAIN(AppWindowTest)
+#include "app_window_test.moc"

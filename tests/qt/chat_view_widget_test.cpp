@@ -1,0 +1,223 @@
+// The chat view widget: scroll-bar actions, the wheel and the Up/Down scrolling reach the
+// view's scrolling; a tap inserts the word under it into the input line; a hold, the right
+// button and the menu key open the "Tab" menu; what it paints is the view's markup.
+#include <QContextMenuEvent>
+#include <QMenu>
+#include <QTest>
+#include <QWheelEvent>
+
+#include "qt/support/app_fixture.h"
+#include "qt/support/qt_test_env.h"
+#include "tabs/tab_bar.h"
+
+using namespace zuvek;
+
+class ChatViewWidgetTest : public QObject {
+  Q_OBJECT
+
+ private Q_SLOTS:
+  void initTestCase() { env_ = std::make_unique<test::QtTestEnvironment>(); }
+
+  void init() {
+    app_ = std::make_unique<test::AppFixture>();
+    QVERIFY(app_->Start());
+    ChatView::autoScroll = true;
+  }
+  void cleanup() {
+    QWidget* popup = QApplication::activePopupWidget();
+    if (popup) popup->close();
+    app_.reset();
+  }
+
+  void fillAndScrollByTheBar() {
+    ChatView& view = *app_->Tabs().CurrentView();
+    ChatViewWidget& widget = app_->CurrentViewWidget();
+    for (int i = 0; i < 60; ++i) app_->Tabs().AppendToTab(u"System", FormatLine(i));
+    const int bottom = view.ClientHeight() - view.TotalHeight() - 10;
+    QVERIFY(view.TotalHeight() > view.ClientHeight());
+    QCOMPARE(view.ScrollOffset(), bottom);
+    QScrollBar* bar = widget.ScrollBar();
+    // The page is the share of the content on screen, the thumb at the end.
+    const int page = static_cast<int>(view.ClientHeight() * 100.0 / view.TotalHeight());
+    QCOMPARE(bar->pageStep(), page);
+    QCOMPARE(bar->maximum(), kScrollRange - page);
+    QCOMPARE(bar->value(), kScrollRange - page);
+
+    const int step = 3 * view.LineHeight();
+    bar->triggerAction(QAbstractSlider::SliderSingleStepSub);
+    QCOMPARE(view.ScrollOffset(), bottom + step);
+    bar->triggerAction(QAbstractSlider::SliderSingleStepAdd);
+    QCOMPARE(view.ScrollOffset(), bottom);
+    bar->triggerAction(QAbstractSlider::SliderPageStepSub);
+    QCOMPARE(view.ScrollOffset(), bottom + view.ClientHeight());
+    // The thumb follows the view's own arithmetic, not Qt's stepping.
+    const int expected = std::min(
+        kScrollRange,
+        std::abs(static_cast<int>(static_cast<float>(kScrollRange - page) *
+                                  static_cast<float>(view.ScrollOffset()) /
+                                  static_cast<float>(view.TotalHeight() - view.ClientHeight()))));
+    QCOMPARE(bar->value(), expected);
+    bar->triggerAction(QAbstractSlider::SliderPageStepAdd);
+    bar->triggerAction(QAbstractSlider::SliderPageStepAdd);
+    QCOMPARE(view.ScrollOffset(), bottom);  // clamped at the end
+
+    // Dragging the thumb to the top: code 5 while moving, code 4 on release.
+    bar->setSliderPosition(0);
+    QCOMPARE(view.ScrollOffset(), 0);
+    bar->setSliderPosition((kScrollRange - page) / 2);
+    const int half = view.ScrollOffset();
+    QVERIFY(half < 0 && half > bottom);
+    Q_EMIT bar->sliderReleased();
+    QCOMPARE(view.ScrollOffset(), half);
+    test::SaveScreenshot(*app_->window, QStringLiteral("view_scrolled"));
+  }
+
+  void wheelAndArrowKeysScrollThreeLines() {
+    ChatView& view = *app_->Tabs().CurrentView();
+    for (int i = 0; i < 60; ++i) app_->Tabs().AppendToTab(u"System", FormatLine(i));
+    const int bottom = view.ScrollOffset();
+    const int step = 3 * view.LineHeight();
+    Wheel(app_->CurrentViewWidget(), 120);
+    QCOMPARE(view.ScrollOffset(), bottom + step);
+    Wheel(app_->CurrentViewWidget(), 240);
+    QCOMPARE(view.ScrollOffset(), bottom + 3 * step);
+    // Half notches add up (touchpads send small steps).
+    Wheel(app_->CurrentViewWidget(), -60);
+    QCOMPARE(view.ScrollOffset(), bottom + 3 * step);
+    Wheel(app_->CurrentViewWidget(), -60);
+    QCOMPARE(view.ScrollOffset(), bottom + 2 * step);
+    // Over the scroll bar the wheel scrolls the same way.
+    Wheel(*app_->CurrentViewWidget().ScrollBar(), -120);
+    QCOMPARE(view.ScrollOffset(), bottom + step);
+    // Up and Down in the input line, even with text in it.
+    QTest::keyClicks(&app_->Input(), QStringLiteral("typing"));
+    QTest::keyClick(&app_->Input(), Qt::Key_Up);
+    QCOMPARE(view.ScrollOffset(), bottom + 2 * step);
+    QTest::keyClick(&app_->Input(), Qt::Key_Down);
+    QTest::keyClick(&app_->Input(), Qt::Key_Down);
+    QCOMPARE(view.ScrollOffset(), bottom);
+    QCOMPARE(app_->Input().text(), QStringLiteral("typing"));
+  }
+
+  void shortContentNeverScrolls() {
+    ChatView& view = *app_->Tabs().CurrentView();
+    ChatViewWidget& widget = app_->CurrentViewWidget();
+    widget.ScrollBar()->triggerAction(QAbstractSlider::SliderSingleStepSub);
+    QCOMPARE(view.ScrollOffset(), 0);
+    Wheel(widget, -360);
+    QCOMPARE(view.ScrollOffset(), 0);
+    QCOMPARE(widget.ScrollBar()->pageStep(), kScrollRange);
+  }
+
+  void tapInsertsTheWordAndABlank() {
+    app_->Tabs().AppendToTab(u"System", u"alice wrote &lt;hi&gt; there");
+    ChatViewWidget& widget = app_->CurrentViewWidget();
+    QTest::keyClicks(&app_->Input(), QStringLiteral("to "));
+    QCOMPARE(app_->Input().text(), QStringLiteral("to "));
+    TapWord(widget, u"alice");
+    QCOMPARE(app_->Input().text(), QStringLiteral("to alice "));
+    TapWord(widget, u"<hi>");
+    QCOMPARE(app_->Input().text(), QStringLiteral("to alice <hi> "));
+    // Undo takes the last insertion back as one edit.
+    app_->Input().undo();
+    QCOMPARE(app_->Input().text(), QStringLiteral("to alice "));
+    // Empty space inserts nothing.
+    QTest::mouseClick(&widget, Qt::LeftButton, {},
+                      QPoint(widget.width() / 2, widget.height() - 20));
+    QCOMPARE(app_->Input().text(), QStringLiteral("to alice "));
+  }
+
+  void holdRightButtonAndMenuKeyOpenTheTabMenu() {
+    ChatViewWidget& widget = app_->CurrentViewWidget();
+    QMenu* tabMenu = app_->Menus().Menu(MenuId::kTab);
+    const QPoint point(40, 40);
+
+    QTest::mousePress(&widget, Qt::LeftButton, {}, point);
+    QTRY_VERIFY(tabMenu->isVisible());
+    QTest::mouseRelease(&widget, Qt::LeftButton, {}, point);
+    // The "System" tab while disconnected: only "Clear Current Tab" can be chosen.
+    QVERIFY(!app_->Menus().Action(MenuId::kTab, kCmdUsersList)->isEnabled());
+    QVERIFY(!app_->Menus().Action(MenuId::kTab, kCmdRequestTopic)->isEnabled());
+    QVERIFY(!app_->Menus().Action(MenuId::kTab, kCmdCloseCurrentTab)->isEnabled());
+    QVERIFY(app_->Menus().Action(MenuId::kTab, kCmdClearCurrentTab)->isEnabled());
+    // Nothing was inserted by the hold.
+    QVERIFY(app_->Input().text().isEmpty());
+    tabMenu->hide();
+
+    for (auto reason : {QContextMenuEvent::Mouse, QContextMenuEvent::Keyboard}) {
+      QContextMenuEvent event(reason, point, widget.mapToGlobal(point));
+      QApplication::sendEvent(&widget, &event);
+      QTRY_VERIFY(tabMenu->isVisible());
+      QCOMPARE(tabMenu->pos(), widget.mapToGlobal(point));
+      tabMenu->hide();
+    }
+  }
+
+  void tapDoesNotOpenTheMenu() {
+    app_->Tabs().AppendToTab(u"System", u"word");
+    ChatViewWidget& widget = app_->CurrentViewWidget();
+    TapWord(widget, u"word");
+    QTest::qWait(LongPress::kHoldTimeMs + 100);
+    QVERIFY(!app_->Menus().Menu(MenuId::kTab)->isVisible());
+  }
+
+  void paintsTheMarkupInItsColours() {
+    app_->Tabs().AppendToTab(u"System", u"<font color=\"#0000ff\">red line</font>");
+    app_->Tabs().AppendToTab(u"System", u"<b>bold black</b>");
+    ChatViewWidget& widget = app_->CurrentViewWidget();
+    const QImage image = test::SaveScreenshot(widget, QStringLiteral("view_colours"));
+    const int line = app_->Tabs().CurrentView()->LineHeight();
+    const int width = widget.ClientSize().width;
+    // Line 1 is the green welcome, then red, then black; the rest is white.
+    QVERIFY(test::CountPixels(image, QRect(0, 1, width, line), QColor(0, 128, 0)) > 20);
+    QVERIFY(test::CountPixels(image, QRect(0, 1 + line, width, line), QColor(255, 0, 0)) > 20);
+    QVERIFY(test::CountPixels(image, QRect(0, 1 + 2 * line, width, line), Qt::black) > 20);
+    QCOMPARE(test::CountPixels(image, QRect(0, 1 + 3 * line, width, 40), Qt::white, 0), width * 40);
+  }
+
+  void floodPaintsOncePerFrame() {
+    ChatViewWidget& widget = app_->CurrentViewWidget();
+    QCoreApplication::processEvents();
+    const int before = widget.PaintCount();
+    for (int i = 0; i < 500; ++i) app_->Tabs().AppendToTab(u"System", FormatLine(i));
+    QCoreApplication::processEvents();
+    // Appends ask for paints; the screen is painted once, with the newest line in view.
+    QVERIFY(widget.PaintCount() - before <= 2);
+    ChatView& view = *app_->Tabs().CurrentView();
+    QCOMPARE(view.ScrollOffset(), view.ClientHeight() - view.TotalHeight() - 10);
+  }
+
+ private:
+  static std::u16string FormatLine(int i) {
+    return u"<font color=\"#ff0000\">[12:00]</font> &lt;bob&gt; line number " +
+           QString::number(i).toStdU16String() + u" with a few more words to wrap";
+  }
+
+  static void Wheel(QWidget& widget, int delta) {
+    const QPointF at(10, 10);
+    QWheelEvent event(at, widget.mapToGlobal(at), QPoint(), QPoint(0, delta), Qt::NoButton,
+                      Qt::NoModifier, Qt::NoScrollPhase, false);
+    QApplication::sendEvent(&widget, &event);
+  }
+
+  // Clicks the middle of the word's box as the view lays it out now.
+  static void TapWord(ChatViewWidget& widget, std::u16string_view word) {
+    ChatView& view = widget.View();
+    view.WordAt({-1, -1});
+    for (const WordBox& box : view.WordBoxes()) {
+      if (box.word == word) {
+        QTest::mouseClick(
+            &widget, Qt::LeftButton, {},
+            QPoint((box.box.left + box.box.right) / 2, (box.box.top + box.box.bottom) / 2));
+        return;
+      }
+    }
+    QFAIL("word not on screen");
+  }
+
+  std::unique_ptr<test::QtTestEnvironment> env_;
+  std::unique_ptr<test::AppFixture> app_;
+};
+
+QTEST_MAIN(ChatViewWidgetTest)
+#include "chat_view_widget_test.moc"
