@@ -1,0 +1,190 @@
+#include "dialogs/users_list.h"
+
+#include <algorithm>
+
+#include "app/dialogs_port.h"
+#include "app/main_window.h"
+#include "dialogs/preferences_sheet.h"
+#include "input/input_line.h"
+#include "input/interpreter.h"
+#include "input/log_lines.h"
+#include "platform/code_page.h"
+#include "platform/locale.h"
+#include "platform/text_format.h"
+#include "presentation/line_templates.h"
+#include "store/preferences.h"
+#include "store/strings.h"
+
+namespace zuvek {
+namespace {
+
+constexpr unsigned kStrAvailableUsers = 3;
+constexpr unsigned kStrTooManyChannels = 40062;  // "* Failed to join %s, too many channels created"
+constexpr unsigned kStrNowTalkingWith = 40067;   // "* Now talking with %s"
+
+constexpr std::string_view kCtcpVersion = "\x01VERSION\x01";
+
+bool IsNickAction(unsigned command) {
+  return (command >= kCmdNickInfo && command <= kCmdNickQuery) ||
+         (command >= kCmdNickOp && command <= kCmdNickVersion);
+}
+
+void OpenQuery(TabList& tabs, std::u16string_view nick) {
+  if (tabs.TabCount() >= kMaxTabs) {
+    tabs.AppendToTab(kSystemTabName,
+                     FormatSystemNoticeLine(FormatText(LoadString(kStrTooManyChannels), nick)));
+    return;
+  }
+  tabs.CreateTab(nick);  // a tab of that name stays as it is and becomes current
+  tabs.SelectTabByName(nick);
+  const std::u16string text = FormatText(LoadString(kStrNowTalkingWith), nick);
+  tabs.AppendToTab(nick, FormatInfoLine(text));
+  LogToTab(nick, FormatLogTextLine(text));
+}
+
+}  // namespace
+
+void SortUsersList(std::vector<std::u16string>& names) {
+  LocalePort& locale = Locale();
+  std::stable_sort(
+      names.begin(), names.end(),
+      [&](const std::u16string& a, const std::u16string& b) { return locale.Collate(a, b) < 0; });
+}
+
+void OpenUsersList(MainWindow& window) {
+  const std::u16string channel = window.tabs.CurrentTabName();
+  if (channel == kSystemTabName) return;
+  const unsigned codePage = static_cast<unsigned>(Preferences().GetCodePage());
+  std::vector<std::u16string> names;
+  // A name the code page cannot carry has no members on the wire: the list stays empty.
+  if (std::string bytes; EncodeText(channel, codePage, bytes)) {
+    names = window.session.ChannelMembers(bytes, codePage, true);
+  }
+  SortUsersList(names);
+  window.dialogs.ShowUsersList(names);
+}
+
+void OnNickAction(MainWindow& window, unsigned command, std::u16string_view nick) {
+  if (nick.data() == nullptr || nick.empty() || command == 0) return;
+  const std::u16string channel = window.tabs.CurrentTabName();
+  const unsigned codePage = static_cast<unsigned>(Preferences().GetCodePage());
+  IrcSession& session = window.session;
+
+  const auto mode = [&](std::string_view change) {
+    SendEncoded(
+        codePage,
+        [&](std::string_view target, std::string_view who) {
+          session.SendMode(target, change, who);
+        },
+        channel, nick);
+  };
+  const auto kick = [&] {
+    SendEncoded(
+        codePage,
+        [&](std::string_view target, std::string_view who) { session.SendKick(target, who); },
+        channel, nick);
+  };
+  // Commands addressed to a channel need a current tab.
+  const bool needsChannel =
+      command != kCmdNickWhois && command != kCmdNickQuery && command != kCmdNickVersion;
+  if (needsChannel && channel.empty()) return;
+
+  switch (command) {
+    case kCmdNickOp:
+      mode("+o");
+      break;
+    case kCmdNickDeOp:
+      mode("-o");
+      break;
+    case kCmdNickVoice:
+      mode("+v");
+      break;
+    case kCmdNickDeVoice:
+      mode("-v");
+      break;
+    case kCmdNickKick:
+      kick();
+      break;
+    case kCmdNickBan:
+      mode("+b");  // the nickname itself is the ban mask
+      break;
+    case kCmdNickKickBan:
+      kick();
+      mode("+b");
+      break;
+    case kCmdNickInfo:
+      SendEncoded(
+          codePage,
+          [&](std::string_view target, std::string_view who) { session.SendInfo(target, who); },
+          channel, nick);
+      break;
+    case kCmdNickWhois:
+      SendEncoded(
+          codePage, [&](std::string_view who) { session.SendWhois(who); }, nick);
+      break;
+    case kCmdNickQuery:
+      OpenQuery(window.tabs, nick);
+      break;
+    case kCmdNickVersion:
+      window.tabs.AppendToTab(channel, FormatInfoLine(VersionRequestText(nick)));
+      SendEncoded(
+          codePage, [&](std::string_view who) { session.SendPrivmsg(who, kCtcpVersion); }, nick);
+      break;
+    default:
+      break;
+  }
+}
+
+CUsersDlg::CUsersDlg(const std::vector<std::u16string>& names, InputLine& inputLine,
+                     NickActionSender send)
+    : names_(names), inputLine_(inputLine), send_(std::move(send)) {}
+
+CUsersDlg::~CUsersDlg() = default;
+
+std::u16string CUsersDlg::ColumnTitle() { return LoadString(kStrAvailableUsers); }
+
+void CUsersDlg::Start() { Select(0); }
+
+void CUsersDlg::Select(int index) {
+  selected_ = index >= 0 && static_cast<size_t>(index) < names_.size() ? index : -1;
+}
+
+std::u16string CUsersDlg::SelectedNick() const {
+  if (selected_ < 0) return {};
+  std::u16string nick = CutText(names_[static_cast<size_t>(selected_)], kNickTextUnits);
+  if (!nick.empty() && (nick[0] == u'@' || nick[0] == u'+')) nick.erase(0, 1);
+  return nick;
+}
+
+DialogOutcome CUsersDlg::OnCommand(unsigned command) {
+  switch (command) {
+    case kDialogDone:
+    case kDialogCancel:
+    case kCmdUsersClose:
+    case kCmdDialogClose:
+      return DialogOutcome::kEnd;
+    case kCmdDialogPaste: {
+      const std::u16string nick = SelectedNick();
+      if (nick.empty()) return DialogOutcome::kStayOpen;
+      inputLine_.ReplaceSelection(nick);
+      return DialogOutcome::kEnd;
+    }
+    default:
+      break;
+  }
+  if (IsNickAction(command)) {
+    const std::u16string nick = SelectedNick();
+    if (!nick.empty() && send_) send_(command, nick);
+  }
+  return DialogOutcome::kStayOpen;
+}
+
+CUsersDlg::NickActionSender NickActionsTo(MainWindow& window) {
+  return [&window](unsigned command, std::u16string_view nick) {
+    // The message carries a zero-terminated text, valid during the call.
+    const std::u16string text(nick);
+    window.HandleOwnMessage(kNickActionRequest, command, text.c_str());
+  };
+}
+
+}  // namespace zuvek

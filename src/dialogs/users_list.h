@@ -1,0 +1,72 @@
+#pragma once
+// The users list: the current channel's nicknames ("@" operators, "+" voiced), sorted, with
+// the nick actions. The dialog acts through the main window: each action goes to it as a
+// NickActionRequest, and OnNickAction sends the command or opens the query tab.
+#include <functional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "dialogs/dialog_menus.h"
+#include "dialogs/dialog_outcome.h"
+
+namespace zuvek {
+
+class InputLine;
+class MainWindow;
+
+inline constexpr std::u16string_view kUsersListCaption = u"Users List";
+// The list keeps at most this many units of an entry for an action.
+inline constexpr size_t kNickTextUnits = 254;
+
+// Menu command 40031: the names of the current tab's channel in the users list; nothing for
+// "System".
+void OpenUsersList(MainWindow& window);
+
+// The names as the list shows them: ascending by the locale's case-sensitive collation, whole
+// entries compared (prefix included), equal entries in their recorded order.
+void SortUsersList(std::vector<std::u16string>& names);
+
+// The main window's handler of NickActionRequest: the command of the users list's menu for
+// `nick`, addressed to the tab that is current now.
+void OnNickAction(MainWindow& window, unsigned command, std::u16string_view nick);
+
+class CUsersDlg {
+ public:
+  // How an action reaches the main window.
+  using NickActionSender = std::function<void(unsigned command, std::u16string_view nick)>;
+
+  // `names` is the caller's, in display order, and must outlive the dialog.
+  CUsersDlg(const std::vector<std::u16string>& names, InputLine& inputLine, NickActionSender send);
+  virtual ~CUsersDlg();
+  CUsersDlg(const CUsersDlg&) = delete;
+  CUsersDlg& operator=(const CUsersDlg&) = delete;
+
+  // The list's column title, string 3 "Available Users".
+  static std::u16string ColumnTitle();
+
+  const std::vector<std::u16string>& Names() const { return names_; }
+  // Selects the first entry.
+  void Start();
+  // -1 (or any index that is no entry's) selects nothing.
+  void Select(int index);
+  int Selected() const { return selected_; }
+
+  // The selected entry without one leading "@" or "+"; empty when nothing is selected.
+  std::u16string SelectedNick() const;
+
+  // Done, cancel and "Close" end the dialog; an action goes to the main window and the dialog
+  // stays open; "Paste" puts the nickname into the input line and ends it.
+  DialogOutcome OnCommand(unsigned command);
+
+ private:
+  const std::vector<std::u16string>& names_;
+  InputLine& inputLine_;
+  NickActionSender send_;
+  int selected_ = -1;
+};
+
+// The sender that hands an action to the main window as its NickActionRequest message.
+CUsersDlg::NickActionSender NickActionsTo(MainWindow& window);
+
+}  // namespace zuvek
