@@ -9,6 +9,8 @@
 
 #include "platform/locale.h"
 #include "qt/qt_locale.h"
+#include "store/preferences.h"
+#include "support/main_window_harness.h"
 
 namespace zuvek::test {
 namespace {
@@ -31,6 +33,10 @@ QtTestEnvironment::QtTestEnvironment() {
   setenv("XDG_RUNTIME_DIR", RuntimeFolder().toLocal8Bit().constData(), 1);
   LoadFixedFonts();
   SetLocale(TestLocale());
+  // Never a real network: the server entry is a loopback port nobody serves until a test
+  // points it at its own server.
+  UseTestSettings(1);
+  Preferences().Save();
 }
 
 QtTestEnvironment::~QtTestEnvironment() { SetLocale(nullptr); }

@@ -12,7 +12,8 @@ namespace zuvek::test {
 
 class QtTestEnvironment {
  public:
-  // Call from initTestCase: folders, fonts and the program's locale.
+  // Call from initTestCase: folders, fonts, the program's locale, and settings whose server
+  // entry is a closed loopback port.
   QtTestEnvironment();
   ~QtTestEnvironment();
 

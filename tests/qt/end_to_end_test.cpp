@@ -1,0 +1,120 @@
+// The real window against a real ngircd: connect through the "Connect" menu command, join
+// by typing "/join #t" and Enter, see a second user's lines in the view, the tab turning red
+// while it is not current, and a private message opening a query tab. Screenshots of each
+// state go to the build folder.
+#include <QTest>
+#include <future>
+
+#include "platform/text_format.h"
+#include "qt/support/app_fixture.h"
+#include "qt/support/qt_test_env.h"
+#include "store/preferences.h"
+#include "support/main_window_harness.h"
+#include "support/ngircd_server.h"
+#include "support/raw_irc_client.h"
+#include "tabs/tab_bar.h"
+
+using namespace zuvek;
+
+namespace {
+
+bool ViewHas(const TabList& tabs, std::u16string_view tab, std::u16string_view text) {
+  const int index = tabs.FindTab(tab);
+  if (index < 0) return false;
+  for (const ViewLine& line : tabs.Tab(index).view->Lines()) {
+    if (line.text.find(text) != std::u16string::npos) return true;
+  }
+  return false;
+}
+
+}  // namespace
+
+class EndToEndTest : public QObject {
+  Q_OBJECT
+
+ private Q_SLOTS:
+  void initTestCase() {
+    env_ = std::make_unique<test::QtTestEnvironment>();
+    try {
+      server_.Start();
+    } catch (const std::exception& e) {
+      QFAIL(e.what());
+    }
+    test::UseTestSettings(server_.port(), u"zuvek");
+    Preferences().Save();
+  }
+
+  void connectJoinChatAndQuery() {
+    test::AppFixture app;
+    QVERIFY(app.Start());
+    app.window->resize(480, 640);
+    MainWindow& main = app.Main();
+
+    app.Menus().Action(MenuId::kMenu, kCmdConnect)->trigger();
+    QTRY_VERIFY_WITH_TIMEOUT(main.loggedOn, 20000);
+    QVERIFY(!app.Menus().Action(MenuId::kMenu, kCmdConnect)->isEnabled());
+    QVERIFY(app.Menus().Action(MenuId::kMenu, kCmdDisconnect)->isEnabled());
+
+    QTest::keyClicks(&app.Input(), QStringLiteral("/join #t"));
+    QTest::keyClick(&app.Input(), Qt::Key_Return);
+    QTRY_VERIFY_WITH_TIMEOUT(app.Tabs().FindTab(u"#t") >= 0, 20000);
+    QCOMPARE(app.Tabs().CurrentTabName(), std::u16string(u"#t"));
+    QVERIFY(app.Input().text().isEmpty());
+
+    // The second user joins and talks; the UI keeps serving while it does.
+    test::RawIrcClient bob;
+    Serve([&] { return bob.Register(server_.port(), "bob"); });
+    Serve([&] { return bob.Send("JOIN #t") && !bob.WaitForLine("JOIN").empty(); });
+    Serve([&] { return bob.Send("PRIVMSG #t :hello from bob"); });
+    QTRY_VERIFY_WITH_TIMEOUT(ViewHas(app.Tabs(), u"#t", u"hello from bob"), 20000);
+    // Our own line goes out and shows in the tab too.
+    QTest::keyClicks(&app.Input(), QStringLiteral("hi bob"));
+    QTest::keyClick(&app.Input(), Qt::Key_Return);
+    QVERIFY(Serve([&] { return !bob.WaitForLine("PRIVMSG #t :hi bob").empty(); }));
+    QTRY_VERIFY(ViewHas(app.Tabs(), u"#t", u"hi bob"));
+    QCoreApplication::processEvents();
+    test::SaveScreenshot(*app.window, QStringLiteral("e2e_channel"));
+
+    // With "System" current, a line in #t turns its name red.
+    app.Tabs().SelectTab(0);
+    Serve([&] { return bob.Send("PRIVMSG #t :while you were away"); });
+    const int t = app.Tabs().FindTab(u"#t");
+    QTRY_VERIFY_WITH_TIMEOUT(app.Tabs().Tab(t).unread, 20000);
+    QCoreApplication::processEvents();
+    const QImage strip = test::SaveScreenshot(*app.window, QStringLiteral("e2e_unread"));
+    const int left = TabLeft(app.Tabs(), t, app.window->Strip()->width());
+    const QRect box(left, 2, app.Tabs().Tab(t).width, app.Tabs().TabBarHeight() - 2);
+    QVERIFY(test::CountPixels(strip, box, QColor(255, 0, 0), 60) > 5);
+
+    // A private message opens a query tab named after the sender.
+    Serve([&] { return bob.Send("PRIVMSG zuvek :psst, a word in private"); });
+    QTRY_VERIFY_WITH_TIMEOUT(ViewHas(app.Tabs(), u"bob", u"psst, a word in private"), 20000);
+    app.Tabs().SelectTabByName(u"bob");
+    QCoreApplication::processEvents();
+    test::SaveScreenshot(*app.window, QStringLiteral("e2e_query"));
+
+    // Quit says goodbye to the server.
+    app.Menus().Action(MenuId::kMenu, kCmdQuit)->trigger();
+    std::string quit;
+    Serve([&] { return !(quit = bob.WaitForLine(" QUIT ")).empty(); });
+    QVERIFY2(quit.find("Zuvek - bye bye!") != std::string::npos, quit.c_str());
+  }
+
+ private:
+  // Runs a blocking step of the second user on its own thread while the UI thread keeps
+  // handling the program's events.
+  template <typename Step>
+  bool Serve(Step step) {
+    auto result = std::async(std::launch::async, std::move(step));
+    while (result.wait_for(std::chrono::milliseconds(0)) != std::future_status::ready) {
+      QTest::qWait(5);
+    }
+    return static_cast<bool>(result.get());
+  }
+
+  std::unique_ptr<test::QtTestEnvironment> env_;
+  test::NgircdServer server_;
+};
+
+QTEST_MAIN(EndToEndTest)
+#include "end_to_end_test.moc"
