@@ -15,6 +15,11 @@
 namespace zuvek {
 namespace {
 
+// Small records: some servers (ngircd with GnuTLS) read a record only partly per wake-up and
+// leave the rest of it unread until more data arrives, so a large record of many queued
+// commands would stall half-way. Two IRC lines fit in one.
+constexpr long kMaxRecordBytes = 1024;
+
 // OpenSSL's own socket BIO writes with write(2), which raises SIGPIPE when the server has
 // gone; this one sends with MSG_NOSIGNAL, so a lost server shows as an error instead.
 int SocketOf(BIO* bio) { return static_cast<int>(reinterpret_cast<intptr_t>(BIO_get_data(bio))); }
@@ -106,6 +111,7 @@ TlsSocket::TlsSocket(int fd, TlsOptions options) : fd_(fd), options_(std::move(o
   SSL_CTX_set_min_proto_version(context_, TLS1_2_VERSION);
   SSL_CTX_set_verify(context_, SSL_VERIFY_PEER, nullptr);
   SSL_CTX_set_mode(context_, SSL_MODE_ENABLE_PARTIAL_WRITE | SSL_MODE_ACCEPT_MOVING_WRITE_BUFFER);
+  SSL_CTX_set_max_send_fragment(context_, kMaxRecordBytes);
   const int trusted = options_.caFile.empty() ? SSL_CTX_set_default_verify_paths(context_)
                                               : SSL_CTX_load_verify_locations(
                                                     context_, options_.caFile.c_str(), nullptr);

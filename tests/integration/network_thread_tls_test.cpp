@@ -23,6 +23,8 @@ class SecureConnection : public ::testing::Test {
     std::string types;
     for (int32_t type : harness.events.Types()) types += EventTypeName(type) + " ";
     return "events: " + types + "\nlast failure: " + harness.context.LastFailure() +
+           "\nstate: " + std::to_string(static_cast<int>(harness.context.state.load())) +
+           (harness.session.HasPending() ? " (commands pending)" : "") +
            (server ? "\nngircd log:\n" + server->Log() : "");
   }
 
@@ -59,7 +61,9 @@ TEST_F(SecureConnection, ValidCertificateConnectsAndCarriesTrafficBothWays) {
   }));
 
   // Bursts in both directions arrive whole and in order: lines waiting inside the TLS library
-  // are read, and what the socket cannot take at once waits for the next write readiness.
+  // are read, what the socket cannot take at once waits for the next write readiness, and
+  // records stay small enough for a server that reads them piecemeal (ngircd stalls on big
+  // ones until the client sends again).
   constexpr int kBurst = 200;
   const std::string padding(150, 'x');
   for (int i = 0; i < kBurst; ++i) {
@@ -74,7 +78,8 @@ TEST_F(SecureConnection, ValidCertificateConnectsAndCarriesTrafficBothWays) {
   }
   for (int i = 0; i < kBurst; ++i) {
     ASSERT_EQ(bob.WaitForLine("PRIVMSG bob :out "),
-              ":zuvek!~zuvek_user@127.0.0.1 PRIVMSG bob :out " + std::to_string(i) + " " + padding);
+              ":zuvek!~zuvek_user@127.0.0.1 PRIVMSG bob :out " + std::to_string(i) + " " + padding)
+        << Diagnostics();
   }
 
   // A QUIT queued right before Close still leaves before the socket closes.
