@@ -108,7 +108,9 @@ void CMacrosDlg::Select(int index) {
 
 int CMacrosDlg::InsertSorted(std::u16string text) {
   const auto at = std::upper_bound(entries_.begin(), entries_.end(), text, SortsBefore);
-  return static_cast<int>(entries_.insert(at, std::move(text)) - entries_.begin());
+  const auto index = at - entries_.begin();
+  entries_.insert(at, std::move(text));
+  return static_cast<int>(index);
 }
 
 void CMacrosDlg::BeginEdit(int index) {
