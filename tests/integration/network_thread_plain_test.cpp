@@ -250,6 +250,28 @@ TEST_F(PlainConnection, HostsThatCannotBeResolvedFailTheAttempt) {
   EXPECT_EQ(harness.events.Count(EvRegistered), 0u);
 }
 
+TEST_F(PlainConnection, ShutdownWhileTheThreadWaitsOnADeliveryEndsIt) {
+  StartServer();
+  RawIrcClient bob;
+  ASSERT_TRUE(bob.Register(server->port(), "bob"));
+  harness.StartThread();
+  harness.Connect();
+  ASSERT_TRUE(harness.events.WaitForCount(EvWelcome, 1)) << Diagnostics();
+  ASSERT_TRUE(harness.events.WaitFor(EvMotdLine)) << Diagnostics();
+
+  // The user interface stops pumping; the thread gets a message and hands it over.
+  const uint32_t received = Traffic().receivedSession.load();
+  bob.Send("PRIVMSG zuvek :are you there?");
+  ASSERT_TRUE(WaitUntil([&] { return Traffic().receivedSession.load() > received; }));
+  harness.Shutdown();  // the window is gone: the delivery fails at once and the thread ends
+  EXPECT_EQ(harness.context.state.load(), NetworkState::kEnded);
+  EXPECT_FALSE(harness.session.IsConnected());
+  EXPECT_TRUE(WaitUntil([&] {
+    bob.Send("ISON zuvek");
+    return bob.WaitForLine(" 303 ") == ":irc.zuvek.test 303 bob :";
+  })) << "the server saw the connection end";
+}
+
 // True while a connection from this machine to `port` waits for its SYN to be answered.
 bool ConnectPendingTo(uint16_t port) {
   std::ifstream table("/proc/net/tcp");
