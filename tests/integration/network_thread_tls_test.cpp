@@ -146,6 +146,20 @@ TEST_F(SecureConnection, CertificatesAreCheckedAndRefusalsAreFailedAttempts) {
   }
 }
 
+TEST_F(SecureConnection, ServerOfferingOnlyTls11IsRefused) {
+  server = std::make_unique<NgircdServer>(NgircdOptions{
+      .tls = true, .extraConfig = "[SSL]\nCipherList = NORMAL:-VERS-ALL:+VERS-TLS1.1\n"});
+  server->Start();
+  harness.UseServer(u"localhost", server->tlsPort(), true);
+  harness.StartThread();
+  harness.Connect();
+  ASSERT_TRUE(harness.events.WaitForCount(EvConnectionLost, 1)) << Diagnostics();
+  // The server answered with TLS 1.1, which the client does not take.
+  EXPECT_NE(harness.context.LastFailure().find("unsupported protocol"), std::string::npos)
+      << harness.context.LastFailure();
+  EXPECT_EQ(harness.events.Count(EvRegistered), 0u);
+}
+
 TEST_F(SecureConnection, ServerThatSpeaksPlainTextIsRefusedWithoutFallback) {
   CaptureServer plain(":irc.plain.test NOTICE * :*** Looking up your hostname\r\n");
   harness.UseServer(u"localhost", plain.port(), true);
