@@ -7,6 +7,8 @@
 #include <bit>
 #include <cerrno>
 #include <cstring>
+#include <mutex>
+#include <set>
 #include <vector>
 
 namespace zuvek {
@@ -15,6 +17,17 @@ namespace {
 
 constexpr const char* kUtf16 = std::endian::native == std::endian::little ? "UTF-16LE" : "UTF-16BE";
 const iconv_t kNoConverter = reinterpret_cast<iconv_t>(-1);
+
+// glibc unloads a gconv module when its last descriptor closes, at thread exit here, racing
+// with other threads that open it; one descriptor per charset that is never closed keeps
+// every module loaded for the life of the process.
+void PinModule(const std::string& charset) {
+  static std::mutex mutex;
+  static std::set<std::string> pinned;
+  std::lock_guard<std::mutex> guard(mutex);
+  if (!pinned.insert(charset).second) return;
+  iconv_open(kUtf16, charset.c_str());
+}
 
 // iconv descriptors carry conversion state and must not be shared between threads, so every
 // thread caches its own; a failed open is cached too, so a missing code page costs one try.
@@ -31,6 +44,7 @@ class ConverterCache {
       if (entry.encode == encode && entry.charset == charset) return entry.cd;
     }
     iconv_t cd = encode ? iconv_open(charset.c_str(), kUtf16) : iconv_open(kUtf16, charset.c_str());
+    if (cd != kNoConverter) PinModule(charset);
     entries_.push_back({charset, encode, cd});
     return cd;
   }
