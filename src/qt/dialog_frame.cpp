@@ -1,0 +1,157 @@
+#include "qt/dialog_frame.h"
+
+#include <QAbstractItemView>
+#include <QContextMenuEvent>
+#include <QGuiApplication>
+#include <QHBoxLayout>
+#include <QMouseEvent>
+#include <QScreen>
+
+#include "qt/qt_text.h"
+
+namespace zuvek {
+
+bool IsSmallScreen(const QWidget* widget) {
+  const QScreen* screen = widget != nullptr ? widget->screen() : QGuiApplication::primaryScreen();
+  if (screen == nullptr) return false;
+  const QSize available = screen->availableSize();
+  return available.width() < kSmallScreenWidth || available.height() < kSmallScreenHeight;
+}
+
+int RunModal(QDialog& dialog) {
+  dialog.setModal(true);
+  if (IsSmallScreen(dialog.parentWidget() != nullptr ? dialog.parentWidget() : &dialog)) {
+    dialog.setWindowState(dialog.windowState() | Qt::WindowMaximized);
+  } else {
+    dialog.resize(dialog.sizeHint().expandedTo(dialog.minimumSizeHint()));
+  }
+  return dialog.exec();
+}
+
+void FillDialogMenu(QMenu* menu, std::span<const MenuItem> items,
+                    const std::function<void(unsigned)>& command) {
+  for (const MenuItem& item : items) {
+    switch (item.kind) {
+      case MenuItemKind::kSeparator:
+        menu->addSeparator();
+        break;
+      case MenuItemKind::kPopup:
+        FillDialogMenu(menu->addMenu(ToQString(item.text)), item.items, command);
+        break;
+      case MenuItemKind::kCommand: {
+        QAction* action = menu->addAction(ToQString(item.text));
+        action->setData(item.command);
+        const unsigned number = item.command;
+        QObject::connect(action, &QAction::triggered, menu, [command, number] {
+          if (command) command(number);
+        });
+        break;
+      }
+    }
+  }
+}
+
+void MakeBold(QWidget* widget) {
+  QFont font = widget->font();
+  font.setWeight(QFont::Bold);
+  widget->setFont(font);
+}
+
+DialogHeader::DialogHeader(const QString& caption, QWidget* parent)
+    : QWidget(parent),
+      caption_(new QLabel(caption, this)),
+      done_(new QPushButton(QStringLiteral("Done"), this)) {
+  setObjectName(QStringLiteral("dialogHeader"));
+  caption_->setObjectName(QStringLiteral("caption"));
+  done_->setObjectName(QStringLiteral("done"));
+  // Enter belongs to the dialog's controls (it ends an in-place edit); only a tap is "Done".
+  done_->setAutoDefault(false);
+  done_->setDefault(false);
+  MakeBold(caption_);
+  auto* layout = new QHBoxLayout(this);
+  layout->setContentsMargins(4, 2, 2, 2);
+  layout->addWidget(caption_, 1);
+  layout->addWidget(done_);
+}
+
+DialogKeyBar::DialogKeyBar(const DialogMenuBar& bar, std::function<void(unsigned)> command,
+                           QWidget* parent)
+    : QWidget(parent),
+      left_(new QPushButton(ToQString(bar.left.text), this)),
+      right_(new QPushButton(ToQString(bar.right.text), this)),
+      menu_(new QMenu(ToQString(bar.right.text), this)) {
+  setObjectName(QStringLiteral("keyBar"));
+  left_->setObjectName(QStringLiteral("leftKey"));
+  right_->setObjectName(QStringLiteral("rightKey"));
+  for (QPushButton* key : {left_, right_}) {
+    key->setAutoDefault(false);
+    key->setFlat(true);
+    MakeBold(key);
+  }
+  FillDialogMenu(menu_, bar.right.items, command);
+  const unsigned leftCommand = bar.left.command;
+  connect(left_, &QPushButton::clicked, this, [command, leftCommand] {
+    if (command) command(leftCommand);
+  });
+  connect(right_, &QPushButton::clicked, this, &DialogKeyBar::OpenMenu);
+
+  setAutoFillBackground(true);
+  QPalette bar_palette = palette();
+  bar_palette.setColor(QPalette::Window, bar_palette.color(QPalette::Mid));
+  setPalette(bar_palette);
+  auto* layout = new QHBoxLayout(this);
+  layout->setContentsMargins(0, 0, 0, 0);
+  layout->addWidget(left_);
+  layout->addStretch(1);
+  layout->addWidget(right_);
+}
+
+void DialogKeyBar::OpenMenu() {
+  const QSize size = menu_->sizeHint();
+  const QPoint topRight = right_->mapToGlobal(QPoint(right_->width(), 0));
+  menu_->popup(QPoint(topRight.x() - size.width(), topRight.y() - size.height()));
+}
+
+ItemContextMenu::ItemContextMenu(QAbstractItemView* view, std::function<void(QPoint)> open)
+    : QObject(view),
+      view_(view),
+      open_(std::move(open)),
+      press_(this, {}, [this](QPoint local, QPoint global) {
+        SelectAt(local);
+        if (open_) open_(global);
+      }) {
+  view->viewport()->installEventFilter(this);
+}
+
+void ItemContextMenu::SelectAt(QPoint local) {
+  if (!view_) return;
+  const QModelIndex index = view_->indexAt(local);
+  if (index.isValid()) view_->setCurrentIndex(index);
+}
+
+bool ItemContextMenu::eventFilter(QObject* watched, QEvent* event) {
+  switch (event->type()) {
+    // The view handles the presses too: a tap still selects, a drag still scrolls.
+    case QEvent::MouseButtonPress:
+      press_.Press(static_cast<QMouseEvent*>(event));
+      break;
+    case QEvent::MouseMove:
+      press_.Move(static_cast<QMouseEvent*>(event));
+      break;
+    case QEvent::MouseButtonRelease:
+      press_.Release(static_cast<QMouseEvent*>(event));
+      break;
+    case QEvent::ContextMenu: {
+      press_.Cancel();
+      auto* menuEvent = static_cast<QContextMenuEvent*>(event);
+      SelectAt(menuEvent->pos());
+      if (open_) open_(menuEvent->globalPos());
+      return true;
+    }
+    default:
+      break;
+  }
+  return QObject::eventFilter(watched, event);
+}
+
+}  // namespace zuvek

@@ -1,0 +1,33 @@
+#pragma once
+// The dialogs port over the program's Qt dialogs: each runs modally over the main window with
+// its logic from src/dialogs. The users list's actions go to the main window as its
+// NickActionRequest; the macros list is the main window's own, made and loaded on first use.
+#include <QPointer>
+#include <QWidget>
+#include <functional>
+
+#include "app/dialogs_port.h"
+
+namespace zuvek {
+
+class MainWindow;
+
+class QtDialogs final : public DialogsPort {
+ public:
+  // `main` gives the main window once it exists (null before).
+  QtDialogs(QWidget* owner, std::function<MainWindow*()> main);
+
+  bool ShowPreferences() override;
+  void ShowUsersList(const std::vector<std::u16string>& names) override;
+  void ShowMacros(InputLine& target) override;
+  void AddToMacros(std::u16string_view text) override;
+  void ShowColourPicker(InputLine& target) override;
+  void ShowAbout() override;
+  void ShowTraffic() override;
+
+ private:
+  QPointer<QWidget> owner_;
+  std::function<MainWindow*()> main_;
+};
+
+}  // namespace zuvek

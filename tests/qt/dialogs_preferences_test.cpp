@@ -1,0 +1,265 @@
+// The Preferences sheet's window: its pages in order, every control with its start value, the
+// limits, the server switch, the sound file buttons, and what Done and Cancel leave behind.
+#include <QLabel>
+#include <QScrollBar>
+#include <QTest>
+
+#include "dialogs/preferences_sheet.h"
+#include "qt/preferences_dialog.h"
+#include "qt/qt_text.h"
+#include "qt/support/qt_test_env.h"
+#include "store/chat_log.h"
+#include "store/preferences.h"
+
+using namespace zuvek;
+
+namespace {
+
+class ScriptedChooser final : public FileChooser {
+ public:
+  std::optional<std::u16string> ChooseFile(const std::vector<FileFilter>& filters) override {
+    filterCount = static_cast<int>(filters.size());
+    return answer;
+  }
+  std::optional<std::u16string> answer;
+  int filterCount = 0;
+};
+
+}  // namespace
+
+class DialogsPreferencesTest : public QObject {
+  Q_OBJECT
+
+ private Q_SLOTS:
+  void initTestCase() { env_ = std::make_unique<test::QtTestEnvironment>(); }
+
+  void init() {
+    settings_ = std::make_unique<CPreferences>();
+    CPreferences& s = *settings_;
+    s.SetNick(u"ann");
+    s.SetUserName(u"ann_user");
+    s.SetFullName(u"Ann Example");
+    s.SetEmail(u"ann@example.org");
+    s.SetSndFile(u"message.wav");
+    s.SetPvtSndFile(u"private.wav");
+    s.SetPvtBalloon(1);
+    s.SetLogging(1);
+    s.SetLogPath(u"/home/ann/logs");
+    s.SetFontFace(1);
+    s.SetFontSize(2);
+    s.SetIdentPort(1113);
+    for (int slot = 0; slot < kServerSlots; ++slot) {
+      ServerEntry entry = s.GetServer(slot);
+      entry.host = u"irc" + std::u16string(1, char16_t(u'0' + slot)) + u".example.net";
+      entry.codePage = slot == 0 ? 1251 : 0;
+      entry.password = slot == 0 ? u"s3cret" : u"";
+      entry.joinCommands = slot == 0 ? u"/join #a\r\n/join #b" : u"";
+      s.SetServer(slot, entry);
+    }
+    sheet_ = std::make_unique<PreferencesSheet>(s);
+    dialog_ = std::make_unique<PreferencesDialog>(*sheet_, &chooser_, nullptr);
+    dialog_->resize(360, 560);
+    dialog_->show();
+    QVERIFY(QTest::qWaitForWindowExposed(dialog_.get()));
+  }
+  void cleanup() {
+    dialog_.reset();
+    sheet_.reset();
+    settings_.reset();
+    SetLogFolder(u"");
+  }
+
+  void pagesInOrderAndEachStartsWhenShown() {
+    QTabWidget* tabs = dialog_->Tabs();
+    QCOMPARE(dialog_->windowTitle(), QStringLiteral("Preferences"));
+    QCOMPARE(dialog_->Header()->Caption()->text(), QStringLiteral("Preferences"));
+    QCOMPARE(dialog_->Header()->DoneButton()->text(), QStringLiteral("Done"));
+    QStringList titles;
+    for (int i = 0; i < tabs->count(); ++i) titles << tabs->tabText(i);
+    QCOMPARE(titles, (QStringList{QStringLiteral("User"), QStringLiteral("Server"),
+                                  QStringLiteral("Notifications"), QStringLiteral("Misc."),
+                                  QStringLiteral("Ident")}));
+    QVERIFY(sheet_->Started(PreferencesPageId::kUser));
+    QVERIFY(!sheet_->Started(PreferencesPageId::kServer));
+    QVERIFY(Edit("edit1004")->text().isEmpty());
+    tabs->setCurrentIndex(1);
+    QVERIFY(sheet_->Started(PreferencesPageId::kServer));
+    QCOMPARE(Edit("edit1004")->text(), QStringLiteral("irc0.example.net"));
+  }
+
+  void everyPageShowsTheRecord() {
+    QTabWidget* tabs = dialog_->Tabs();
+    QCOMPARE(Edit("edit1002")->text(), QStringLiteral("ann"));
+    QCOMPARE(Edit("edit1003")->text(), QStringLiteral("ann_user"));
+    QCOMPARE(Edit("edit1000")->text(), QStringLiteral("Ann Example"));
+    QCOMPARE(Edit("edit1001")->text(), QStringLiteral("ann@example.org"));
+    QCOMPARE(Edit("edit1002")->maxLength(), 254);
+    // Labels are bold.
+    const QList<QLabel*> labels = tabs->widget(0)->findChildren<QLabel*>();
+    QVERIFY(!labels.isEmpty());
+    for (QLabel* label : labels) QVERIFY2(label->font().bold(), qPrintable(label->text()));
+    test::SaveScreenshot(*dialog_, QStringLiteral("dialogs_preferences_user"));
+
+    tabs->setCurrentIndex(1);
+    QComboBox* servers = Combo("list1033");
+    QCOMPARE(servers->count(), 5);
+    QCOMPARE(servers->currentIndex(), 0);
+    QCOMPARE(servers->itemText(4), QStringLiteral("irc4.example.net"));
+    QCOMPARE(Edit("edit1006")->text(), QStringLiteral("6667"));
+    QCOMPARE(Edit("edit1007")->echoMode(), QLineEdit::Password);
+    QCOMPARE(Edit("edit1007")->text(), QStringLiteral("s3cret"));
+    QComboBox* codePages = Combo("list1008");
+    QCOMPARE(codePages->count(), 18);
+    QCOMPARE(codePages->itemText(0), QStringLiteral("Active Code Page"));
+    QCOMPARE(codePages->itemText(17), QStringLiteral("UTF-8 (Unicode)"));
+    QCOMPARE(codePages->currentText(), QStringLiteral("1251 Windows Cyrillic"));
+    QCOMPARE(Check("check1052")->text(), QStringLiteral("Require encrypted connection (TLS/SSL)"));
+    QCOMPARE(Text("edit1058")->toPlainText(), QStringLiteral("/join #a\n/join #b"));
+    // Digits only in the port field.
+    Edit("edit1006")->clear();
+    QTest::keyClicks(Edit("edit1006"), QStringLiteral("7a0b0"));
+    QCOMPARE(Edit("edit1006")->text(), QStringLiteral("700"));
+    // The keyboard is down on a desktop: no scroll bar.
+    QCOMPARE(dialog_->ServerScroll()->verticalScrollBarPolicy(), Qt::ScrollBarAlwaysOff);
+    test::SaveScreenshot(*dialog_, QStringLiteral("dialogs_preferences_server"));
+
+    tabs->setCurrentIndex(2);
+    QVERIFY(!Check("check1031")->isChecked());
+    QCOMPARE(Edit("edit1032")->text(), QStringLiteral("message.wav"));
+    QCOMPARE(Edit("edit1034")->text(), QStringLiteral("private.wav"));
+    QVERIFY(Check("check1055")->isChecked());
+    QCOMPARE(Check("check1053")->text(), QStringLiteral("Vibrate on new message"));
+    QCOMPARE(Check("check1054")->text(), QStringLiteral("Vibrate on private message"));
+    QCOMPARE(Check("check1055")->text(), QStringLiteral("Balloon tip on private message"));
+    test::SaveScreenshot(*dialog_, QStringLiteral("dialogs_preferences_notifications"));
+
+    tabs->setCurrentIndex(3);
+    QVERIFY(Check("check1034")->isChecked());
+    QCOMPARE(Edit("edit1036")->text(), QStringLiteral("/home/ann/logs"));
+    QCOMPARE(Combo("list1057")->currentText(), QStringLiteral("Verdana"));
+    QCOMPARE(Combo("list1056")->currentText(), QStringLiteral("Large"));
+    test::SaveScreenshot(*dialog_, QStringLiteral("dialogs_preferences_misc"));
+
+    tabs->setCurrentIndex(4);
+    QVERIFY(!Check("check1050")->isChecked());
+    QCOMPARE(Edit("edit1051")->text(), QStringLiteral("zuvek_user"));
+    QCOMPARE(Edit("edit1052")->text(), QStringLiteral("UNIX"));
+    QCOMPARE(Edit("edit1053")->text(), QStringLiteral("1113"));
+    test::SaveScreenshot(*dialog_, QStringLiteral("dialogs_preferences_ident"));
+  }
+
+  void doneWritesTheControlsBack() {
+    QTabWidget* tabs = dialog_->Tabs();
+    Edit("edit1002")->setText(QStringLiteral("bob"));
+    tabs->setCurrentIndex(1);
+    Edit("edit1006")->setText(QString());
+    Check("check1052")->setChecked(true);
+    Text("edit1058")->setPlainText(QStringLiteral("/join #c\n/join #d"));
+    tabs->setCurrentIndex(2);
+    Check("check1031")->setChecked(true);
+    tabs->setCurrentIndex(3);
+    Edit("edit1036")->setText(QStringLiteral("/home/bob/logs/"));
+    Combo("list1057")->setCurrentIndex(2);
+    tabs->setCurrentIndex(4);
+    Edit("edit1053")->setText(QStringLiteral("2113"));
+    QTest::mouseClick(dialog_->Header()->DoneButton(), Qt::LeftButton);
+
+    QCOMPARE(dialog_->result(), int(QDialog::Accepted));
+    const CPreferences& s = *settings_;
+    QCOMPARE(s.GetNick(), std::u16string(u"bob"));
+    const ServerEntry slot = s.GetServer(0);
+    QCOMPARE(slot.port, uint16_t(0));
+    QCOMPARE(slot.secure, 1);
+    QCOMPARE(slot.joinCommands, std::u16string(u"/join #c\r\n/join #d"));
+    QCOMPARE(slot.codePage, 1251);
+    QCOMPARE(s.GetNewMsgSound(), 1);
+    QCOMPARE(s.GetLogPath(), std::u16string(u"/home/bob/logs"));
+    QCOMPARE(s.GetFontFace(), 2);
+    QCOMPARE(s.GetIdentPort(), 2113);
+  }
+
+  void cancelAfterASwitchKeepsTheSwitchOnly() {
+    dialog_->Tabs()->setCurrentIndex(1);
+    Combo("list1033")->setCurrentIndex(2);
+    QCOMPARE(Edit("edit1004")->text(), QStringLiteral("irc2.example.net"));
+    QCOMPARE(Combo("list1008")->currentText(), QStringLiteral("Active Code Page"));
+    QVERIFY(Edit("edit1007")->text().isEmpty());
+    Edit("edit1004")->setText(QStringLiteral("typed.example.net"));
+    Edit("edit1002")->setText(QStringLiteral("bob"));
+    QTest::mouseClick(dialog_->CancelButton(), Qt::LeftButton);
+
+    QCOMPARE(dialog_->result(), int(QDialog::Rejected));
+    const CPreferences& s = *settings_;
+    QCOMPARE(s.GetSelectedServer(), 2);
+    QCOMPARE(s.GetServer(2).host, std::u16string(u"irc2.example.net"));
+    QCOMPARE(s.GetServer(0).host, std::u16string(u"irc0.example.net"));
+    QCOMPARE(s.GetServer(0).codePage, 1251);
+    QCOMPARE(s.GetNick(), std::u16string(u"ann"));
+  }
+
+  void soundButtonsFillTheirOwnEdits() {
+    dialog_->Tabs()->setCurrentIndex(2);
+    chooser_.answer = u"/sounds/new.wav";
+    QTest::mouseClick(Button("button1035"), Qt::LeftButton);
+    QCOMPARE(chooser_.filterCount, 2);
+    QCOMPARE(Edit("edit1032")->text(), QStringLiteral("/sounds/new.wav"));
+    QCOMPARE(Edit("edit1034")->text(), QStringLiteral("private.wav"));
+    chooser_.answer = u"/sounds/private.wav";
+    QTest::mouseClick(Button("button1036"), Qt::LeftButton);
+    QCOMPARE(Edit("edit1032")->text(), QStringLiteral("/sounds/new.wav"));
+    QCOMPARE(Edit("edit1034")->text(), QStringLiteral("/sounds/private.wav"));
+    chooser_.answer.reset();
+    QTest::mouseClick(Button("button1035"), Qt::LeftButton);
+    QCOMPARE(Edit("edit1032")->text(), QStringLiteral("/sounds/new.wav"));
+    QCOMPARE(settings_->GetSndFile(), std::u16string(u"message.wav"));
+  }
+
+  void afterConnectTakesAtMost500Units() {
+    dialog_->Tabs()->setCurrentIndex(1);
+    QPlainTextEdit* edit = Text("edit1058");
+    // 497 units and one line break (two units once stored): one more character still fits.
+    edit->setPlainText(QString(248, QLatin1Char('a')) + QLatin1Char('\n') +
+                       QString(249, QLatin1Char('b')));
+    QTextCursor end = edit->textCursor();
+    end.movePosition(QTextCursor::End);
+    edit->setTextCursor(end);
+    QTest::keyClicks(edit, QStringLiteral("cd"));
+    QCOMPARE(AfterConnectLength(ToU16(edit->toPlainText())), size_t(500));
+    QVERIFY(edit->toPlainText().endsWith(QStringLiteral("bc")));
+    QTest::keyClick(edit, Qt::Key_Return);  // a line break would need two more
+    QCOMPARE(AfterConnectLength(ToU16(edit->toPlainText())), size_t(500));
+  }
+
+  void scrollBarFollowsTheKeyboardInPortrait() {
+    dialog_->Tabs()->setCurrentIndex(1);
+    dialog_->OnInputPanelChange(InputPanelState{true, 360, 640});
+    QCOMPARE(dialog_->ServerScroll()->verticalScrollBarPolicy(), Qt::ScrollBarAlwaysOn);
+    dialog_->OnInputPanelChange(InputPanelState{false, 360, 640});
+    QCOMPARE(dialog_->ServerScroll()->verticalScrollBarPolicy(), Qt::ScrollBarAlwaysOff);
+    QCOMPARE(dialog_->ServerScroll()->verticalScrollBar()->value(), 0);
+    dialog_->OnInputPanelChange(InputPanelState{true, 640, 360});
+    QCOMPARE(dialog_->ServerScroll()->verticalScrollBarPolicy(), Qt::ScrollBarAlwaysOff);
+  }
+
+ private:
+  template <typename T>
+  T* Find(const char* name) {
+    T* widget = dialog_->findChild<T*>(QLatin1String(name));
+    if (widget == nullptr) qFatal("no control %s", name);
+    return widget;
+  }
+  QLineEdit* Edit(const char* name) { return Find<QLineEdit>(name); }
+  QComboBox* Combo(const char* name) { return Find<QComboBox>(name); }
+  QCheckBox* Check(const char* name) { return Find<QCheckBox>(name); }
+  QPushButton* Button(const char* name) { return Find<QPushButton>(name); }
+  QPlainTextEdit* Text(const char* name) { return Find<QPlainTextEdit>(name); }
+
+  std::unique_ptr<test::QtTestEnvironment> env_;
+  std::unique_ptr<CPreferences> settings_;
+  std::unique_ptr<PreferencesSheet> sheet_;
+  ScriptedChooser chooser_;
+  std::unique_ptr<PreferencesDialog> dialog_;
+};
+
+QTEST_MAIN(DialogsPreferencesTest)
+#include "dialogs_preferences_test.moc"
