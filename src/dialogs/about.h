@@ -13,7 +13,7 @@ inline constexpr std::u16string_view kAboutTitle = u"Zuvek 2.2\n IRC Client for 
 inline constexpr std::u16string_view kAboutSupportLabel = u"Support:";
 inline constexpr std::u16string_view kAboutSupport = u"Menu > Quick Help...";
 inline constexpr std::u16string_view kAboutWebSiteLabel = u"Web Site:";
-inline constexpr std::u16string_view kAboutWebSite = u"zuvek-help.htm";
+inline constexpr std::u16string_view kAboutWebSite = u"https://zuvek.example.org";
 inline constexpr std::u16string_view kAboutNotice =
     u"Zuvek comes with no warranty of any kind. Use it at your own risk.";
 

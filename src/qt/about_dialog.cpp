@@ -62,6 +62,7 @@ AboutDialog::AboutDialog(QWidget* parent)
   addresses->addWidget(webLabel, 1, 0);
   addresses->addWidget(web, 1, 1);
   addresses->setColumnStretch(1, 1);
+  addresses->setHorizontalSpacing(8);
 
   auto* body = new QVBoxLayout;
   body->setContentsMargins(12, 12, 12, 12);

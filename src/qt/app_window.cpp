@@ -7,9 +7,9 @@
 #include <QTimer>
 
 #include "input/input_aids.h"
-#include "qt/basic_dialogs.h"
 #include "qt/chat_view_widget.h"
 #include "qt/input_line_widget.h"
+#include "qt/qt_dialogs.h"
 #include "qt/qt_icon.h"
 #include "qt/qt_menus.h"
 #include "qt/qt_shell.h"
@@ -49,7 +49,9 @@ AppWindow::AppWindow(QtUiThread& ui, std::unique_ptr<DialogsPort> dialogs)
                                        if (Live()) main_->OnMenuPopup(menu);
                                      },
                                      this);
-  if (!dialogs_) dialogs_ = std::make_unique<BasicDialogs>(this);
+  if (!dialogs_) {
+    dialogs_ = std::make_unique<QtDialogs>(this, [this] { return main_.get(); });
+  }
   main_ =
       std::make_unique<MainWindow>(MainWindowPorts{*this, *shell_, *menus_, ui_, *this, *dialogs_});
 

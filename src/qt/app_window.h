@@ -27,7 +27,7 @@ class AppWindow final : public QWidget, public AppWindowPort, public ViewWindowF
   static constexpr int kDefaultWidth = 360;
   static constexpr int kDefaultHeight = 640;
 
-  // `dialogs` may be null: the dialogs then do nothing but beep.
+  // `dialogs` may be null: the program's own dialogs (QtDialogs) are then used.
   AppWindow(QtUiThread& ui, std::unique_ptr<DialogsPort> dialogs = nullptr);
   ~AppWindow() override;
 

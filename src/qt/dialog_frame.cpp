@@ -20,11 +20,11 @@ bool IsSmallScreen(const QWidget* widget) {
 
 int RunModal(QDialog& dialog) {
   dialog.setModal(true);
-  if (IsSmallScreen(dialog.parentWidget() != nullptr ? dialog.parentWidget() : &dialog)) {
-    dialog.setWindowState(dialog.windowState() | Qt::WindowMaximized);
-  } else {
-    dialog.resize(dialog.sizeHint().expandedTo(dialog.minimumSizeHint()));
-  }
+  const QWidget* near = dialog.parentWidget() != nullptr ? dialog.parentWidget() : &dialog;
+  QSize size = dialog.sizeHint().expandedTo(QSize(kDialogWidth, kDialogHeight));
+  if (const QScreen* screen = near->screen()) size = size.boundedTo(screen->availableSize());
+  dialog.resize(size);
+  if (IsSmallScreen(near)) dialog.setWindowState(dialog.windowState() | Qt::WindowMaximized);
   return dialog.exec();
 }
 

@@ -22,6 +22,9 @@ namespace zuvek {
 inline constexpr int kSmallScreenWidth = 720;
 inline constexpr int kSmallScreenHeight = 720;
 bool IsSmallScreen(const QWidget* widget);
+// Elsewhere a dialog is at least this large (a phone's screen).
+inline constexpr int kDialogWidth = 360;
+inline constexpr int kDialogHeight = 480;
 
 // Sizes the dialog (maximised on a small screen) and runs it modally; its result.
 int RunModal(QDialog& dialog);

@@ -1,0 +1,125 @@
+// Every dialog opens from its menu command in the running window, modally over it, and the
+// commands that fill the input line reach it.
+#include <QTest>
+#include <QTimer>
+#include <QTreeWidget>
+
+#include "app/main_window.h"
+#include "dialogs/macros.h"
+#include "input/input_aids.h"
+#include "qt/app_window.h"
+#include "qt/input_line_widget.h"
+#include "qt/macros_dialog.h"
+#include "qt/qt_dialogs.h"
+#include "qt/qt_ui_thread.h"
+#include "qt/support/qt_test_env.h"
+#include "qt/users_list_dialog.h"
+#include "tabs/tab_bar.h"
+
+using namespace zuvek;
+
+class DialogsFromMenusTest : public QObject {
+  Q_OBJECT
+
+ private Q_SLOTS:
+  void initTestCase() { env_ = std::make_unique<test::QtTestEnvironment>(); }
+  void init() {
+    ui_ = std::make_unique<QtUiThread>();
+    window_ = std::make_unique<AppWindow>(
+        *ui_, std::make_unique<QtDialogs>(nullptr, [this]() -> MainWindow* {
+          return window_ ? &window_->Main() : nullptr;
+        }));
+    QVERIFY(window_->Start());
+    QVERIFY(QTest::qWaitForWindowExposed(window_.get()));
+  }
+  void cleanup() {
+    window_->Destroy();
+    window_->Shutdown();
+    window_.reset();
+    ui_.reset();
+    // The window's end asked the application to quit: that must not end the next test's
+    // dialog loops.
+    QCoreApplication::removePostedEvents(QCoreApplication::instance(), QEvent::MetaCall);
+  }
+
+  void everyDialogOpensFromItsCommand() {
+    window_->Main().tabs.CreateTab(u"#x");
+    window_->Main().tabs.SelectTabByName(u"#x");
+    const std::vector<std::pair<unsigned, QString>> commands = {
+        {kCmdPreferences, QStringLiteral("preferences")},
+        {kCmdUsersList, QStringLiteral("usersList")},
+        {kCmdSelectMacros, QStringLiteral("macrosList")},
+        {kCmdColours, QStringLiteral("colourPicker")},
+        {kCmdAbout, QStringLiteral("about")},
+        {kCmdTrafficCounter, QStringLiteral("traffic")},
+    };
+    for (const auto& [command, name] : commands) {
+      QCOMPARE(OpenAndClose(command), name);
+    }
+  }
+
+  void addToMacrosReachesTheMacrosList() {
+    InputLineWidget& input = *window_->Input();
+    input.setText(QStringLiteral("hello"));
+    window_->Main().OnCommand(kCmdAddToMacros);
+    QVERIFY(window_->Main().macros != nullptr);
+    QStringList shown;
+    QObject guard;  // a timer that did not fire in time goes with it
+    QTimer::singleShot(0, &guard, [&shown] {
+      auto* dialog = qobject_cast<MacrosDialog*>(QApplication::activeModalWidget());
+      if (dialog == nullptr) return;
+      for (int i = 0; i < dialog->List()->topLevelItemCount(); ++i) {
+        shown << dialog->List()->topLevelItem(i)->text(0);
+      }
+      // "Paste" puts it back into the input line and closes.
+      dialog->List()->setCurrentItem(dialog->List()->topLevelItem(0));
+      dialog->Command(kCmdDialogPaste);
+    });
+    input.clear();
+    window_->Main().OnCommand(kCmdSelectMacros);
+    QCOMPARE(shown, QStringList{QStringLiteral("hello")});
+    QCOMPARE(input.text(), QStringLiteral("hello"));
+  }
+
+  void usersListActionsGoToTheMainWindow() {
+    MainWindow& main = window_->Main();
+    main.tabs.CreateTab(u"#x");
+    main.tabs.SelectTabByName(u"#x");
+    QString current;
+    QObject guard;
+    QTimer::singleShot(0, &guard, [&] {
+      auto* dialog = qobject_cast<UsersListDialog*>(QApplication::activeModalWidget());
+      if (dialog == nullptr) return;
+      // An empty list (no names reply yet): actions have no nickname and do nothing.
+      dialog->Command(kCmdNickQuery);
+      current = QString::fromStdU16String(main.tabs.CurrentTabName());
+      dialog->Command(kCmdUsersClose);
+    });
+    main.OnCommand(kCmdUsersList);
+    QCOMPARE(current, QStringLiteral("#x"));
+  }
+
+ private:
+  // Runs the command; the dialog it opens is screenshotted and closed. Its object name.
+  QString OpenAndClose(unsigned command) {
+    QString name;
+    QObject guard;
+    QTimer::singleShot(0, &guard, [&name, command] {
+      QWidget* dialog = QApplication::activeModalWidget();
+      if (dialog == nullptr) return;
+      name = dialog->objectName();
+      QVERIFY(QTest::qWaitForWindowExposed(dialog));
+      test::SaveScreenshot(*dialog, QStringLiteral("dialogs_from_menu_%1").arg(command));
+      QTest::keyClick(dialog, Qt::Key_Escape);
+    });
+    window_->Main().OnCommand(command);
+    return name;
+  }
+
+  std::unique_ptr<test::QtTestEnvironment> env_;
+  std::unique_ptr<QtUiThread> ui_;
+  std::unique_ptr<AppWindow> window_;
+};
+
+QTEST_MAIN(DialogsFromMenusTest)
+#include "dialogs_from_menus_test.moc"
