@@ -12,6 +12,8 @@ namespace {
 
 // One notch of a mouse wheel.
 constexpr int kWheelStep = 120;
+// The shortest time between two paints.
+constexpr int kFrameMs = 16;
 
 }  // namespace
 
@@ -33,8 +35,20 @@ ChatViewWidget::ChatViewWidget(ChatView& view, ChatViewRequests requests, QWidge
   connect(bar_, &QScrollBar::actionTriggered, this, &ChatViewWidget::OnBarAction);
   connect(bar_, &QScrollBar::sliderReleased, this,
           [this] { view_.OnScrollBar(kScrollThumbPosition, bar_->sliderPosition()); });
+  nextFrame_.setSingleShot(true);
+  connect(&nextFrame_, &QTimer::timeout, this, qOverload<>(&QWidget::update));
   setGeometry(0, 0, 300, 150);
   show();
+}
+
+void ChatViewWidget::Repaint() {
+  if (nextFrame_.isActive()) return;
+  const qint64 since = sincePaint_.isValid() ? sincePaint_.elapsed() : kFrameMs;
+  if (since >= kFrameMs) {
+    update();
+  } else {
+    nextFrame_.start(static_cast<int>(kFrameMs - since));
+  }
 }
 
 ChatViewWidget::~ChatViewWidget() = default;
@@ -83,6 +97,7 @@ void ChatViewWidget::resizeEvent(QResizeEvent*) { ReportSize(); }
 
 void ChatViewWidget::paintEvent(QPaintEvent*) {
   ++paints_;
+  sincePaint_.start();
   // Qt's backing store is the double buffer: nothing reaches the screen half drawn.
   QPainter painter(this);
   const Size size = ClientSize();

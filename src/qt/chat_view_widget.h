@@ -2,7 +2,9 @@
 // The window of one chat view: paints the view through a QtSurface, carries its own vertical
 // scroll bar (range 0-100, page and position as the view sets them) and turns taps into
 // "insert this word" and holds into "show the Tab menu" requests to the main window.
+#include <QElapsedTimer>
 #include <QScrollBar>
+#include <QTimer>
 #include <QWidget>
 #include <functional>
 #include <string>
@@ -27,10 +29,10 @@ class ChatViewWidget final : public QWidget, public ViewWindow {
   ChatViewWidget(ChatView& view, ChatViewRequests requests, QWidget* parent);
   ~ChatViewWidget() override;
 
-  // ViewWindow. Repaint asks for a paint rather than painting at once: Qt paints at most once
-  // per frame, so a flood of lines costs one paint per frame, and the latest state is always
-  // what reaches the screen.
-  void Repaint() override { update(); }
+  // ViewWindow. Repaint asks for a paint rather than painting at once, and at most one a
+  // frame: a flood of lines costs some 60 paints a second however fast they come, and the
+  // latest state is always what reaches the screen.
+  void Repaint() override;
   std::unique_ptr<Surface> CreateSurface() override;
   Size ClientSize() const override;
   void SetScrollPage(int page) override;
@@ -68,6 +70,8 @@ class ChatViewWidget final : public QWidget, public ViewWindow {
   Size reported_{-1, -1};
   int wheelRemainder_ = 0;
   int paints_ = 0;
+  QElapsedTimer sincePaint_;
+  QTimer nextFrame_;
 };
 
 }  // namespace zuvek

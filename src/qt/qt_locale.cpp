@@ -36,7 +36,13 @@ QString QtLocale::TimePicture(const QLocale& locale) {
 }
 
 std::u16string QtLocale::TimeStamp(const std::tm& local) {
-  return ToU16(locale_.toString(QTime(local.tm_hour, local.tm_min), timePicture_));
+  // Every chat line asks; the answer changes once a minute.
+  const int minute = local.tm_hour * 60 + local.tm_min;
+  if (minute != stampMinute_) {
+    stamp_ = ToU16(locale_.toString(QTime(local.tm_hour, local.tm_min), timePicture_));
+    stampMinute_ = minute;
+  }
+  return stamp_;
 }
 
 std::u16string QtLocale::LongDate(const std::tm& local) {

@@ -24,6 +24,8 @@ class QtLocale final : public LocalePort {
   QLocale locale_;
   QString timePicture_;
   QCollator collator_;
+  int stampMinute_ = -1;  // UI thread only, as every caller of TimeStamp
+  std::u16string stamp_;
 };
 
 }  // namespace zuvek

@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QFontInfo>
 #include <QHash>
+#include <QStaticText>
 #include <memory>
 
 #include "qt/qt_text.h"
@@ -14,6 +15,34 @@ struct QtSurface::Metrics {
   QFontMetrics metrics;
   int height;
   int ascent;
+  // Chat text is the same few thousand words again and again; shaping each of them anew for
+  // every measure and every paint is most of what a flood costs.
+  QHash<QString, int> widths;
+
+  int Width(const QString& text) {
+    auto it = widths.constFind(text);
+    if (it != widths.constEnd()) return *it;
+    if (widths.size() >= kMaxCachedWidths) widths.clear();
+    const int width = metrics.horizontalAdvance(text);
+    widths.insert(text, width);
+    return width;
+  }
+  static constexpr qsizetype kMaxCachedWidths = 20000;
+
+  // The same for drawing: a word's glyphs laid out once, drawn many times.
+  QHash<QString, QStaticText> layouts;
+
+  const QStaticText& Layout(const QString& text) {
+    auto it = layouts.constFind(text);
+    if (it != layouts.constEnd()) return *it;
+    if (layouts.size() >= kMaxCachedLayouts) layouts.clear();
+    QStaticText layout(text);
+    layout.setTextFormat(Qt::PlainText);
+    layout.setPerformanceHint(QStaticText::AggressiveCaching);
+    layout.prepare(QTransform(), font);
+    return *layouts.insert(text, layout);
+  }
+  static constexpr qsizetype kMaxCachedLayouts = 4000;
 };
 
 namespace {
@@ -58,7 +87,7 @@ QtSurface::QtSurface(QPainter* painter, const FontDescription& font) : painter_(
   state_.font = font;
 }
 
-const QtSurface::Metrics& QtSurface::Current() {
+QtSurface::Metrics& QtSurface::Current() {
   if (!metrics_) {
     // Fonts and their metrics live for the whole run: a view selects the same few again and
     // again for every word it draws. The UI thread is the only user.
@@ -67,7 +96,7 @@ const QtSurface::Metrics& QtSurface::Current() {
     if (!entry) {
       QFont font = MakeFont(state_.font);
       QFontMetrics metrics(font);
-      entry.reset(new Metrics{font, metrics, metrics.height(), metrics.ascent()});
+      entry.reset(new Metrics{font, metrics, metrics.height(), metrics.ascent(), {}, {}});
     }
     metrics_ = entry.get();
   }
@@ -81,15 +110,15 @@ void QtSurface::SelectFont(const FontDescription& font) {
 }
 
 Size QtSurface::MeasureText(std::u16string_view text) {
-  const Metrics& m = Current();
-  return {m.metrics.horizontalAdvance(ToQString(text)), m.height};
+  Metrics& m = Current();
+  return {m.Width(ToQString(text)), m.height};
 }
 
 void QtSurface::DrawText(std::u16string_view text, const Rect& box, TextAlign align) {
   if (!painter_ || box.right <= box.left || box.bottom <= box.top) return;
-  const Metrics& m = Current();
+  Metrics& m = Current();
   const QString string = ToQString(text);
-  const int width = m.metrics.horizontalAdvance(string);
+  const int width = m.Width(string);
   int y = box.top;
   if (align == TextAlign::kCentre) y = box.top + (box.Height() - m.height) / 2;
   if (align == TextAlign::kBottom) y = box.bottom - m.height;
@@ -101,10 +130,22 @@ void QtSurface::DrawText(std::u16string_view text, const Rect& box, TextAlign al
     painter_->save();
     painter_->setClipRect(clip, Qt::IntersectClip);
   }
-  painter_->setFont(m.font);
-  painter_->setPen(ToQColor(state_.text));
-  painter_->drawText(QPoint(box.left, y + m.ascent), string);
-  if (clipped) painter_->restore();
+  if (painterFont_ != &m) {
+    painter_->setFont(m.font);
+    painterFont_ = &m;
+  }
+  if (painterPen_ != state_.text || !penSet_) {
+    painter_->setPen(ToQColor(state_.text));
+    painterPen_ = state_.text;
+    penSet_ = true;
+  }
+  painter_->drawStaticText(QPoint(box.left, y), m.Layout(string));
+  if (clipped) {
+    // The painter's font and pen come back as they were before the save.
+    painter_->restore();
+    painterFont_ = nullptr;
+    penSet_ = false;
+  }
 }
 
 void QtSurface::FillRect(const Rect& rect, Colour colour) {

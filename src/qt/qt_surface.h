@@ -49,12 +49,16 @@ class QtSurface final : public Surface {
     bool opaque = true;
   };
 
-  const Metrics& Current();
+  Metrics& Current();
 
   QPainter* painter_;
   State state_;
   std::vector<State> saved_;
-  const Metrics* metrics_ = nullptr;  // of state_.font; owned by the process-wide cache
+  Metrics* metrics_ = nullptr;  // of state_.font; owned by the process-wide cache
+  // What the painter has now, so that each word does not set them again.
+  const Metrics* painterFont_ = nullptr;
+  Colour painterPen_ = kBlack;
+  bool penSet_ = false;
 };
 
 }  // namespace zuvek

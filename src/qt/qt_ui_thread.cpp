@@ -26,8 +26,9 @@ constexpr auto kWorkerSpin = std::chrono::microseconds(100);
 // How long the UI thread looks for the next call before returning to the event loop; covers
 // the worker parsing its next line or reading the socket.
 constexpr auto kUiLinger = std::chrono::microseconds(30);
-// A drain round's share of the UI thread before paint and input events get a turn.
-constexpr auto kDrainBudget = std::chrono::milliseconds(8);
+// A drain round's share of the UI thread before paint and input events get a turn: about a
+// frame, so a flood is painted some 60 times a second and input is never held up for long.
+constexpr auto kDrainBudget = std::chrono::milliseconds(16);
 
 }  // namespace
 

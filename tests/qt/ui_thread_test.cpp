@@ -71,7 +71,17 @@ class UiThreadTest : public QObject {
     QTimer busy;
     connect(&busy, &QTimer::timeout, [&] { ++ticks; });
     busy.start(1);
-    QTRY_VERIFY_WITH_TIMEOUT(done.load() == kWorkers, 60000);
+    // A real event loop: QTest's waiting naps between its rounds, which would hide how soon a
+    // posted wake-up is served.
+    QEventLoop loop;
+    QTimer check;
+    connect(&check, &QTimer::timeout, &loop, [&] {
+      if (done.load() == kWorkers) loop.quit();
+    });
+    check.start(5);
+    QTimer::singleShot(60000, &loop, &QEventLoop::quit);
+    loop.exec();
+    QCOMPARE(done.load(), kWorkers);
     for (auto& worker : workers) worker.join();
     for (int w = 0; w < kWorkers; ++w) {
       QCOMPARE(static_cast<int>(seen[w].size()), kCalls);
