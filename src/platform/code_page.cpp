@@ -8,7 +8,7 @@
 #include <cerrno>
 #include <cstring>
 #include <mutex>
-#include <set>
+#include <map>
 #include <vector>
 
 namespace zuvek {
@@ -23,10 +23,10 @@ const iconv_t kNoConverter = reinterpret_cast<iconv_t>(-1);
 // every module loaded for the life of the process.
 void PinModule(const std::string& charset) {
   static std::mutex mutex;
-  static std::set<std::string> pinned;
+  static std::map<std::string, iconv_t>* pinned = new std::map<std::string, iconv_t>;
   std::lock_guard<std::mutex> guard(mutex);
-  if (!pinned.insert(charset).second) return;
-  iconv_open(kUtf16, charset.c_str());
+  if (pinned->count(charset)) return;
+  (*pinned)[charset] = iconv_open(kUtf16, charset.c_str());
 }
 
 // iconv descriptors carry conversion state and must not be shared between threads, so every
