@@ -11,8 +11,6 @@
 #include "qt/qt_ui_thread.h"
 #include "qt/single_instance.h"
 
-static void InitResources() { Q_INIT_RESOURCE(zuvek); }
-
 namespace zuvek {
 
 int RunApplication(int argc, char** argv) {
@@ -20,7 +18,6 @@ int RunApplication(int argc, char** argv) {
   QCoreApplication::setApplicationName(QStringLiteral("zuvek"));
   QCoreApplication::setApplicationVersion(QStringLiteral(ZUVEK_VERSION));
   QGuiApplication::setDesktopFileName(QStringLiteral("zuvek"));
-  InitResources();
 
   QCommandLineParser parser;
   parser.setApplicationDescription(QStringLiteral("Zuvek, an IRC client"));

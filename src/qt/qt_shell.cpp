@@ -14,6 +14,10 @@
 
 #include "qt/qt_text.h"
 
+// The built-in sound lives in the program's resources; a static library's resources must be
+// registered by hand.
+static void RegisterResources() { Q_INIT_RESOURCE(zuvek); }
+
 namespace zuvek {
 namespace {
 
@@ -29,6 +33,8 @@ const QString kDefaultAction = QStringLiteral("default");
 
 QtShell::QtShell(QWidget* window, std::function<void(unsigned)> dispatch, QObject* parent)
     : QObject(parent), window_(window), dispatch_(std::move(dispatch)) {
+  static const bool registered = (RegisterResources(), true);
+  (void)registered;
   QDBusConnection bus = QDBusConnection::sessionBus();
   if (bus.isConnected()) {
     busConnected_ = true;

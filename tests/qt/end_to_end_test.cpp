@@ -65,8 +65,23 @@ class EndToEndTest : public QObject {
     test::RawIrcClient bob;
     Serve([&] { return bob.Register(server_.port(), "bob"); });
     Serve([&] { return bob.Send("JOIN #t") && !bob.WaitForLine("JOIN").empty(); });
+    Serve([&] { return bob.Send("TOPIC #t :Zuvek test channel, be nice"); });
     Serve([&] { return bob.Send("PRIVMSG #t :hello from bob"); });
+    Serve([&] {
+      return bob.Send(
+          "PRIVMSG #t :\x01"
+          "ACTION waves at everyone\x01");
+    });
+    Serve([&] {
+      return bob.Send(
+          "PRIVMSG #t :colours: \x03"
+          "04red\x03, \x03"
+          "12blue\x03 and \x02"
+          "bold\x02");
+    });
     QTRY_VERIFY_WITH_TIMEOUT(ViewHas(app.Tabs(), u"#t", u"hello from bob"), 20000);
+    QTRY_VERIFY(ViewHas(app.Tabs(), u"#t", u"waves at everyone"));
+    QTRY_VERIFY(ViewHas(app.Tabs(), u"#t", u"bold"));
     // Our own line goes out and shows in the tab too.
     QTest::keyClicks(&app.Input(), QStringLiteral("hi bob"));
     QTest::keyClick(&app.Input(), Qt::Key_Return);
