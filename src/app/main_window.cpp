@@ -6,7 +6,7 @@
 #include "app/app_window_port.h"
 #include "app/dialogs_port.h"
 #include "app/menu_commands.h"
-#include "app/users_list_link.h"
+#include "dialogs/users_list.h"
 #include "net/traffic_totals.h"
 #include "platform/code_page.h"
 #include "platform/text_format.h"

@@ -5,7 +5,7 @@
 #include "app/app_window_port.h"
 #include "app/dialogs_port.h"
 #include "app/main_window.h"
-#include "app/users_list_link.h"
+#include "dialogs/users_list.h"
 #include "input/interpreter.h"
 #include "platform/paths.h"
 #include "platform/text_format.h"

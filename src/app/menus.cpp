@@ -5,78 +5,74 @@
 namespace zuvek {
 namespace {
 
-constexpr MenuItem Command(unsigned command, std::u16string_view text) {
-  return {MenuItemKind::kCommand, command, text, {}};
-}
-constexpr MenuItem Separator() { return {MenuItemKind::kSeparator, 0, {}, {}}; }
-constexpr MenuItem Popup(std::u16string_view text, std::span<const MenuItem> items) {
-  return {MenuItemKind::kPopup, 0, text, items};
-}
-
 constexpr std::array kTextCommands = {
-    Command(40015, u"/join"),  Command(40016, u"/me"),     Command(40017, u"/mode"),
-    Command(40027, u"/part"),  Command(40029, u"/notice"), Command(40060, u"/nick "),
-    Command(40062, u"/topic"), Command(40063, u"/query"),  Command(40065, u"/away"),
+    CommandItem(40015, u"/join"),  CommandItem(40016, u"/me"),     CommandItem(40017, u"/mode"),
+    CommandItem(40027, u"/part"),  CommandItem(40029, u"/notice"), CommandItem(40060, u"/nick "),
+    CommandItem(40062, u"/topic"), CommandItem(40063, u"/query"),  CommandItem(40065, u"/away"),
 };
 
 // Labelled "0" (newest) to "9" (oldest) until the history fills them.
 constexpr std::array kLastMessages = {
-    Command(40101, u"0"), Command(40102, u"1"), Command(40103, u"2"), Command(40104, u"3"),
-    Command(40110, u"4"), Command(40105, u"5"), Command(40111, u"6"), Command(40106, u"7"),
-    Command(40112, u"8"), Command(40107, u"9"),
+    CommandItem(40101, u"0"), CommandItem(40102, u"1"), CommandItem(40103, u"2"),
+    CommandItem(40104, u"3"), CommandItem(40110, u"4"), CommandItem(40105, u"5"),
+    CommandItem(40111, u"6"), CommandItem(40106, u"7"), CommandItem(40112, u"8"),
+    CommandItem(40107, u"9"),
 };
 
 constexpr std::array kSwitchToTab = {
-    Command(40011, u"Tab1"), Command(40018, u"Tab2"), Command(40012, u"Tab3"),
-    Command(40013, u"Tab4"), Command(40014, u"Tab5"),
+    CommandItem(40011, u"Tab1"), CommandItem(40018, u"Tab2"), CommandItem(40012, u"Tab3"),
+    CommandItem(40013, u"Tab4"), CommandItem(40014, u"Tab5"),
 };
 
 constexpr std::array kPasteFontCodes = {
-    Command(40137, u"&Colors..."), Separator(),
-    Command(40138, u"&Bold"),      Command(40139, u"&Underline"),
-    Command(40140, u"&Normal"),
+    CommandItem(40137, u"&Colors..."), SeparatorItem(),
+    CommandItem(40138, u"&Bold"),      CommandItem(40139, u"&Underline"),
+    CommandItem(40140, u"&Normal"),
 };
 
 constexpr std::array kCommandsItems = {
-    Command(40031, u"Users List..."),
-    Command(40067, u"Select Macros..."),
-    Command(40093, u"Add to Macros"),
-    Popup(u"Text Commands", kTextCommands),
-    Popup(u"Last Messages", kLastMessages),
-    Popup(u"Switch to Tab", kSwitchToTab),
-    Popup(u"Paste Font C&odes", kPasteFontCodes),
-    Separator(),
-    Command(40025, u"Close Current Tab"),
-    Command(40059, u"Clear Current Tab"),
+    CommandItem(40031, u"Users List..."),
+    CommandItem(40067, u"Select Macros..."),
+    CommandItem(40093, u"Add to Macros"),
+    PopupItem(u"Text Commands", kTextCommands),
+    PopupItem(u"Last Messages", kLastMessages),
+    PopupItem(u"Switch to Tab", kSwitchToTab),
+    PopupItem(u"Paste Font C&odes", kPasteFontCodes),
+    SeparatorItem(),
+    CommandItem(40025, u"Close Current Tab"),
+    CommandItem(40059, u"Clear Current Tab"),
 };
 
 constexpr std::array kServerItems = {
-    Command(40020, u"Connect"),
-    Command(40021, u"Disconnect"),
+    CommandItem(40020, u"Connect"),
+    CommandItem(40021, u"Disconnect"),
 };
 
 constexpr std::array kMenuItems = {
-    Command(40066, u"About..."),
-    Command(40114, u"Quick Help..."),
-    Command(40099, u"Traffic Counter..."),
-    Command(40019, u"Preferences..."),
-    Popup(u"Server", kServerItems),
-    Command(40064, u"Enable Auto Scroll"),
-    Separator(),
-    Command(40002, u"Quit"),
+    CommandItem(40066, u"About..."),
+    CommandItem(40114, u"Quick Help..."),
+    CommandItem(40099, u"Traffic Counter..."),
+    CommandItem(40019, u"Preferences..."),
+    PopupItem(u"Server", kServerItems),
+    CommandItem(40064, u"Enable Auto Scroll"),
+    SeparatorItem(),
+    CommandItem(40002, u"Quit"),
 };
 
 constexpr std::array kEditItems = {
-    Command(57643, u"&Undo"),       Separator(),
-    Command(57635, u"C&ut"),        Command(57634, u"&Copy"),
-    Command(57637, u"&Paste"),      Popup(u"Paste Font C&odes", kPasteFontCodes),
-    Command(40130, u"&Delete"),     Separator(),
-    Command(40131, u"Select &All"),
+    CommandItem(57643, u"&Undo"),       SeparatorItem(),
+    CommandItem(57635, u"C&ut"),        CommandItem(57634, u"&Copy"),
+    CommandItem(57637, u"&Paste"),      PopupItem(u"Paste Font C&odes", kPasteFontCodes),
+    CommandItem(40130, u"&Delete"),     SeparatorItem(),
+    CommandItem(40131, u"Select &All"),
 };
 
 constexpr std::array kTabItems = {
-    Command(40031, u"Users List..."),     Command(40161, u"Request Topic"),     Separator(),
-    Command(40025, u"Close Current Tab"), Command(40059, u"Clear Current Tab"),
+    CommandItem(40031, u"Users List..."),
+    CommandItem(40161, u"Request Topic"),
+    SeparatorItem(),
+    CommandItem(40025, u"Close Current Tab"),
+    CommandItem(40059, u"Clear Current Tab"),
 };
 
 constexpr std::array kMenuBar = {

@@ -19,6 +19,15 @@ struct MenuItem {
   std::span<const MenuItem> items;  // kPopup only
 };
 
+// Builders for the menu tables, here and in the dialogs' menus.
+constexpr MenuItem CommandItem(unsigned command, std::u16string_view text) {
+  return {MenuItemKind::kCommand, command, text, {}};
+}
+constexpr MenuItem SeparatorItem() { return {MenuItemKind::kSeparator, 0, {}, {}}; }
+constexpr MenuItem PopupItem(std::u16string_view text, std::span<const MenuItem> items) {
+  return {MenuItemKind::kPopup, 0, text, items};
+}
+
 // One top-level popup of a menu resource.
 struct MenuPopup {
   MenuId id;

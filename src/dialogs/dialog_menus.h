@@ -22,16 +22,6 @@ struct DialogMenuBar {
   MenuItem right;  // a popup
 };
 
-namespace dialog_menus_detail {
-constexpr MenuItem Command(unsigned command, std::u16string_view text) {
-  return {MenuItemKind::kCommand, command, text, {}};
-}
-constexpr MenuItem Separator() { return {MenuItemKind::kSeparator, 0, {}, {}}; }
-constexpr MenuItem Popup(std::u16string_view text, std::span<const MenuItem> items) {
-  return {MenuItemKind::kPopup, 0, text, items};
-}
-}  // namespace dialog_menus_detail
-
 // ---- Users list (menu 107) ----
 
 inline constexpr unsigned kCmdNickInfo = 40144;
@@ -48,33 +38,33 @@ inline constexpr unsigned kCmdNickVersion = 40156;
 inline constexpr unsigned kCmdUsersClose = 40143;
 
 inline constexpr std::array kNickControlItems = {
-    dialog_menus_detail::Command(kCmdNickOp, u"Op"),
-    dialog_menus_detail::Command(kCmdNickDeOp, u"DeOp"),
-    dialog_menus_detail::Separator(),
-    dialog_menus_detail::Command(kCmdNickVoice, u"Voice"),
-    dialog_menus_detail::Command(kCmdNickDeVoice, u"DeVoice"),
-    dialog_menus_detail::Separator(),
-    dialog_menus_detail::Command(kCmdNickKick, u"Kick"),
-    dialog_menus_detail::Command(kCmdNickBan, u"Ban"),
-    dialog_menus_detail::Command(kCmdNickKickBan, u"Kick/Ban"),
+    CommandItem(kCmdNickOp, u"Op"),
+    CommandItem(kCmdNickDeOp, u"DeOp"),
+    SeparatorItem(),
+    CommandItem(kCmdNickVoice, u"Voice"),
+    CommandItem(kCmdNickDeVoice, u"DeVoice"),
+    SeparatorItem(),
+    CommandItem(kCmdNickKick, u"Kick"),
+    CommandItem(kCmdNickBan, u"Ban"),
+    CommandItem(kCmdNickKickBan, u"Kick/Ban"),
 };
 
 // The users list's context menu, the popup "Menu" of resource 107.
 inline constexpr std::array kNickMenuItems = {
-    dialog_menus_detail::Popup(u"Control", kNickControlItems),
-    dialog_menus_detail::Separator(),
-    dialog_menus_detail::Command(kCmdNickInfo, u"Info"),
-    dialog_menus_detail::Command(kCmdNickWhois, u"WhoIs"),
-    dialog_menus_detail::Command(kCmdNickQuery, u"Query"),
-    dialog_menus_detail::Command(kCmdNickVersion, u"Version"),
-    dialog_menus_detail::Separator(),
-    dialog_menus_detail::Command(kCmdUsersClose, u"Close"),
+    PopupItem(u"Control", kNickControlItems),
+    SeparatorItem(),
+    CommandItem(kCmdNickInfo, u"Info"),
+    CommandItem(kCmdNickWhois, u"WhoIs"),
+    CommandItem(kCmdNickQuery, u"Query"),
+    CommandItem(kCmdNickVersion, u"Version"),
+    SeparatorItem(),
+    CommandItem(kCmdUsersClose, u"Close"),
 };
 
 // "Paste" puts the selected nickname into the input line; "Menu" is the context menu.
 inline constexpr DialogMenuBar kUsersListMenuBar = {
-    dialog_menus_detail::Command(kCmdDialogPaste, u"Paste"),
-    dialog_menus_detail::Popup(u"Menu", kNickMenuItems),
+    CommandItem(kCmdDialogPaste, u"Paste"),
+    PopupItem(u"Menu", kNickMenuItems),
 };
 
 // ---- Macros (menus 115 and 133) ----
@@ -84,25 +74,21 @@ inline constexpr unsigned kCmdMacroDelete = 40075;
 inline constexpr unsigned kCmdMacroAdd = 40082;
 
 inline constexpr std::array kMacrosMenuItems = {
-    dialog_menus_detail::Command(kCmdMacroAdd, u"Add"),
-    dialog_menus_detail::Separator(),
-    dialog_menus_detail::Command(kCmdMacroEdit, u"Edit"),
-    dialog_menus_detail::Command(kCmdMacroDelete, u"Delete"),
-    dialog_menus_detail::Command(kCmdDialogClose, u"Close"),
+    CommandItem(kCmdMacroAdd, u"Add"),      SeparatorItem(),
+    CommandItem(kCmdMacroEdit, u"Edit"),    CommandItem(kCmdMacroDelete, u"Delete"),
+    CommandItem(kCmdDialogClose, u"Close"),
 };
 
 inline constexpr DialogMenuBar kMacrosMenuBar = {
-    dialog_menus_detail::Command(kCmdDialogPaste, u"Paste"),
-    dialog_menus_detail::Popup(u"Menu", kMacrosMenuItems),
+    CommandItem(kCmdDialogPaste, u"Paste"),
+    PopupItem(u"Menu", kMacrosMenuItems),
 };
 
 // The list's context menu, the popup "Popup" of resource 133.
 inline constexpr std::array kMacrosPopupItems = {
-    dialog_menus_detail::Command(kCmdDialogPaste, u"Paste"),
-    dialog_menus_detail::Separator(),
-    dialog_menus_detail::Command(kCmdMacroAdd, u"Add"),
-    dialog_menus_detail::Command(kCmdMacroEdit, u"Edit"),
-    dialog_menus_detail::Command(kCmdMacroDelete, u"Delete"),
+    CommandItem(kCmdDialogPaste, u"Paste"),  SeparatorItem(),
+    CommandItem(kCmdMacroAdd, u"Add"),       CommandItem(kCmdMacroEdit, u"Edit"),
+    CommandItem(kCmdMacroDelete, u"Delete"),
 };
 
 // ---- Traffic counter (menu 143) ----
@@ -110,12 +96,12 @@ inline constexpr std::array kMacrosPopupItems = {
 inline constexpr unsigned kCmdResetCounters = 40157;
 
 inline constexpr std::array kTrafficMenuItems = {
-    dialog_menus_detail::Command(kCmdResetCounters, u"Reset Counters"),
+    CommandItem(kCmdResetCounters, u"Reset Counters"),
 };
 
 inline constexpr DialogMenuBar kTrafficMenuBar = {
-    dialog_menus_detail::Command(kDialogDone, u"Done"),
-    dialog_menus_detail::Popup(u"Menu", kTrafficMenuItems),
+    CommandItem(kDialogDone, u"Done"),
+    PopupItem(u"Menu", kTrafficMenuItems),
 };
 
 }  // namespace zuvek
