@@ -10,6 +10,7 @@
 #include "input/log_lines.h"
 #include "platform/text_format.h"
 #include "store/strings.h"
+#include "support/expected_lines.h"
 #include "view/markup.h"
 
 namespace zuvek {
@@ -17,27 +18,14 @@ namespace {
 
 using test::CommandTest;
 
-// Markup of the echo lines with the own nickname "Pat" at 14:05.
-std::u16string Message(std::u16string_view text) {
-  return u"<font color=\"blue\">Pat </font><font color=\"gray\">(14:05)</font>: " +
-         std::u16string(text);
-}
-std::u16string Action(std::u16string_view text) {
-  return u"<font color=\"blue\">Pat </font><font color=\"gray\">(14:05)</font>:"
-         u"<font color=\"orange\">" +
-         std::u16string(text) + u"</font>";
-}
+// Markup of the echo lines with the own nickname "Pat".
+std::u16string Message(std::u16string_view text) { return test::Message(u"Pat", text); }
+std::u16string Action(std::u16string_view text) { return test::Action(u"Pat", text); }
 std::u16string OutgoingNotice(std::u16string_view to, std::u16string_view text) {
-  return u"<font color=\"blue\">--> " + std::u16string(to) +
-         u" </font><font color=\"gray\">(14:05)</font>:<font color=\"maroon\"> " +
-         std::u16string(text) + u"</font>";
+  return test::Directed(true, to, text);
 }
-std::u16string Info(std::u16string_view text) {
-  return u"<font color=\"green\">" + std::u16string(text) + u"</font>";
-}
-std::u16string SystemNotice(std::u16string_view text) {
-  return u"<font color=\"red\">" + std::u16string(text) + u"</font>";
-}
+using test::Green;
+using test::Red;
 
 struct TypedLine {
   std::u16string typed;
@@ -74,9 +62,9 @@ const TypedLine kTypedLines[] = {
     {u"/awayXback", kChan, "AWAY :back\r\n", u"", u"", u"", "", false, false},
     {u"/awayX", kChan, "AWAY\r\n", u"", u"", u"", "", false, false},
     // Topic: a request without text, a change with it.
-    {u"/topic", kChan, "TOPIC #chan\r\n", kChan, Info(u"* Requesting channel topic"), kChan,
+    {u"/topic", kChan, "TOPIC #chan\r\n", kChan, Green(u"* Requesting channel topic"), kChan,
      "* Requesting channel topic", false, false},
-    {u"/topicx", kChan, "TOPIC #chan\r\n", kChan, Info(u"* Requesting channel topic"), kChan,
+    {u"/topicx", kChan, "TOPIC #chan\r\n", kChan, Green(u"* Requesting channel topic"), kChan,
      "* Requesting channel topic", false, false},
     {u"/topic", u"bob", "", u"", u"", u"", "", false, false},
     {u"/topic", kSys, "", u"", u"", u"", "", false, false},
@@ -114,13 +102,13 @@ const TypedLine kTypedLines[] = {
     // Query: a tab of its own, nothing sent.
     {u"/query #x", kChan, "", u"", u"", u"", "", true, true},
     {u"/query ", kChan, "", u"", u"", u"", "", true, true},
-    {u"/query carol", kChan, "", u"carol", Info(u"* Now talking with carol"), u"carol",
+    {u"/query carol", kChan, "", u"carol", Green(u"* Now talking with carol"), u"carol",
      "* Now talking with carol", false, false},
     // Version: the info line in the current tab, the log in the target's.
     {u"/ver bob", kChan, "PRIVMSG bob :\x01VERSION\x01\r\n", kChan,
-     Info(u"* Requesting version of bob"), u"bob", "* Requesting version of bob", false, false},
+     Green(u"* Requesting version of bob"), u"bob", "* Requesting version of bob", false, false},
     {u"/version bob", kSys, "PRIVMSG bob :\x01VERSION\x01\r\n", kSys,
-     Info(u"* Requesting version of bob"), u"bob", "* Requesting version of bob", false, false},
+     Green(u"* Requesting version of bob"), u"bob", "* Requesting version of bob", false, false},
     {u"/ver ", kChan, "", u"", u"", u"", "", true, true},
     {u"/version ", kChan, "", u"", u"", u"", "", true, true},
     {u"/whois bob", kChan, "WHOIS bob\r\n", u"", u"", u"", "", false, false},
@@ -202,7 +190,7 @@ TEST_F(CommandTest, WithTenTabsJoinAndQueryReportInSystemAndKeepTheInput) {
     EXPECT_EQ(C().input.Text(), refusal.typed);
     EXPECT_EQ(C().shell.beeps, 0);
     EXPECT_EQ(LastLineOf(u"System"),
-              SystemNotice(u"* Failed to join " + refusal.name + u", too many channels created"));
+              Red(u"* Failed to join " + refusal.name + u", too many channels created"));
     EXPECT_EQ(C().tabs.TabCount(), kMaxTabs);
   }
   EXPECT_FALSE(AnyLogFile());
@@ -215,8 +203,8 @@ TEST_F(CommandTest, QueryTwiceMakesOneTabWithTwoLines) {
   EXPECT_EQ(C().tabs.CurrentTabName(), u"bob");
   const auto& lines = C().tabs.Tab(1).view->Lines();
   ASSERT_EQ(lines.size(), 2u);
-  EXPECT_EQ(lines[0].text, Info(u"* Now talking with bob"));
-  EXPECT_EQ(lines[1].text, Info(u"* Now talking with Bob"));
+  EXPECT_EQ(lines[0].text, Green(u"* Now talking with bob"));
+  EXPECT_EQ(lines[1].text, Green(u"* Now talking with Bob"));
 }
 
 TEST_F(CommandTest, PartOfAnOpenConversationClosesItWithoutTheServer) {
@@ -368,7 +356,7 @@ TEST_F(CommandTest, RequestTopicOnlyForChannelTabs) {
   Open(u"#ab");
   RequestTopic(C());
   EXPECT_EQ(Wire(), "TOPIC #ab\r\n");
-  EXPECT_EQ(LastLineOf(u"#ab"), Info(u"* Requesting channel topic"));
+  EXPECT_EQ(LastLineOf(u"#ab"), Green(u"* Requesting channel topic"));
   EXPECT_EQ(LogOf(u"#ab"), Logged("* Requesting channel topic"));
 }
 

@@ -5,31 +5,11 @@
 #include "presentation/handlers.h"
 #include "presentation/line_case.h"
 #include "store/preferences.h"
+#include "support/expected_lines.h"
 #include "tabs/tab_list.h"
 
 namespace zuvek::test {
 namespace {
-
-std::u16string Message(std::u16string_view nick, std::u16string_view markup) {
-  return u"<font color=\"blue\">" + std::u16string(nick) +
-         u" </font><font color=\"gray\">(14:05)</font>: " + std::u16string(markup);
-}
-std::u16string Highlighted(std::u16string_view line) {
-  return u"<bgfont color=\"#77ffff\">" + std::u16string(line) + u"</bgfont>";
-}
-std::u16string Action(std::u16string_view nick, std::u16string_view markup) {
-  return u"<font color=\"blue\">" + std::u16string(nick) +
-         u" </font><font color=\"gray\">(14:05)</font>:<font color=\"orange\">" +
-         std::u16string(markup) + u"</font>";
-}
-std::u16string Green(std::u16string_view text) {
-  return u"<font color=\"green\">" + std::u16string(text) + u"</font>";
-}
-std::u16string Incoming(std::u16string_view nick, std::u16string_view text) {
-  return u"<font color=\"blue\"><-- " + std::u16string(nick) +
-         u" </font><font color=\"gray\">(14:05)</font>:<font color=\"maroon\"> " +
-         std::u16string(text) + u"</font>";
-}
 
 class MessageLines : public LineCaseTest {};
 
@@ -120,21 +100,21 @@ INSTANTIATE_TEST_SUITE_P(
                  {},
                  ":Ann!ann@host NOTICE Pat :hi <there>\r\n",
                  u"System",
-                 {Incoming(u"Ann", u"hi &lt;there&gt;")},
+                 {Directed(false, u"Ann", u"hi &lt;there&gt;")},
                  {}},
         LineCase{"NoticeCodesAreStripped",
                  {},
                  ":Ann NOTICE Pat :\x03"
                  "4red\x02 bold\r\n",
                  u"System",
-                 {Incoming(u"Ann", u"red bold")},
+                 {Directed(false, u"Ann", u"red bold")},
                  {}},
         LineCase{"NoticeToAChannelStaysInSystem", {u"#x"}, ":Ann NOTICE #x :hi\r\n", u"#x", {}, {}},
         LineCase{"NoticeWithoutPrefix",
                  {},
                  "NOTICE AUTH :*** Looking up your hostname\r\n",
                  u"System",
-                 {Incoming(u"", u"AUTH :*** Looking up your hostname")},
+                 {Directed(false, u"", u"AUTH :*** Looking up your hostname")},
                  {}},
         LineCase{"VersionAnswer",
                  {},

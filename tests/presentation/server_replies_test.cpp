@@ -6,18 +6,12 @@
 #include "presentation/event_intake.h"
 #include "presentation/line_case.h"
 #include "store/preferences.h"
+#include "support/expected_lines.h"
 #include "tabs/tab_bar.h"
 #include "tabs/tab_list.h"
 
 namespace zuvek::test {
 namespace {
-
-std::u16string Green(std::u16string_view text) {
-  return u"<font color=\"green\">" + std::u16string(text) + u"</font>";
-}
-std::u16string Red(std::u16string_view text) {
-  return u"<font color=\"red\">" + std::u16string(text) + u"</font>";
-}
 
 class ServerReplyLines : public LineCaseTest {};
 

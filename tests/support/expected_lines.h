@@ -1,0 +1,44 @@
+#pragma once
+// The markup lines the templates build, as tests expect them: the fake locale's time stamp
+// "14:05", the texts inserted as given (already escaped or converted by the caller).
+#include <string>
+#include <string_view>
+
+namespace zuvek::test {
+
+inline std::u16string Green(std::u16string_view text) {
+  return u"<font color=\"green\">" + std::u16string(text) + u"</font>";
+}
+
+inline std::u16string Red(std::u16string_view text) {
+  return u"<font color=\"red\">" + std::u16string(text) + u"</font>";
+}
+
+inline std::u16string Topic(std::u16string_view text) {
+  return u"<font color=\"blue\">(14:05)</font>: <font color=\"purple\">" + std::u16string(text) +
+         u"</font>";
+}
+
+inline std::u16string Message(std::u16string_view nick, std::u16string_view markup) {
+  return u"<font color=\"blue\">" + std::u16string(nick) +
+         u" </font><font color=\"gray\">(14:05)</font>: " + std::u16string(markup);
+}
+
+inline std::u16string Highlighted(std::u16string_view line) {
+  return u"<bgfont color=\"#77ffff\">" + std::u16string(line) + u"</bgfont>";
+}
+
+inline std::u16string Action(std::u16string_view nick, std::u16string_view markup) {
+  return u"<font color=\"blue\">" + std::u16string(nick) +
+         u" </font><font color=\"gray\">(14:05)</font>:<font color=\"orange\">" +
+         std::u16string(markup) + u"</font>";
+}
+
+// A notice: "-->" for the user's own, "<--" for a received one.
+inline std::u16string Directed(bool outgoing, std::u16string_view nick, std::u16string_view text) {
+  return u"<font color=\"blue\">" + std::u16string(outgoing ? u"-->" : u"<--") + u" " +
+         std::u16string(nick) + u" </font><font color=\"gray\">(14:05)</font>:<font " +
+         u"color=\"maroon\"> " + std::u16string(text) + u"</font>";
+}
+
+}  // namespace zuvek::test
