@@ -7,10 +7,8 @@
 #include "dialogs/preferences_sheet.h"
 #include "input/input_line.h"
 #include "input/interpreter.h"
-#include "input/log_lines.h"
 #include "platform/code_page.h"
 #include "platform/locale.h"
-#include "platform/text_format.h"
 #include "presentation/line_templates.h"
 #include "store/preferences.h"
 #include "store/strings.h"
@@ -19,27 +17,12 @@ namespace zuvek {
 namespace {
 
 constexpr unsigned kStrAvailableUsers = 3;
-constexpr unsigned kStrTooManyChannels = 40062;  // "* Failed to join %s, too many channels created"
-constexpr unsigned kStrNowTalkingWith = 40067;   // "* Now talking with %s"
 
 constexpr std::string_view kCtcpVersion = "\x01VERSION\x01";
 
 bool IsNickAction(unsigned command) {
   return (command >= kCmdNickInfo && command <= kCmdNickQuery) ||
          (command >= kCmdNickOp && command <= kCmdNickVersion);
-}
-
-void OpenQuery(TabList& tabs, std::u16string_view nick) {
-  if (tabs.TabCount() >= kMaxTabs) {
-    tabs.AppendToTab(kSystemTabName,
-                     FormatSystemNoticeLine(FormatText(LoadString(kStrTooManyChannels), nick)));
-    return;
-  }
-  tabs.CreateTab(nick);  // a tab of that name stays as it is and becomes current
-  tabs.SelectTabByName(nick);
-  const std::u16string text = FormatText(LoadString(kStrNowTalkingWith), nick);
-  tabs.AppendToTab(nick, FormatInfoLine(text));
-  LogToTab(nick, FormatLogTextLine(text));
 }
 
 }  // namespace
@@ -123,7 +106,7 @@ void OnNickAction(MainWindow& window, unsigned command, std::u16string_view nick
           codePage, [&](std::string_view who) { session.SendWhois(who); }, nick);
       break;
     case kCmdNickQuery:
-      OpenQuery(window.tabs, nick);
+      OpenQueryTab(window.tabs, nick);
       break;
     case kCmdNickVersion:
       window.tabs.AppendToTab(channel, FormatInfoLine(VersionRequestText(nick)));

@@ -136,11 +136,6 @@ class Interpretation {
     return !name.empty() && name[0] == u'#' ? std::u16string(name) : u"#" + std::u16string(name);
   }
 
-  void TooManyTabs(std::u16string_view name) {
-    tabs_.AppendToTab(kSystemTabName,
-                      FormatSystemNoticeLine(FormatText(LoadString(kStrTooManyChannels), name)));
-  }
-
   Outcome Join(std::u16string_view argument, bool shortForm);
   Outcome Me(std::u16string_view argument);
   Outcome MessageOrNotice(std::u16string_view argument, bool notice);
@@ -215,7 +210,7 @@ Outcome Interpretation::Join(std::u16string_view argument, bool shortForm) {
   // Any other channel prefix gets "#" in front as well.
   const std::u16string channel = WithChannelPrefix(argument);
   if (tabs_.TabCount() >= kMaxTabs) {
-    TooManyTabs(channel);
+    ReportTabsFull(tabs_, channel);
     return Outcome::kKeepInput;
   }
   // The tab comes when the server reports the join.
@@ -285,16 +280,7 @@ Outcome Interpretation::Part(std::u16string_view argument) {
 
 Outcome Interpretation::Query(std::u16string_view argument) {
   if (argument.empty() || argument[0] == u'#') return Outcome::kBeep;
-  if (tabs_.TabCount() >= kMaxTabs) {
-    TooManyTabs(argument);
-    return Outcome::kKeepInput;
-  }
-  tabs_.CreateTab(argument);  // an existing tab stays as it is
-  tabs_.SelectTabByName(argument);
-  const std::u16string text = FormatText(LoadString(kStrNowTalkingWith), argument);
-  tabs_.AppendToTab(argument, FormatInfoLine(text));
-  LogToTab(argument, FormatLogTextLine(text));
-  return Outcome::kEmptyInput;
+  return OpenQueryTab(tabs_, argument) ? Outcome::kEmptyInput : Outcome::kKeepInput;
 }
 
 Outcome Interpretation::TopicText(std::u16string_view argument) {
@@ -393,6 +379,24 @@ void RequestTopic(CommandContext& context) {
 
 std::u16string VersionRequestText(std::u16string_view nick) {
   return FormatText(LoadString(kStrRequestingVersion), nick);
+}
+
+void ReportTabsFull(TabList& tabs, std::u16string_view name) {
+  tabs.AppendToTab(kSystemTabName,
+                   FormatSystemNoticeLine(FormatText(LoadString(kStrTooManyChannels), name)));
+}
+
+bool OpenQueryTab(TabList& tabs, std::u16string_view nick) {
+  if (tabs.TabCount() >= kMaxTabs) {
+    ReportTabsFull(tabs, nick);
+    return false;
+  }
+  tabs.CreateTab(nick);  // an existing tab stays as it is
+  tabs.SelectTabByName(nick);
+  const std::u16string text = FormatText(LoadString(kStrNowTalkingWith), nick);
+  tabs.AppendToTab(nick, FormatInfoLine(text));
+  LogToTab(nick, FormatLogTextLine(text));
+  return true;
 }
 
 }  // namespace zuvek

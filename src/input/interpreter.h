@@ -10,6 +10,8 @@
 
 namespace zuvek {
 
+class TabList;
+
 // A line holds at most this many UTF-16 units, its terminator included; longer lines (only
 // the after-connect list can give them) are cut to kLineBufferUnits - 1.
 inline constexpr size_t kLineBufferUnits = 512;
@@ -40,5 +42,14 @@ void RequestTopic(CommandContext& context);
 // The info line of a version request for `nick` ("* Requesting version of %s"), shown in the
 // current tab and logged to the nick's tab; the users list's "Version" writes the same.
 std::u16string VersionRequestText(std::u16string_view nick);
+
+// The refusal when all tabs are in use: "* Failed to join %s, too many channels created" in
+// red in "System".
+void ReportTabsFull(TabList& tabs, std::u16string_view name);
+
+// Opens the conversation with `nick` (an existing tab is kept), makes it current and writes
+// "* Now talking with %s" into it and its log. With all tabs in use it reports that instead
+// and returns false. The query command and the users list's "Query" share it.
+bool OpenQueryTab(TabList& tabs, std::u16string_view nick);
 
 }  // namespace zuvek

@@ -1,6 +1,7 @@
 // Joins, parts, quits, kicks, nickname and mode changes, topics: one line each in the tab of
 // the channel concerned. Who is in which channel is the session's table, kept by the reader.
 #include "app/main_window.h"
+#include "input/interpreter.h"
 #include "input/log_lines.h"
 #include "platform/text_format.h"
 #include "presentation/event_intake.h"
@@ -20,7 +21,6 @@ constexpr unsigned kStrHasJoined = 40049;
 constexpr unsigned kStrNowTalkingIn = 40050;
 constexpr unsigned kStrHasLeft = 40051;
 constexpr unsigned kStrHasKicked = 40061;
-constexpr unsigned kStrTooManyChannels = 40062;
 constexpr unsigned kStrChangedName = 40063;
 constexpr unsigned kStrSetsTopic = 40064;
 constexpr unsigned kStrCurrentTopic = 40066;
@@ -66,8 +66,7 @@ void OnJoin(MainWindow& window, IrcEvent& event) {
   }
   // No tab left for it: leave the channel again at once.
   window.Session().SendPart(EncodeForServer(channel));
-  ShowLine(window, kSystemTabName,
-           FormatSystemNoticeLine(FormatText(LoadString(kStrTooManyChannels), channel)));
+  ReportTabsFull(tabs, channel);
 }
 
 void OnPart(MainWindow& window, IrcEvent& event) {
