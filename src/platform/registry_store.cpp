@@ -8,6 +8,7 @@
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <ctime>
 #include <map>
 #include <mutex>
@@ -145,16 +146,24 @@ std::optional<RegistryValue> ValueFromJson(const Json& entry) {
   return std::nullopt;
 }
 
-enum class ReadOutcome { kRead, kMissing, kDamaged };
+// kUnavailable: the process is out of descriptors or memory; the file itself may be fine.
+enum class ReadOutcome { kRead, kMissing, kDamaged, kUnavailable };
 
-// Fills `values` from the file; on kDamaged, `reason` says why, without quoting the content
-// (it may hold secrets).
+// Fills `values` from the file; on kDamaged and kUnavailable, `reason` says why, without
+// quoting the content (it may hold secrets).
 ReadOutcome ReadKeyFile(const std::string& path,
                         std::map<std::string, RegistryValue, std::less<>>& values,
                         const char*& reason) {
-  int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  int fd;
+  do {
+    fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  } while (fd < 0 && errno == EINTR);
   if (fd < 0) {
     if (errno == ENOENT) return ReadOutcome::kMissing;
+    if (errno == EMFILE || errno == ENFILE || errno == ENOMEM) {
+      reason = std::strerror(errno);
+      return ReadOutcome::kUnavailable;
+    }
     reason = "cannot be read";
     return ReadOutcome::kDamaged;
   }
@@ -424,7 +433,15 @@ RegistryKey OpenRegistryKey(const std::string& folder, std::string_view keyPath)
   state->folder = canonicalFolder;
   state->keyPath = std::string(keyPath);
   const char* reason = "";
-  if (ReadKeyFile(path, state->values, reason) == ReadOutcome::kDamaged) {
+  const ReadOutcome outcome = ReadKeyFile(path, state->values, reason);
+  if (outcome == ReadOutcome::kUnavailable) {
+    // Moving the file aside now would throw away good settings; a closed key reads the
+    // defaults and writes nothing over them.
+    std::fprintf(stderr, "zuvek: settings file %s cannot be opened now (%s)\n", path.c_str(),
+                 reason);
+    return {};
+  }
+  if (outcome == ReadOutcome::kDamaged) {
     std::string aside = MoveAside(path);
     if (aside.empty()) {
       std::fprintf(stderr, "zuvek: settings file %s is damaged (%s) and cannot be moved aside\n",

@@ -1,6 +1,7 @@
 #include "platform/registry_store.h"
 
 #include <dirent.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -216,6 +217,35 @@ TEST_F(RegistryStoreTest, UnreadableFileIsMovedAside) {
   key.Set("Nick", std::u16string(u"pat"));
   EXPECT_TRUE(key.Close());
   EXPECT_EQ(CountWithInfix(home.ConfigFolder(), ".corrupt-"), 1);
+}
+
+// A process out of descriptors cannot open the file, but the file is fine: it must stay where
+// it is, and nothing may be written over it until it can be read again.
+TEST_F(RegistryStoreTest, NoDescriptorLeftKeepsTheFileInPlace) {
+  {
+    RegistryKey key = OpenUserRegistryKey(kKey);
+    key.Set("Nick", std::u16string(u"pat"));
+  }
+  testing::internal::CaptureStderr();
+  rlimit saved{};
+  ASSERT_EQ(getrlimit(RLIMIT_NOFILE, &saved), 0);
+  // Every descriptor below the lowest free one is taken, so a limit there leaves none.
+  const int lowestFree = dup(0);
+  ASSERT_GE(lowestFree, 0);
+  close(lowestFree);
+  rlimit none = saved;
+  none.rlim_cur = static_cast<rlim_t>(lowestFree);
+  ASSERT_EQ(setrlimit(RLIMIT_NOFILE, &none), 0);
+  RegistryKey starved = OpenUserRegistryKey(kKey);
+  const bool wrote = starved.Set("Nick", std::u16string(u"default"));
+  starved.Close();
+  ASSERT_EQ(setrlimit(RLIMIT_NOFILE, &saved), 0);
+  const std::string said = testing::internal::GetCapturedStderr();
+
+  EXPECT_FALSE(wrote);
+  EXPECT_NE(said.find("cannot be opened now"), std::string::npos) << said;
+  EXPECT_EQ(CountWithInfix(home.ConfigFolder(), ".corrupt-"), 0);
+  EXPECT_EQ(OpenUserRegistryKey(kKey).Get("Nick"), RegistryValue(std::u16string(u"pat")));
 }
 
 // A crash after the temporary file was written but before it was renamed leaves that file
