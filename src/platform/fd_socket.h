@@ -1,5 +1,6 @@
 #pragma once
-// A StreamSocket over a plain POSIX descriptor (a TCP socket or one end of a socketpair).
+// A StreamSocket over a plain POSIX descriptor (a TCP socket or one end of a socketpair). It
+// owns the descriptor; TlsSocket builds on it for the parts that do not depend on TLS.
 #include <atomic>
 
 #include "platform/stream_socket.h"
@@ -20,6 +21,9 @@ class FdSocket : public StreamSocket {
   void Close() override;
   int NativeHandle() const override;
   bool SetBlocking(bool blocking) override;
+
+ protected:
+  bool IsClosed() const { return closed_.load(); }
 
  private:
   const int fd_;

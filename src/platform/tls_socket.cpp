@@ -1,13 +1,11 @@
 #include "platform/tls_socket.h"
 
 #include <arpa/inet.h>
-#include <fcntl.h>
 #include <openssl/bio.h>
 #include <openssl/err.h>
 #include <openssl/ssl.h>
 #include <openssl/x509v3.h>
 #include <sys/socket.h>
-#include <unistd.h>
 
 #include <cerrno>
 #include <cstdint>
@@ -102,7 +100,7 @@ std::string OpenSslErrors() {
 
 }  // namespace
 
-TlsSocket::TlsSocket(int fd, TlsOptions options) : fd_(fd), options_(std::move(options)) {
+TlsSocket::TlsSocket(int fd, TlsOptions options) : FdSocket(fd), options_(std::move(options)) {
   context_ = SSL_CTX_new(TLS_client_method());
   if (context_ == nullptr) {
     failure_ = "cannot create a TLS context: " + OpenSslErrors();
@@ -126,7 +124,7 @@ TlsSocket::TlsSocket(int fd, TlsOptions options) : fd_(fd), options_(std::move(o
     failure_ = "cannot create a TLS connection: " + OpenSslErrors();
     return;
   }
-  BIO_set_data(bio, reinterpret_cast<void*>(static_cast<intptr_t>(fd_)));
+  BIO_set_data(bio, reinterpret_cast<void*>(static_cast<intptr_t>(fd)));
   BIO_set_init(bio, 1);
   SSL_set_bio(ssl_, bio, bio);
 }
@@ -134,13 +132,12 @@ TlsSocket::TlsSocket(int fd, TlsOptions options) : fd_(fd), options_(std::move(o
 TlsSocket::~TlsSocket() {
   SSL_free(ssl_);
   SSL_CTX_free(context_);
-  if (fd_ >= 0) ::close(fd_);
 }
 
 IoResult TlsSocket::Handshake(const std::string& host) {
   std::lock_guard guard(mutex_);
-  if (closed_.load()) return {IoStatus::Closed, 0, 0};
-  if (ssl_ == nullptr || fd_ < 0) return {IoStatus::Error, 0, 0};
+  if (IsClosed()) return {IoStatus::Closed, 0, 0};
+  if (ssl_ == nullptr || NativeHandle() < 0) return {IoStatus::Error, 0, 0};
   if (handshakeDone_) return {IoStatus::Done, 0, 0};
   if (!named_) {
     // First call: name the server and what its certificate must say.
@@ -177,7 +174,7 @@ IoResult TlsSocket::Handshake(const std::string& host) {
   const int error = SSL_get_error(ssl_, ret);
   if (error == SSL_ERROR_WANT_READ) return {IoStatus::WantRead, 0, 0};
   if (error == SSL_ERROR_WANT_WRITE) return {IoStatus::WantWrite, 0, 0};
-  if (closed_.load()) return {IoStatus::Closed, 0, 0};
+  if (IsClosed()) return {IoStatus::Closed, 0, 0};
   const long verified = SSL_get_verify_result(ssl_);
   if (verified != X509_V_OK) {
     failure_ = std::string("certificate refused: ") + X509_verify_cert_error_string(verified);
@@ -210,17 +207,17 @@ IoResult TlsSocket::MapResult(int ret, size_t bytes) {
     case SSL_ERROR_ZERO_RETURN:
       return {IoStatus::Closed, 0, 0};
     case SSL_ERROR_SYSCALL:
-      if (closed_.load()) return {IoStatus::Closed, 0, savedErrno};
+      if (IsClosed()) return {IoStatus::Closed, 0, savedErrno};
       return {IoStatus::Error, 0, savedErrno};
     default:
-      if (closed_.load()) return {IoStatus::Closed, 0, 0};
+      if (IsClosed()) return {IoStatus::Closed, 0, 0};
       return {IoStatus::Error, 0, 0};
   }
 }
 
 IoResult TlsSocket::Send(const char* data, size_t size) {
   std::lock_guard guard(mutex_);
-  if (closed_.load()) return {IoStatus::Closed, 0, 0};
+  if (IsClosed()) return {IoStatus::Closed, 0, 0};
   if (!handshakeDone_) return {IoStatus::Error, 0, ENOTCONN};
   if (size == 0) return {IoStatus::Done, 0, 0};
   ERR_clear_error();
@@ -231,28 +228,13 @@ IoResult TlsSocket::Send(const char* data, size_t size) {
 
 IoResult TlsSocket::Receive(char* buffer, size_t size) {
   std::lock_guard guard(mutex_);
-  if (closed_.load()) return {IoStatus::Closed, 0, 0};
+  if (IsClosed()) return {IoStatus::Closed, 0, 0};
   if (!handshakeDone_) return {IoStatus::Error, 0, ENOTCONN};
   if (size == 0) return {IoStatus::Done, 0, 0};
   ERR_clear_error();
   size_t read = 0;
   const int ret = SSL_read_ex(ssl_, buffer, size, &read);
   return MapResult(ret, read);
-}
-
-void TlsSocket::Close() {
-  if (fd_ < 0 || closed_.exchange(true)) return;
-  ::shutdown(fd_, SHUT_RDWR);
-}
-
-int TlsSocket::NativeHandle() const { return fd_; }
-
-bool TlsSocket::SetBlocking(bool blocking) {
-  if (fd_ < 0) return false;
-  int flags = ::fcntl(fd_, F_GETFL);
-  if (flags < 0) return false;
-  flags = blocking ? (flags & ~O_NONBLOCK) : (flags | O_NONBLOCK);
-  return ::fcntl(fd_, F_SETFL, flags) == 0;
 }
 
 }  // namespace zuvek

@@ -10,11 +10,10 @@
 // and driven by poll() on NativeHandle(). OpenSSL's SSL object is not safe for use from two
 // threads, so Send, Receive and Handshake serialise on a mutex of their own; Close does not
 // take it, so it can end a blocked handshake or read from another thread at once.
-#include <atomic>
 #include <mutex>
 #include <string>
 
-#include "platform/stream_socket.h"
+#include "platform/fd_socket.h"
 
 typedef struct ssl_st SSL;
 typedef struct ssl_ctx_st SSL_CTX;
@@ -26,7 +25,7 @@ struct TlsOptions {
   std::string caFile;
 };
 
-class TlsSocket : public StreamSocket {
+class TlsSocket : public FdSocket {
  public:
   // Takes ownership of `fd`, a connected TCP socket; it is closed when the object is destroyed.
   explicit TlsSocket(int fd, TlsOptions options = {});
@@ -46,21 +45,17 @@ class TlsSocket : public StreamSocket {
 
   IoResult Send(const char* data, size_t size) override;
   IoResult Receive(char* buffer, size_t size) override;
-  // Shuts the TCP stream down (no close_notify); wakes a thread blocked in the other calls.
-  void Close() override;
-  int NativeHandle() const override;
-  bool SetBlocking(bool blocking) override;
+  // Close() shuts the TCP stream down (no close_notify), which wakes a thread blocked in the
+  // other calls; the descriptor is closed with the object.
 
  private:
   IoResult MapResult(int ret, size_t bytes);
 
-  const int fd_;
   TlsOptions options_;
   SSL_CTX* context_ = nullptr;
   SSL* ssl_ = nullptr;
   mutable std::mutex mutex_;  // guards ssl_ use and failure_
   std::string failure_;
-  std::atomic<bool> closed_{false};
   bool named_ = false;  // SNI and the expected name are set
   bool handshakeDone_ = false;
 };
