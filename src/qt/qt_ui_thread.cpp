@@ -20,12 +20,16 @@ using Clock = std::chrono::steady_clock;
 
 const QEvent::Type kWakeEvent = static_cast<QEvent::Type>(QEvent::registerEventType());
 
-// How long a worker waits actively for its call to finish before sleeping; covers a typical
-// event handler, so a flood never puts the worker to sleep.
-constexpr auto kWorkerSpin = std::chrono::microseconds(100);
-// How long the UI thread looks for the next call before returning to the event loop; covers
-// the worker parsing its next line or reading the socket.
-constexpr auto kUiLinger = std::chrono::microseconds(30);
+// How long a worker waits actively for its call to finish before sleeping: longer than a
+// typical handler plus the UI thread's wake-up from the event loop.
+constexpr auto kWorkerSpin = std::chrono::microseconds(300);
+// How long the UI thread looks for the next call before returning to the event loop: longer
+// than the worker takes to parse its next line, read the socket, or wake from a sleep. Both
+// windows must outlast the other side's wake-up, or a flood settles into paying two wake-ups
+// per event.
+constexpr auto kUiLinger = std::chrono::microseconds(200);
+// Neither side yields while it spins: under a loaded scheduler a yield can hand the processor
+// to a busy process for a whole time slice, milliseconds in which the other side waits.
 // A drain round's share of the UI thread before paint and input events get a turn: about a
 // frame, so a flood is painted some 60 times a second and input is never held up for long.
 constexpr auto kDrainBudget = std::chrono::milliseconds(16);
@@ -69,11 +73,13 @@ bool QtUiThread::RunAndWait(const std::function<void()>& call) {
   }
   if (post) PostWake();
 
-  const auto spinUntil = Clock::now() + kWorkerSpin;
+  const auto spinStart = Clock::now();
   int state = pending->state.load(std::memory_order_acquire);
   for (int i = 0; state == kQueued; ++i) {
     ZUVEK_CPU_RELAX();
-    if ((i & 63) == 63 && Clock::now() >= spinUntil) break;
+    if ((i & 63) == 63) {
+      if (Clock::now() - spinStart >= kWorkerSpin) break;
+    }
     state = pending->state.load(std::memory_order_acquire);
   }
   while (state == kQueued) {
@@ -101,9 +107,12 @@ void QtUiThread::Drain(Clock::duration budget) {
     auto pending = Pop();
     if (!pending) {
       // Linger: the worker is likely about to queue its next event.
-      const auto lingerUntil = Clock::now() + kUiLinger;
-      while (queued_.load(std::memory_order_acquire) == 0 && Clock::now() < lingerUntil) {
+      const auto lingerStart = Clock::now();
+      for (int i = 0; queued_.load(std::memory_order_acquire) == 0; ++i) {
         ZUVEK_CPU_RELAX();
+        if ((i & 63) == 63) {
+          if (Clock::now() - lingerStart >= kUiLinger) break;
+        }
       }
       std::lock_guard guard(mutex_);
       if (queue_.empty()) {
