@@ -3,7 +3,6 @@
 #include <arpa/inet.h>
 #include <gtest/gtest.h>
 #include <netinet/in.h>
-#include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -12,42 +11,19 @@
 #include <optional>
 
 #include "integration/network_harness.h"
+#include "support/loopback_socket.h"
 #include "support/ngircd_server.h"
 #include "support/raw_irc_client.h"
 
 namespace zuvek::test {
 namespace {
 
-// One ident query; nothing if nobody listens on the port.
-std::optional<std::string> IdentQuery(uint16_t port, const std::string& query) {
-  const int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-  sockaddr_in address{};
-  address.sin_family = AF_INET;
-  address.sin_port = htons(port);
-  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  if (connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
-    close(fd);
-    return std::nullopt;
-  }
-  send(fd, query.data(), query.size(), MSG_NOSIGNAL);
-  std::string reply;
-  char buffer[256];
-  pollfd waiting{fd, POLLIN, 0};
-  while (poll(&waiting, 1, static_cast<int>(kWaitTimeout.count())) > 0) {
-    const ssize_t got = recv(fd, buffer, sizeof buffer, 0);
-    if (got <= 0) break;
-    reply.append(buffer, static_cast<size_t>(got));
-  }
-  close(fd);
-  return reply;
-}
-
 // Queries while the test's thread goes on handling the responder's events; retries while
 // the responder is not listening yet.
 std::optional<std::string> AnswerTo(NetworkHarness& harness, uint16_t port) {
   std::optional<std::string> reply;
   harness.events.PumpUntil([&] {
-    auto pending = std::async(std::launch::async, [&] { return IdentQuery(port, "1, 2\r\n"); });
+    auto pending = std::async(std::launch::async, [&] { return QueryLoopback(port, "1, 2\r\n"); });
     harness.events.PumpUntil(
         [&] { return pending.wait_for(std::chrono::seconds(0)) == std::future_status::ready; });
     reply = pending.get();
@@ -59,7 +35,8 @@ std::optional<std::string> AnswerTo(NetworkHarness& harness, uint16_t port) {
 TEST(IdentWithNetworkThread, EachAttemptStartsAFreshResponderOrStopsIt) {
   NetworkHarness harness;
   const uint16_t identPort = FreeLoopbackPort();
-  harness.UseServer(u"127.0.0.1", FreeLoopbackPort());  // nothing listens: every attempt fails
+  const RefusingPort nobody;
+  harness.UseServer(u"127.0.0.1", nobody.port());  // every attempt fails
   harness.prefs.SetIdentEnabled(1);
   harness.prefs.SetIdentPort(identPort);
   harness.prefs.SetIdentUserId(u"first");

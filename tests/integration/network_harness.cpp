@@ -11,23 +11,15 @@
 #include <stdexcept>
 
 #include "store/vo_registry.h"
+#include "support/loopback_socket.h"
 #include "support/test_pki.h"
 
 namespace zuvek::test {
 namespace {
 
 int LoopbackListener(int backlog, uint16_t& port) {
-  const int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-  sockaddr_in address{};
-  address.sin_family = AF_INET;
-  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  socklen_t length = sizeof address;
-  if (fd < 0 || bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
-      listen(fd, backlog) != 0 ||
-      getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length) != 0) {
-    throw std::runtime_error("cannot listen on loopback");
-  }
-  port = ntohs(address.sin_port);
+  const int fd = ListenOnLoopback(backlog, port);
+  if (fd < 0) throw std::runtime_error("cannot listen on loopback");
   return fd;
 }
 

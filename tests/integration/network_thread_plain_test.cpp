@@ -10,6 +10,7 @@
 
 #include "integration/network_harness.h"
 #include "net/traffic_counters.h"
+#include "support/loopback_socket.h"
 #include "support/ngircd_server.h"
 #include "support/raw_irc_client.h"
 
@@ -37,6 +38,14 @@ class PlainConnection : public ::testing::Test {
     for (int32_t type : harness.events.Types()) types += EventTypeName(type) + " ";
     return "events: " + types + "\nlast failure: " + harness.context.LastFailure() +
            (server ? "\nngircd log:\n" + server->Log() : "");
+  }
+
+  // Asks through bob until the server no longer lists the client: it saw the connection end.
+  static bool ServerSawTheClientGo(RawIrcClient& bob) {
+    return WaitUntil([&] {
+      bob.Send("ISON zuvek");
+      return bob.WaitForLine(" 303 ") == ":irc.zuvek.test 303 bob :";
+    });
   }
 
   std::unique_ptr<NgircdServer> server;  // declared first: the thread ends before the server
@@ -173,10 +182,7 @@ TEST_F(PlainConnection, CloseFromTheUserInterfaceEndsTheReceiveLoop) {
   EXPECT_EQ(bob.WaitForLine(" 303 "), ":irc.zuvek.test 303 bob :zuvek");
   ASSERT_TRUE(harness.Disconnect()) << Diagnostics();
   EXPECT_FALSE(harness.session.IsConnected());
-  EXPECT_TRUE(WaitUntil([&] {
-    bob.Send("ISON zuvek");
-    return bob.WaitForLine(" 303 ") == ":irc.zuvek.test 303 bob :";
-  })) << "the server saw the connection end";
+  EXPECT_TRUE(ServerSawTheClientGo(bob));
 
   harness.Connect();
   ASSERT_TRUE(harness.events.WaitForCount(EvWelcome, 2)) << Diagnostics();
@@ -212,9 +218,8 @@ TEST_F(PlainConnection, ServerThatGoesAwayGivesConnectionLostAndTotalsAreSaved) 
 }
 
 TEST_F(PlainConnection, FiveFailedAttemptsGiveFiveStatusesAndFiveLosses) {
-  const uint16_t nobody = FreeLoopbackPort();
-  ASSERT_FALSE(PortAcceptsConnections(nobody));
-  harness.UseServer(u"127.0.0.1", nobody);
+  const RefusingPort nobody;
+  harness.UseServer(u"127.0.0.1", nobody.port());
   harness.StartThread();
   for (uint32_t attempt = 1; attempt <= 5; ++attempt) {
     // A mark in the totals shows that each attempt saved them.
@@ -266,10 +271,7 @@ TEST_F(PlainConnection, ShutdownWhileTheThreadWaitsOnADeliveryEndsIt) {
   harness.Shutdown();  // the window is gone: the delivery fails at once and the thread ends
   EXPECT_EQ(harness.context.state.load(), NetworkState::kEnded);
   EXPECT_FALSE(harness.session.IsConnected());
-  EXPECT_TRUE(WaitUntil([&] {
-    bob.Send("ISON zuvek");
-    return bob.WaitForLine(" 303 ") == ":irc.zuvek.test 303 bob :";
-  })) << "the server saw the connection end";
+  EXPECT_TRUE(ServerSawTheClientGo(bob));
 }
 
 // True while a connection from this machine to `port` waits for its SYN to be answered.

@@ -1,10 +1,7 @@
 // The ident responder over real loopback sockets, queried the way an IRC server does.
 #include "net/ident_server.h"
 
-#include <arpa/inet.h>
 #include <gtest/gtest.h>
-#include <netinet/in.h>
-#include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -16,52 +13,19 @@
 
 #include "platform/ui_thread.h"
 #include "support/event_recorder.h"
+#include "support/loopback_socket.h"
 #include "support/ngircd_server.h"
 #include "support/wait_until.h"
 
 namespace zuvek {
 namespace {
 
+using test::ConnectToLoopback;
 using test::EventRecorder;
+using test::QueryLoopback;
+using test::ReadUntilClosed;
 using test::RecordedEvent;
 using test::WaitUntil;
-
-int ConnectTo(uint16_t port) {
-  const int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-  sockaddr_in address{};
-  address.sin_family = AF_INET;
-  address.sin_port = htons(port);
-  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  if (connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
-    close(fd);
-    return -1;
-  }
-  return fd;
-}
-
-// Everything the responder sends until it closes the connection.
-std::string ReadToEnd(int fd) {
-  std::string text;
-  for (;;) {
-    pollfd waiting{fd, POLLIN, 0};
-    if (poll(&waiting, 1, static_cast<int>(test::kWaitTimeout.count())) <= 0)
-      return text + "<timeout>";
-    char buffer[512];
-    const ssize_t got = recv(fd, buffer, sizeof buffer, 0);
-    if (got <= 0) return text;
-    text.append(buffer, static_cast<size_t>(got));
-  }
-}
-
-// One query on its own connection; nothing if nobody listens.
-std::optional<std::string> Query(uint16_t port, const std::string& query) {
-  const int fd = ConnectTo(port);
-  if (fd < 0) return std::nullopt;
-  send(fd, query.data(), query.size(), MSG_NOSIGNAL);
-  std::string reply = ReadToEnd(fd);
-  close(fd);
-  return reply;
-}
 
 class IdentResponder : public ::testing::Test {
  protected:
@@ -73,7 +37,7 @@ class IdentResponder : public ::testing::Test {
 
   // Queries from another thread while this one, the UI thread, handles the two events.
   std::optional<std::string> QueryPumping(const std::string& query) {
-    auto reply = std::async(std::launch::async, [&] { return Query(port, query); });
+    auto reply = std::async(std::launch::async, [&] { return QueryLoopback(port, query); });
     events.PumpUntil(
         [&] { return reply.wait_for(std::chrono::seconds(0)) == std::future_status::ready; });
     return reply.get();
@@ -147,11 +111,11 @@ TEST_F(IdentResponder, SecondQueryWaitsInTheBacklogAndIsAnsweredNext) {
   events.SetHandler([&](const RecordedEvent& event) {
     if (event.type != EvIdentRequest || second.valid()) return;
     second = std::async(std::launch::async, [&]() -> std::optional<std::string> {
-      const int fd = ConnectTo(port);
+      const int fd = ConnectToLoopback(port);
       if (fd < 0) return std::nullopt;
       send(fd, "6697, 2000\r\n", 12, MSG_NOSIGNAL);
       secondAsked = true;
-      std::string reply = ReadToEnd(fd);
+      std::string reply = ReadUntilClosed(fd);
       close(fd);
       return reply;
     });
@@ -172,7 +136,7 @@ TEST_F(IdentResponder, SecondQueryWaitsInTheBacklogAndIsAnsweredNext) {
 
 TEST_F(IdentResponder, QuerierThatClosesAtOnceGetsNothingAndCausesNoEvent) {
   Start();
-  const int silent = ConnectTo(port);
+  const int silent = ConnectToLoopback(port);
   ASSERT_GE(silent, 0);
   close(silent);
   EXPECT_EQ(QueryPumping("1, 2\r\n"), "1, 2 : USERID : UNIX : zuvek_user\r\n");
@@ -182,25 +146,18 @@ TEST_F(IdentResponder, QuerierThatClosesAtOnceGetsNothingAndCausesNoEvent) {
 
 TEST_F(IdentResponder, StopEndsTheWaitForASilentQuerier) {
   Start();
-  const int silent = ConnectTo(port);
+  const int silent = ConnectToLoopback(port);
   ASSERT_GE(silent, 0);
   StopIdentServer(std::move(server));  // returns although the querier never speaks
-  EXPECT_EQ(ReadToEnd(silent), "");
+  EXPECT_EQ(ReadUntilClosed(silent), "");
   close(silent);
   EXPECT_FALSE(test::PortAcceptsConnections(port));
   EXPECT_TRUE(events.Events().empty());
 }
 
 TEST_F(IdentResponder, PortInUseEndsTheResponderQuietly) {
-  const int holder = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-  sockaddr_in address{};
-  address.sin_family = AF_INET;
-  address.sin_addr.s_addr = htonl(INADDR_ANY);
-  socklen_t length = sizeof address;
-  ASSERT_EQ(bind(holder, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
-  ASSERT_EQ(listen(holder, 1), 0);
-  ASSERT_EQ(getsockname(holder, reinterpret_cast<sockaddr*>(&address), &length), 0);
-  port = ntohs(address.sin_port);
+  const int holder = test::ListenOnLoopback(1, port);
+  ASSERT_GE(holder, 0);
 
   server = StartIdentServer(u"zuvek_user", u"UNIX", port, &events);
   EXPECT_FALSE(server->Listening());

@@ -8,6 +8,8 @@
 
 #include <cerrno>
 
+#include "support/loopback_socket.h"
+
 namespace zuvek {
 namespace {
 
@@ -42,15 +44,8 @@ TEST(ResolveIPv4, NamesAndAddresses) {
 class ConnectTcpTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    listener = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t length = sizeof address;
-    ASSERT_EQ(bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
-    ASSERT_EQ(listen(listener, 4), 0);
-    ASSERT_EQ(getsockname(listener, reinterpret_cast<sockaddr*>(&address), &length), 0);
-    port = ntohs(address.sin_port);
+    listener = test::ListenOnLoopback(4, port);
+    ASSERT_GE(listener, 0);
   }
   void TearDown() override { close(listener); }
 
