@@ -151,7 +151,7 @@ TEST(HandOff, CommandsFromTwoThreadsNeverInterleaveOnTheWire) {
     }
     network.join();
     while (mode == SessionMode::Secure && wired.session.HasPending()) wired.session.FlushPending();
-    std::this_thread::sleep_for(50ms);
+    // Every byte is in the socket now; the drain's last read takes what it has not seen.
     stop = true;
     drain.join();
     size_t pongs = 0, privmsgs = 0, at = 0;
