@@ -60,6 +60,10 @@ class EndToEndTest : public QObject {
     QTRY_VERIFY_WITH_TIMEOUT(app.Tabs().FindTab(u"#t") >= 0, 20000);
     QCOMPARE(app.Tabs().CurrentTabName(), std::u16string(u"#t"));
     QVERIFY(app.Input().text().isEmpty());
+    // Logged on, in a channel: the channel's items are enabled, "Tab2" names it.
+    QVERIFY(app.Menus().Action(MenuId::kCommands, kCmdUsersList)->isEnabled());
+    QVERIFY(app.Menus().Action(MenuId::kCommands, kCmdCloseCurrentTab)->isEnabled());
+    QCOMPARE(app.Menus().Action(MenuId::kCommands, kCmdTab2)->text(), QStringLiteral("#t"));
 
     // The second user joins and talks; the UI keeps serving while it does.
     test::RawIrcClient bob;
