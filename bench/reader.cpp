@@ -7,22 +7,13 @@
 #include <vector>
 
 #include "net/irc_session.h"
+#include "support/fake_stream_socket.h"
 
 namespace {
 
 class NullSink : public zuvek::IrcEventSink {
  public:
   bool Deliver(zuvek::IrcEvent&) override { return true; }
-};
-
-// Takes nothing, so PONGs are formatted and queued (secure mode) but never written.
-class BusySocket : public zuvek::StreamSocket {
- public:
-  zuvek::IoResult Send(const char*, size_t) override { return {zuvek::IoStatus::WantWrite}; }
-  zuvek::IoResult Receive(char*, size_t) override { return {zuvek::IoStatus::WantRead}; }
-  void Close() override {}
-  int NativeHandle() const override { return -1; }
-  bool SetBlocking(bool) override { return true; }
 };
 
 constexpr int kChannelUsers = 200;
@@ -94,7 +85,7 @@ void BM_ReaderEndToEnd(benchmark::State& state) {
   zuvek::IrcSession session(&sink, 65001);
   zuvek::AddIrcHandlers(session);
   session.SetOwnNick("pat");
-  session.AttachSocket(std::make_shared<BusySocket>(), zuvek::SessionMode::Secure);
+  session.AttachSocket(std::make_shared<zuvek::test::BusySocket>(), zuvek::SessionMode::Secure);
   std::string names = ":irc.example.net 353 pat = #zuvek :@pat";
   for (int n = 0; n < kChannelUsers; ++n) names += " " + User(n);
   session.FeedReceived(names + "\r\n");

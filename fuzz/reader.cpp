@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "net/irc_session.h"
+#include "support/fake_stream_socket.h"
 
 namespace {
 
@@ -27,17 +28,6 @@ class TouchingSink : public zuvek::IrcEventSink {
   size_t checksum = 0;
 };
 
-// A connection that never takes a byte: secure mode only queues, so PONGs go through the
-// formatting and the queue, and a flush always meets a full socket.
-class BusySocket : public zuvek::StreamSocket {
- public:
-  zuvek::IoResult Send(const char*, size_t) override { return {zuvek::IoStatus::WantWrite}; }
-  zuvek::IoResult Receive(char*, size_t) override { return {zuvek::IoStatus::WantRead}; }
-  void Close() override {}
-  int NativeHandle() const override { return -1; }
-  bool SetBlocking(bool) override { return true; }
-};
-
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -49,7 +39,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   zuvek::IrcSession session(&sink, 65001);
   zuvek::AddIrcHandlers(session);
   session.SetOwnNick("pat");
-  session.AttachSocket(std::make_shared<BusySocket>(), zuvek::SessionMode::Secure);
+  session.AttachSocket(std::make_shared<zuvek::test::BusySocket>(), zuvek::SessionMode::Secure);
   for (size_t at = 0; at < input.size(); at += chunk) {
     session.FeedReceived(input.substr(at, chunk));
   }
