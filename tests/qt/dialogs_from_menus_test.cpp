@@ -18,6 +18,25 @@
 
 using namespace zuvek;
 
+namespace {
+
+// Calls `act` with the modal dialog once one is up. A zero-time timer may fire before the
+// dialog's own loop has shown it on a loaded machine, so this polls until it appears.
+template <typename Act>
+void WhenModalShown(QObject& guard, Act act) {
+  auto* poll = new QTimer(&guard);
+  poll->setInterval(5);
+  QObject::connect(poll, &QTimer::timeout, poll, [poll, act]() mutable {
+    QWidget* dialog = QApplication::activeModalWidget();
+    if (dialog == nullptr || !dialog->isVisible()) return;
+    poll->stop();
+    act(dialog);
+  });
+  poll->start();
+}
+
+}  // namespace
+
 class DialogsFromMenusTest : public QObject {
   Q_OBJECT
 
@@ -65,8 +84,8 @@ class DialogsFromMenusTest : public QObject {
     QVERIFY(window_->Main().macros != nullptr);
     QStringList shown;
     QObject guard;  // a timer that did not fire in time goes with it
-    QTimer::singleShot(0, &guard, [&shown] {
-      auto* dialog = qobject_cast<MacrosDialog*>(QApplication::activeModalWidget());
+    WhenModalShown(guard, [&shown](QWidget* modal) {
+      auto* dialog = qobject_cast<MacrosDialog*>(modal);
       if (dialog == nullptr) return;
       for (int i = 0; i < dialog->List()->topLevelItemCount(); ++i) {
         shown << dialog->List()->topLevelItem(i)->text(0);
@@ -87,8 +106,8 @@ class DialogsFromMenusTest : public QObject {
     main.tabs.SelectTabByName(u"#x");
     QString current;
     QObject guard;
-    QTimer::singleShot(0, &guard, [&] {
-      auto* dialog = qobject_cast<UsersListDialog*>(QApplication::activeModalWidget());
+    WhenModalShown(guard, [&](QWidget* modal) {
+      auto* dialog = qobject_cast<UsersListDialog*>(modal);
       if (dialog == nullptr) return;
       // An empty list (no names reply yet): actions have no nickname and do nothing.
       dialog->Command(kCmdNickQuery);
@@ -104,9 +123,7 @@ class DialogsFromMenusTest : public QObject {
   QString OpenAndClose(unsigned command) {
     QString name;
     QObject guard;
-    QTimer::singleShot(0, &guard, [&name, command] {
-      QWidget* dialog = QApplication::activeModalWidget();
-      if (dialog == nullptr) return;
+    WhenModalShown(guard, [&name, command](QWidget* dialog) {
       name = dialog->objectName();
       QVERIFY(QTest::qWaitForWindowExposed(dialog));
       test::SaveScreenshot(*dialog, QStringLiteral("dialogs_from_menu_%1").arg(command));
