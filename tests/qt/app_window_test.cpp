@@ -34,6 +34,8 @@ class AppWindowTest : public QObject {
 
   void cleanup() {
     window_->Destroy();
+    // Drop the quit the window's end posted: once run, Qt ends every later event loop at once.
+    QCoreApplication::removePostedEvents(QCoreApplication::instance(), QEvent::MetaCall);
     window_->Shutdown();
     window_.reset();
     ui_.reset();

@@ -53,12 +53,13 @@ class DialogsFromMenusTest : public QObject {
   }
   void cleanup() {
     window_->Destroy();
+    // The window's end asked the application to quit. Once that runs, Qt ends every later
+    // event loop at once, the next tests' dialog loops too, so drop it before Shutdown's
+    // own loop could run it.
+    QCoreApplication::removePostedEvents(QCoreApplication::instance(), QEvent::MetaCall);
     window_->Shutdown();
     window_.reset();
     ui_.reset();
-    // The window's end asked the application to quit: that must not end the next test's
-    // dialog loops.
-    QCoreApplication::removePostedEvents(QCoreApplication::instance(), QEvent::MetaCall);
   }
 
   void everyDialogOpensFromItsCommand() {
