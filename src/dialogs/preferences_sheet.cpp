@@ -68,11 +68,11 @@ std::vector<std::u16string> FontSizeNames() { return Strings(kStrFirstFontSize);
 std::vector<FileFilter> SoundFileFilters() {
   // Name and pattern alternate; an empty part (the closing "##") ends the list.
   std::vector<std::u16string> parts;
-  const std::u16string& spec = LoadString(kStrSoundFilter);
+  const std::u16string& filterText = LoadString(kStrSoundFilter);
   size_t start = 0;
   for (;;) {
-    const size_t end = spec.find(u'#', start);
-    const std::u16string part = spec.substr(start, end == std::u16string::npos ? end : end - start);
+    const size_t end = filterText.find(u'#', start);
+    const std::u16string part = filterText.substr(start, end == std::u16string::npos ? end : end - start);
     if (part.empty()) break;
     parts.push_back(part);
     if (end == std::u16string::npos) break;

@@ -14,13 +14,13 @@ std::basic_string<Char> FormatTextArgs(std::basic_string_view<Char> format,
       out.push_back(c);
       continue;
     }
-    const Char spec = format[i + 1];
-    if (spec == Char('%')) {
+    const Char conversion = format[i + 1];
+    if (conversion == Char('%')) {
       out.push_back(Char('%'));
       ++i;
       continue;
     }
-    const bool known = spec == Char('s') || spec == Char('i') || spec == Char('d') || spec == Char('u');
+    const bool known = conversion == Char('s') || conversion == Char('i') || conversion == Char('d') || conversion == Char('u');
     if (!known || next == args.size()) {
       out.push_back(c);
       continue;
