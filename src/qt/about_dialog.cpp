@@ -72,11 +72,7 @@ AboutDialog::AboutDialog(QWidget* parent)
   body->addSpacing(16);
   body->addWidget(notice);
   body->addStretch(1);
-  auto* layout = new QVBoxLayout(this);
-  layout->setContentsMargins(0, 0, 0, 0);
-  layout->setSpacing(0);
-  layout->addWidget(header_);
-  layout->addLayout(body, 1);
+  LayOutDialog(this, header_, body);
 
   connect(header_->DoneButton(), &QPushButton::clicked, this, [this] {
     if (AboutCommand(kDialogDone) == DialogOutcome::kEnd) done(0);

@@ -34,12 +34,8 @@ ColourPickerDialog::ColourPickerDialog(CSelectColor& logic, QWidget* parent)
     grid->addWidget(cell, n / kColourCellsPerRow, n % kColourCellsPerRow);
     cells_[static_cast<size_t>(n)] = cell;
   }
-  auto* layout = new QVBoxLayout(this);
-  layout->setContentsMargins(0, 0, 0, 0);
-  layout->setSpacing(0);
-  layout->addWidget(header_);
-  layout->addLayout(grid);
-  layout->setSizeConstraint(QLayout::SetFixedSize);
+  // The picker is as large as its cells, never stretched.
+  LayOutDialog(this, header_, grid)->setSizeConstraint(QLayout::SetFixedSize);
 }
 
 void ColourPickerDialog::PlaceAbove(const QWidget& target) {

@@ -6,10 +6,23 @@
 #include <QHBoxLayout>
 #include <QMouseEvent>
 #include <QScreen>
+#include <QVBoxLayout>
 
 #include "qt/qt_text.h"
 
 namespace zuvek {
+namespace {
+
+// The dialog's edge-to-edge column with the header on top.
+QVBoxLayout* DialogColumn(QDialog* dialog, DialogHeader* header) {
+  auto* layout = new QVBoxLayout(dialog);
+  layout->setContentsMargins(0, 0, 0, 0);
+  layout->setSpacing(0);
+  layout->addWidget(header);
+  return layout;
+}
+
+}  // namespace
 
 bool IsSmallScreen(const QWidget* widget) {
   const QScreen* screen = widget != nullptr ? widget->screen() : QGuiApplication::primaryScreen();
@@ -49,6 +62,22 @@ void FillDialogMenu(QMenu* menu, std::span<const MenuItem> items,
       }
     }
   }
+}
+
+QVBoxLayout* LayOutDialog(QDialog* dialog, DialogHeader* header, QWidget* body,
+                          DialogKeyBar* keys) {
+  QVBoxLayout* layout = DialogColumn(dialog, header);
+  layout->addWidget(body, 1);
+  if (keys != nullptr) layout->addWidget(keys);
+  return layout;
+}
+
+QVBoxLayout* LayOutDialog(QDialog* dialog, DialogHeader* header, QLayout* body,
+                          DialogKeyBar* keys) {
+  QVBoxLayout* layout = DialogColumn(dialog, header);
+  layout->addLayout(body, 1);
+  if (keys != nullptr) layout->addWidget(keys);
+  return layout;
 }
 
 void MakeBold(QWidget* widget) {

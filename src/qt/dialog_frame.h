@@ -15,6 +15,7 @@
 #include "qt/long_press.h"
 
 class QAbstractItemView;
+class QVBoxLayout;
 
 namespace zuvek {
 
@@ -84,6 +85,13 @@ class ItemContextMenu final : public QObject {
   std::function<void(QPoint)> open_;
   LongPress press_;
 };
+
+// Lays the dialog out top to bottom: the header, `body` taking the spare height, and the key
+// bar when there is one. The dialog's layout, for any further settings.
+QVBoxLayout* LayOutDialog(QDialog* dialog, DialogHeader* header, QWidget* body,
+                          DialogKeyBar* keys = nullptr);
+QVBoxLayout* LayOutDialog(QDialog* dialog, DialogHeader* header, QLayout* body,
+                          DialogKeyBar* keys = nullptr);
 
 // Bold text for a dialog's labels.
 void MakeBold(QWidget* widget);

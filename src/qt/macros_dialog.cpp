@@ -4,7 +4,6 @@
 #include <QHeaderView>
 #include <QLineEdit>
 #include <QTimer>
-#include <QVBoxLayout>
 
 #include "qt/qt_text.h"
 
@@ -39,12 +38,7 @@ MacrosDialog::MacrosDialog(CMacrosDlg& logic, QWidget* parent)
   connect(list_->itemDelegate(), &QAbstractItemDelegate::closeEditor, this,
           [this](QWidget*, QAbstractItemDelegate::EndEditHint hint) { EditorClosed(hint); });
 
-  auto* layout = new QVBoxLayout(this);
-  layout->setContentsMargins(0, 0, 0, 0);
-  layout->setSpacing(0);
-  layout->addWidget(header_);
-  layout->addWidget(list_, 1);
-  layout->addWidget(keys_);
+  LayOutDialog(this, header_, list_, keys_);
 
   logic_.Start();
   Refresh();

@@ -106,11 +106,7 @@ PreferencesDialog::PreferencesDialog(PreferencesSheet& sheet, FileChooser* choos
   tabs_->setObjectName(QStringLiteral("pages"));
   connect(tabs_, &QTabWidget::currentChanged, this, &PreferencesDialog::PageShown);
 
-  auto* layout = new QVBoxLayout(this);
-  layout->setContentsMargins(0, 0, 0, 0);
-  layout->setSpacing(0);
-  layout->addWidget(header_);
-  layout->addWidget(tabs_, 1);
+  LayOutDialog(this, header_, tabs_);
 
   QInputMethod* keyboard = QGuiApplication::inputMethod();
   connect(keyboard, &QInputMethod::visibleChanged, this, &PreferencesDialog::FollowInputPanel);

@@ -49,12 +49,7 @@ TrafficDialog::TrafficDialog(CTrafficDlg& logic, QWidget* parent)
   body->addWidget(session);
   body->addWidget(totals);
   body->addStretch(1);
-  auto* layout = new QVBoxLayout(this);
-  layout->setContentsMargins(0, 0, 0, 0);
-  layout->setSpacing(0);
-  layout->addWidget(header_);
-  layout->addLayout(body, 1);
-  layout->addWidget(keys_);
+  LayOutDialog(this, header_, body, keys_);
 
   logic_.Start();
   Show();

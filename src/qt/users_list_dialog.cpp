@@ -1,7 +1,6 @@
 #include "qt/users_list_dialog.h"
 
 #include <QHeaderView>
-#include <QVBoxLayout>
 
 #include "qt/qt_text.h"
 
@@ -35,12 +34,7 @@ UsersListDialog::UsersListDialog(CUsersDlg& logic, QWidget* parent)
     logic_.Select(item != nullptr ? list_->indexOfTopLevelItem(item) : -1);
   });
 
-  auto* layout = new QVBoxLayout(this);
-  layout->setContentsMargins(0, 0, 0, 0);
-  layout->setSpacing(0);
-  layout->addWidget(header_);
-  layout->addWidget(list_, 1);
-  layout->addWidget(keys_);
+  LayOutDialog(this, header_, list_, keys_);
 
   logic_.Start();
   if (logic_.Selected() >= 0) list_->setCurrentItem(list_->topLevelItem(logic_.Selected()));
