@@ -1,7 +1,6 @@
 #include "qt/macros_dialog.h"
 
 #include <QApplication>
-#include <QHeaderView>
 #include <QLineEdit>
 #include <QTimer>
 
@@ -10,54 +9,41 @@
 namespace zuvek {
 
 MacrosDialog::MacrosDialog(CMacrosDlg& logic, QWidget* parent)
-    : QDialog(parent),
-      logic_(logic),
-      header_(new DialogHeader(ToQString(kMacrosCaption), this)),
-      list_(new QTreeWidget(this)),
-      keys_(new DialogKeyBar(
-          kMacrosMenuBar, [this](unsigned c) { Command(c); }, this)),
-      context_(new QMenu(this)) {
-  setWindowTitle(ToQString(kMacrosCaption));
-  setObjectName(QStringLiteral("macrosList"));
-  list_->setObjectName(QStringLiteral("list1012"));
-  list_->setColumnCount(1);
-  list_->setHeaderLabels({ToQString(CMacrosDlg::ColumnTitle())});
-  list_->header()->setSectionsClickable(false);
-  list_->setRootIsDecorated(false);
-  list_->setSelectionMode(QAbstractItemView::SingleSelection);
-  // Editing starts only from "Add" and "Edit".
-  list_->setEditTriggers(QAbstractItemView::NoEditTriggers);
-  FillDialogMenu(context_, kMacrosPopupItems, [this](unsigned c) { Command(c); });
-  new ItemContextMenu(list_, [this](QPoint global) { context_->popup(global); });
-
-  connect(header_->DoneButton(), &QPushButton::clicked, this, [this] { Command(kDialogDone); });
-  connect(list_, &QTreeWidget::currentItemChanged, this, [this](QTreeWidgetItem* item) {
-    if (!refreshing_) logic_.Select(item != nullptr ? list_->indexOfTopLevelItem(item) : -1);
+    : ListDialog({.caption = kMacrosCaption,
+                  .name = QStringLiteral("macrosList"),
+                  .listName = QStringLiteral("list1012"),
+                  .columnTitle = CMacrosDlg::ColumnTitle(),
+                  .bar = kMacrosMenuBar,
+                  .listMenu = kMacrosPopupItems},
+                 parent),
+      logic_(logic) {
+  QTreeWidget* list = List();
+  connect(list, &QTreeWidget::currentItemChanged, this, [this, list](QTreeWidgetItem* item) {
+    if (!refreshing_) logic_.Select(item != nullptr ? list->indexOfTopLevelItem(item) : -1);
   });
   // Connected after the view's own handler, so the edited text is in the item by now.
-  connect(list_->itemDelegate(), &QAbstractItemDelegate::closeEditor, this,
+  connect(list->itemDelegate(), &QAbstractItemDelegate::closeEditor, this,
           [this](QWidget*, QAbstractItemDelegate::EndEditHint hint) { EditorClosed(hint); });
-
-  LayOutDialog(this, header_, list_, keys_);
 
   logic_.Start();
   Refresh();
-  list_->setFocus();
+  list->setFocus();
 }
 
 void MacrosDialog::Refresh() {
+  QTreeWidget* list = List();
   refreshing_ = true;
-  list_->clear();
+  list->clear();
   for (const std::u16string& text : logic_.Entries()) {
     auto* item = new QTreeWidgetItem(QStringList{ToQString(text)});
     item->setFlags(item->flags() | Qt::ItemIsEditable);
-    list_->addTopLevelItem(item);
+    list->addTopLevelItem(item);
   }
-  if (logic_.Selected() >= 0) list_->setCurrentItem(list_->topLevelItem(logic_.Selected()));
+  if (logic_.Selected() >= 0) list->setCurrentItem(list->topLevelItem(logic_.Selected()));
   refreshing_ = false;
   if (logic_.EditingIndex() >= 0) {
-    list_->setFocus();
-    list_->editItem(list_->topLevelItem(logic_.EditingIndex()), 0);
+    list->setFocus();
+    list->editItem(list->topLevelItem(logic_.EditingIndex()), 0);
     // Typing replaces the old text ("empty" for a new entry).
     if (auto* editor = qobject_cast<QLineEdit*>(QApplication::focusWidget())) editor->selectAll();
   }
@@ -66,7 +52,7 @@ void MacrosDialog::Refresh() {
 void MacrosDialog::EditorClosed(QAbstractItemDelegate::EndEditHint hint) {
   const int index = logic_.EditingIndex();
   if (index < 0) return;
-  QTreeWidgetItem* item = list_->topLevelItem(index);
+  QTreeWidgetItem* item = List()->topLevelItem(index);
   if (hint == QAbstractItemDelegate::RevertModelCache || item == nullptr) {
     logic_.EndLabelEdit(std::nullopt);
   } else {
@@ -84,7 +70,5 @@ void MacrosDialog::Command(unsigned command) {
   // An ignored "Done" leaves an edit under way as it is.
   if (command != kDialogDone) Refresh();
 }
-
-void MacrosDialog::reject() { Command(kDialogCancel); }
 
 }  // namespace zuvek

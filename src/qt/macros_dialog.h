@@ -2,30 +2,19 @@
 // The "Macros List" window: the macros in one column, kept in order by the logic, edited in
 // place; "Paste" and the "Menu" popup on the bar, the list's own menu on a hold or the right
 // button. The logic (CMacrosDlg) decides; the window shows its entries after every change.
-#include <QDialog>
-#include <QTreeWidget>
-
 #include "dialogs/macros.h"
-#include "qt/dialog_frame.h"
+#include "qt/list_dialog.h"
 
 namespace zuvek {
 
-class MacrosDialog final : public QDialog {
+class MacrosDialog final : public ListDialog {
   Q_OBJECT
 
  public:
   // `logic` runs from its Start for this dialog; its paste target is set by the caller.
   MacrosDialog(CMacrosDlg& logic, QWidget* parent);
 
-  void Command(unsigned command);
-
-  QTreeWidget* List() const { return list_; }
-  DialogHeader* Header() const { return header_; }
-  DialogKeyBar* Keys() const { return keys_; }
-  QMenu* ContextMenu() const { return context_; }
-
- public Q_SLOTS:
-  void reject() override;
+  void Command(unsigned command) override;
 
  private:
   // Shows the logic's entries, its selection and, when one is under way, its in-place edit.
@@ -33,10 +22,6 @@ class MacrosDialog final : public QDialog {
   void EditorClosed(QAbstractItemDelegate::EndEditHint hint);
 
   CMacrosDlg& logic_;
-  DialogHeader* header_;
-  QTreeWidget* list_;
-  DialogKeyBar* keys_;
-  QMenu* context_;
   bool refreshing_ = false;
 };
 
