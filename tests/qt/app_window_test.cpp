@@ -11,38 +11,20 @@
 #include "qt/chat_view_widget.h"
 #include "qt/input_line_widget.h"
 #include "qt/qt_menus.h"
-#include "qt/qt_ui_thread.h"
 #include "qt/soft_key_bar.h"
+#include "qt/support/app_test_case.h"
 #include "qt/support/qt_test_env.h"
 #include "qt/tab_strip_widget.h"
 #include "tabs/tab_bar.h"
 
 using namespace zuvek;
 
-class AppWindowTest : public QObject {
+class AppWindowTest : public test::AppTestCase {
   Q_OBJECT
 
  private Q_SLOTS:
-  void initTestCase() { env_ = std::make_unique<test::QtTestEnvironment>(); }
-
-  void init() {
-    ui_ = std::make_unique<QtUiThread>();
-    window_ = std::make_unique<AppWindow>(*ui_);
-    QVERIFY(window_->Start());
-    QVERIFY(QTest::qWaitForWindowExposed(window_.get()));
-  }
-
-  void cleanup() {
-    window_->Destroy();
-    // Drop the quit the window's end posted: once run, Qt ends every later event loop at once.
-    QCoreApplication::removePostedEvents(QCoreApplication::instance(), QEvent::MetaCall);
-    window_->Shutdown();
-    window_.reset();
-    ui_.reset();
-  }
-
   void menusAfterStart() {
-    QtMenus& menus = window_->Menus();
+    QtMenus& menus = app_->Menus();
     QVERIFY(menus.Action(MenuId::kMenu, kCmdConnect)->isEnabled());
     QVERIFY(!menus.Action(MenuId::kMenu, kCmdDisconnect)->isEnabled());
     QVERIFY(menus.Action(MenuId::kMenu, kCmdEnableAutoScroll)->isChecked());
@@ -58,23 +40,23 @@ class AppWindowTest : public QObject {
     }
     QVERIFY(!menus.Action(MenuId::kCommands, kCmdUsersList)->isEnabled());
     QVERIFY(!menus.Action(MenuId::kCommands, kCmdCloseCurrentTab)->isEnabled());
-    test::SaveScreenshot(*window_, QStringLiteral("app_started"));
+    test::SaveScreenshot(*app_->window, QStringLiteral("app_started"));
   }
 
   void connectGreysConnectAtOnce() {
-    QtMenus& menus = window_->Menus();
+    QtMenus& menus = app_->Menus();
     // The selected server is nowhere to be had here: the attempt fails later, but the
     // menus change before it does.
-    window_->Main().OnCommand(kCmdConnect);
+    app_->Main().OnCommand(kCmdConnect);
     QVERIFY(!menus.Action(MenuId::kMenu, kCmdConnect)->isEnabled());
     QVERIFY(menus.Action(MenuId::kMenu, kCmdDisconnect)->isEnabled());
-    window_->Main().OnCommand(kCmdDisconnect);
+    app_->Main().OnCommand(kCmdDisconnect);
     QVERIFY(menus.Action(MenuId::kMenu, kCmdConnect)->isEnabled());
     QVERIFY(!menus.Action(MenuId::kMenu, kCmdDisconnect)->isEnabled());
   }
 
   void autoScrollItemFlips() {
-    QtMenus& menus = window_->Menus();
+    QtMenus& menus = app_->Menus();
     menus.Action(MenuId::kMenu, kCmdEnableAutoScroll)->trigger();
     QTRY_VERIFY(!ChatView::autoScroll);
     QVERIFY(!menus.Action(MenuId::kMenu, kCmdEnableAutoScroll)->isChecked());
@@ -85,57 +67,52 @@ class AppWindowTest : public QObject {
 
   void layoutFollowsTheWindow() {
     for (QSize size : {QSize(360, 640), QSize(800, 500), QSize(240, 320)}) {
-      window_->resize(size);
+      app_->window->resize(size);
       QCoreApplication::processEvents();
-      MainWindow& main = window_->Main();
+      MainWindow& main = app_->Main();
       const int bar = main.menuBarHeight;
       const int clientHeight = size.height() - bar;
-      QCOMPARE(window_->ClientArea()->geometry(), QRect(0, 0, size.width(), clientHeight));
-      QCOMPARE(window_->Keys().geometry(), QRect(0, clientHeight, size.width(), bar));
+      QCOMPARE(app_->window->ClientArea()->geometry(), QRect(0, 0, size.width(), clientHeight));
+      QCOMPARE(app_->window->Keys().geometry(), QRect(0, clientHeight, size.width(), bar));
       const int viewTop = main.tabs.TabBarHeight() + 1;
       auto* view = static_cast<ChatViewWidget*>(main.tabs.CurrentView()->Window());
       QCOMPARE(view->geometry(), QRect(0, viewTop, size.width(), clientHeight - viewTop - bar));
-      QCOMPARE(window_->Input()->geometry(),
+      QCOMPARE(app_->window->Input()->geometry(),
                QRect(0, clientHeight - main.inputHeight + 1, size.width(), main.inputHeight));
-      QCOMPARE(window_->Strip()->geometry(), QRect(0, 0, size.width(), viewTop));
-      test::SaveScreenshot(*window_,
+      QCOMPARE(app_->window->Strip()->geometry(), QRect(0, 0, size.width(), viewTop));
+      test::SaveScreenshot(*app_->window,
                            QStringLiteral("app_%1x%2").arg(size.width()).arg(size.height()));
     }
   }
 
   void softKeysOpenTheirMenus() {
-    QMenu* commands = window_->Menus().Menu(MenuId::kCommands);
-    QMenu* menu = window_->Menus().Menu(MenuId::kMenu);
-    QTest::mouseClick(window_->Keys().LeftKey(), Qt::LeftButton);
+    QMenu* commands = app_->Menus().Menu(MenuId::kCommands);
+    QMenu* menu = app_->Menus().Menu(MenuId::kMenu);
+    QTest::mouseClick(app_->window->Keys().LeftKey(), Qt::LeftButton);
     QTRY_VERIFY(commands->isVisible());
     commands->hide();
-    QTest::keyClick(window_.get(), Qt::Key_F2);
+    QTest::keyClick(app_->window.get(), Qt::Key_F2);
     QTRY_VERIFY(menu->isVisible());
     // The popup sits right above the bar, its right edge at the key's.
-    QCOMPARE(menu->geometry().bottom() + 1, window_->Keys().mapToGlobal(QPoint(0, 0)).y());
+    QCOMPARE(menu->geometry().bottom() + 1, app_->window->Keys().mapToGlobal(QPoint(0, 0)).y());
     test::SaveScreenshot(*menu, QStringLiteral("menu_popup"));
     menu->hide();
-    QTest::keyClick(window_.get(), Qt::Key_F1);
+    QTest::keyClick(app_->window.get(), Qt::Key_F1);
     QTRY_VERIFY(commands->isVisible());
     commands->hide();
   }
 
   void addToMacrosFollowsTheInputLine() {
-    QtMenus& menus = window_->Menus();
+    QtMenus& menus = app_->Menus();
     QMenu* commands = menus.Menu(MenuId::kCommands);
     commands->popup(QPoint(0, 0));
     QVERIFY(!menus.Action(MenuId::kCommands, kCmdAddToMacros)->isEnabled());
     commands->hide();
-    QTest::keyClicks(window_->Input(), QStringLiteral("hello"));
+    QTest::keyClicks(app_->window->Input(), QStringLiteral("hello"));
     commands->popup(QPoint(0, 0));
     QVERIFY(menus.Action(MenuId::kCommands, kCmdAddToMacros)->isEnabled());
     commands->hide();
   }
-
- private:
-  std::unique_ptr<test::QtTestEnvironment> env_;
-  std::unique_ptr<QtUiThread> ui_;
-  std::unique_ptr<AppWindow> window_;
 };
 
 QTEST_MAIN(AppWindowTest)

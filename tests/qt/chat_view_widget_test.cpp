@@ -6,27 +6,19 @@
 #include <QTest>
 #include <QWheelEvent>
 
-#include "qt/support/app_fixture.h"
+#include "qt/support/app_test_case.h"
 #include "qt/support/qt_test_env.h"
 #include "tabs/tab_bar.h"
 
 using namespace zuvek;
 
-class ChatViewWidgetTest : public QObject {
+class ChatViewWidgetTest : public test::AppTestCase {
   Q_OBJECT
 
  private Q_SLOTS:
-  void initTestCase() { env_ = std::make_unique<test::QtTestEnvironment>(); }
-
   void init() {
-    app_ = std::make_unique<test::AppFixture>();
-    QVERIFY(app_->Start());
+    AppTestCase::init();
     ChatView::autoScroll = true;
-  }
-  void cleanup() {
-    QWidget* popup = QApplication::activePopupWidget();
-    if (popup) popup->close();
-    app_.reset();
   }
 
   void fillAndScrollByTheBar() {
@@ -214,9 +206,6 @@ class ChatViewWidgetTest : public QObject {
     }
     QFAIL("word not on screen");
   }
-
-  std::unique_ptr<test::QtTestEnvironment> env_;
-  std::unique_ptr<test::AppFixture> app_;
 };
 
 QTEST_MAIN(ChatViewWidgetTest)

@@ -11,7 +11,7 @@
 #include "qt/input_line_widget.h"
 #include "qt/macros_dialog.h"
 #include "qt/qt_dialogs.h"
-#include "qt/qt_ui_thread.h"
+#include "qt/support/app_test_case.h"
 #include "qt/support/qt_test_env.h"
 #include "qt/users_list_dialog.h"
 #include "tabs/tab_bar.h"
@@ -37,34 +37,19 @@ void WhenModalShown(QObject& guard, Act act) {
 
 }  // namespace
 
-class DialogsFromMenusTest : public QObject {
+class DialogsFromMenusTest : public test::AppTestCase {
   Q_OBJECT
 
  private Q_SLOTS:
-  void initTestCase() { env_ = std::make_unique<test::QtTestEnvironment>(); }
   void init() {
-    ui_ = std::make_unique<QtUiThread>();
-    window_ = std::make_unique<AppWindow>(
-        *ui_, std::make_unique<QtDialogs>(nullptr, [this]() -> MainWindow* {
-          return window_ ? &window_->Main() : nullptr;
-        }));
-    QVERIFY(window_->Start());
-    QVERIFY(QTest::qWaitForWindowExposed(window_.get()));
-  }
-  void cleanup() {
-    window_->Destroy();
-    // The window's end asked the application to quit. Once that runs, Qt ends every later
-    // event loop at once, the next tests' dialog loops too, so drop it before Shutdown's
-    // own loop could run it.
-    QCoreApplication::removePostedEvents(QCoreApplication::instance(), QEvent::MetaCall);
-    window_->Shutdown();
-    window_.reset();
-    ui_.reset();
+    app_ = std::make_unique<test::AppFixture>(std::make_unique<QtDialogs>(
+        nullptr, [this]() -> MainWindow* { return app_ ? &app_->Main() : nullptr; }));
+    QVERIFY(app_->Start());
   }
 
   void everyDialogOpensFromItsCommand() {
-    window_->Main().tabs.CreateTab(u"#x");
-    window_->Main().tabs.SelectTabByName(u"#x");
+    app_->Main().tabs.CreateTab(u"#x");
+    app_->Main().tabs.SelectTabByName(u"#x");
     const std::vector<std::pair<unsigned, QString>> commands = {
         {kCmdPreferences, QStringLiteral("preferences")},
         {kCmdUsersList, QStringLiteral("usersList")},
@@ -79,10 +64,10 @@ class DialogsFromMenusTest : public QObject {
   }
 
   void addToMacrosReachesTheMacrosList() {
-    InputLineWidget& input = *window_->Input();
+    InputLineWidget& input = app_->Input();
     input.setText(QStringLiteral("hello"));
-    window_->Main().OnCommand(kCmdAddToMacros);
-    QVERIFY(window_->Main().macros != nullptr);
+    app_->Main().OnCommand(kCmdAddToMacros);
+    QVERIFY(app_->Main().macros != nullptr);
     QStringList shown;
     QObject guard;  // a timer that did not fire in time goes with it
     WhenModalShown(guard, [&shown](QWidget* modal) {
@@ -96,13 +81,13 @@ class DialogsFromMenusTest : public QObject {
       dialog->Command(kCmdDialogPaste);
     });
     input.clear();
-    window_->Main().OnCommand(kCmdSelectMacros);
+    app_->Main().OnCommand(kCmdSelectMacros);
     QCOMPARE(shown, QStringList{QStringLiteral("hello")});
     QCOMPARE(input.text(), QStringLiteral("hello"));
   }
 
   void usersListActionsGoToTheMainWindow() {
-    MainWindow& main = window_->Main();
+    MainWindow& main = app_->Main();
     main.tabs.CreateTab(u"#x");
     main.tabs.SelectTabByName(u"#x");
     QString current;
@@ -130,13 +115,9 @@ class DialogsFromMenusTest : public QObject {
       test::SaveScreenshot(*dialog, QStringLiteral("dialogs_from_menu_%1").arg(command));
       QTest::keyClick(dialog, Qt::Key_Escape);
     });
-    window_->Main().OnCommand(command);
+    app_->Main().OnCommand(command);
     return name;
   }
-
-  std::unique_ptr<test::QtTestEnvironment> env_;
-  std::unique_ptr<QtUiThread> ui_;
-  std::unique_ptr<AppWindow> window_;
 };
 
 QTEST_MAIN(DialogsFromMenusTest)

@@ -6,7 +6,7 @@
 #include <QTest>
 
 #include "input/input_aids.h"
-#include "qt/support/app_fixture.h"
+#include "qt/support/app_test_case.h"
 #include "qt/support/qt_test_env.h"
 
 using namespace zuvek;
@@ -19,20 +19,10 @@ struct EditStates {
 
 }  // namespace
 
-class InputLineWidgetTest : public QObject {
+class InputLineWidgetTest : public test::AppTestCase {
   Q_OBJECT
 
  private Q_SLOTS:
-  void initTestCase() { env_ = std::make_unique<test::QtTestEnvironment>(); }
-  void init() {
-    app_ = std::make_unique<test::AppFixture>();
-    QVERIFY(app_->Start());
-  }
-  void cleanup() {
-    if (QWidget* popup = QApplication::activePopupWidget()) popup->close();
-    app_.reset();
-  }
-
   void enterSendsAndNeverInsertsALineBreak() {
     InputLineWidget& input = app_->Input();
     QTest::keyClick(&input, Qt::Key_Return);
@@ -203,9 +193,6 @@ class InputLineWidgetTest : public QObject {
       input.setCursorPosition(caret);
     }
   }
-
-  std::unique_ptr<test::QtTestEnvironment> env_;
-  std::unique_ptr<test::AppFixture> app_;
 };
 
 QTEST_MAIN(InputLineWidgetTest)

@@ -5,26 +5,16 @@
 #include <QMenu>
 #include <QTest>
 
-#include "qt/support/app_fixture.h"
+#include "qt/support/app_test_case.h"
 #include "qt/support/qt_test_env.h"
 #include "tabs/tab_bar.h"
 
 using namespace zuvek;
 
-class TabStripWidgetTest : public QObject {
+class TabStripWidgetTest : public test::AppTestCase {
   Q_OBJECT
 
  private Q_SLOTS:
-  void initTestCase() { env_ = std::make_unique<test::QtTestEnvironment>(); }
-  void init() {
-    app_ = std::make_unique<test::AppFixture>();
-    QVERIFY(app_->Start());
-  }
-  void cleanup() {
-    if (QWidget* popup = QApplication::activePopupWidget()) popup->close();
-    app_.reset();
-  }
-
   void tapSelectsTheTabUnderIt() {
     app_->OpenTabs({u"#one", u"#two"}, 0);
     TabStripWidget& strip = *app_->window->Strip();
@@ -95,9 +85,6 @@ class TabStripWidgetTest : public QObject {
   static void Tap(QWidget& strip, int x) {
     QTest::mouseClick(&strip, Qt::LeftButton, {}, QPoint(x, 6));
   }
-
-  std::unique_ptr<test::QtTestEnvironment> env_;
-  std::unique_ptr<test::AppFixture> app_;
 };
 
 QTEST_MAIN(TabStripWidgetTest)

@@ -1,9 +1,11 @@
 #pragma once
 // A started top-level window with its MainWindow, for widget tests that need the real parts
 // around the widget (menus, tabs, input line); shut down in the right order at the end.
+#include <QCoreApplication>
 #include <QTest>
 #include <memory>
 
+#include "app/dialogs_port.h"
 #include "app/main_window.h"
 #include "qt/app_window.h"
 #include "qt/chat_view_widget.h"
@@ -16,9 +18,16 @@ namespace zuvek::test {
 
 class AppFixture {
  public:
-  AppFixture() : ui(std::make_unique<QtUiThread>()), window(std::make_unique<AppWindow>(*ui)) {}
+  // `dialogs` null: the window's own.
+  explicit AppFixture(std::unique_ptr<DialogsPort> dialogs = nullptr)
+      : ui(std::make_unique<QtUiThread>()),
+        window(std::make_unique<AppWindow>(*ui, std::move(dialogs))) {}
   ~AppFixture() {
     window->Destroy();
+    // The window's end asked the application to quit. Once that runs, Qt ends every later
+    // event loop at once, the next tests' dialog loops too, so drop it before Shutdown's
+    // own loop could run it.
+    QCoreApplication::removePostedEvents(QCoreApplication::instance(), QEvent::MetaCall);
     window->Shutdown();
     window.reset();
     ui.reset();

@@ -1,0 +1,20 @@
+#include "qt/support/app_test_case.h"
+
+#include <QApplication>
+#include <QWidget>
+
+namespace zuvek::test {
+
+void AppTestCase::initTestCase() { env_ = std::make_unique<QtTestEnvironment>(); }
+
+void AppTestCase::init() {
+  app_ = std::make_unique<AppFixture>();
+  QVERIFY(app_->Start());
+}
+
+void AppTestCase::cleanup() {
+  if (QWidget* popup = QApplication::activePopupWidget()) popup->close();
+  app_.reset();
+}
+
+}  // namespace zuvek::test
