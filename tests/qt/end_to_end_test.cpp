@@ -3,11 +3,11 @@
 // while it is not current, and a private message opening a query tab. Screenshots of each
 // state go to the build folder.
 #include <QTest>
-#include <future>
 
 #include "platform/text_format.h"
 #include "qt/support/app_fixture.h"
 #include "qt/support/qt_test_env.h"
+#include "qt/support/serve_ui.h"
 #include "store/preferences.h"
 #include "support/main_window_harness.h"
 #include "support/ngircd_server.h"
@@ -67,16 +67,16 @@ class EndToEndTest : public QObject {
 
     // The second user joins and talks; the UI keeps serving while it does.
     test::RawIrcClient bob;
-    Serve([&] { return bob.Register(server_.port(), "bob"); });
-    Serve([&] { return bob.Send("JOIN #t") && !bob.WaitForLine("JOIN").empty(); });
-    Serve([&] { return bob.Send("TOPIC #t :Zuvek test channel, be nice"); });
-    Serve([&] { return bob.Send("PRIVMSG #t :hello from bob"); });
-    Serve([&] {
+    test::ServeUiWhile([&] { return bob.Register(server_.port(), "bob"); });
+    test::ServeUiWhile([&] { return bob.Send("JOIN #t") && !bob.WaitForLine("JOIN").empty(); });
+    test::ServeUiWhile([&] { return bob.Send("TOPIC #t :Zuvek test channel, be nice"); });
+    test::ServeUiWhile([&] { return bob.Send("PRIVMSG #t :hello from bob"); });
+    test::ServeUiWhile([&] {
       return bob.Send(
           "PRIVMSG #t :\x01"
           "ACTION waves at everyone\x01");
     });
-    Serve([&] {
+    test::ServeUiWhile([&] {
       return bob.Send(
           "PRIVMSG #t :colours: \x03"
           "04red\x03, \x03"
@@ -89,14 +89,14 @@ class EndToEndTest : public QObject {
     // Our own line goes out and shows in the tab too.
     QTest::keyClicks(&app.Input(), QStringLiteral("hi bob"));
     QTest::keyClick(&app.Input(), Qt::Key_Return);
-    QVERIFY(Serve([&] { return !bob.WaitForLine("PRIVMSG #t :hi bob").empty(); }));
+    QVERIFY(test::ServeUiWhile([&] { return !bob.WaitForLine("PRIVMSG #t :hi bob").empty(); }));
     QTRY_VERIFY(ViewHas(app.Tabs(), u"#t", u"hi bob"));
     QCoreApplication::processEvents();
     test::SaveScreenshot(*app.window, QStringLiteral("e2e_channel"));
 
     // With "System" current, a line in #t turns its name red.
     app.Tabs().SelectTab(0);
-    Serve([&] { return bob.Send("PRIVMSG #t :while you were away"); });
+    test::ServeUiWhile([&] { return bob.Send("PRIVMSG #t :while you were away"); });
     const int t = app.Tabs().FindTab(u"#t");
     QTRY_VERIFY_WITH_TIMEOUT(app.Tabs().Tab(t).unread, 20000);
     QCoreApplication::processEvents();
@@ -106,7 +106,7 @@ class EndToEndTest : public QObject {
     QVERIFY(test::CountPixels(strip, box, QColor(255, 0, 0), 60) > 5);
 
     // A private message opens a query tab named after the sender.
-    Serve([&] { return bob.Send("PRIVMSG zuvek :psst, a word in private"); });
+    test::ServeUiWhile([&] { return bob.Send("PRIVMSG zuvek :psst, a word in private"); });
     QTRY_VERIFY_WITH_TIMEOUT(ViewHas(app.Tabs(), u"bob", u"psst, a word in private"), 20000);
     app.Tabs().SelectTabByName(u"bob");
     QCoreApplication::processEvents();
@@ -115,22 +115,11 @@ class EndToEndTest : public QObject {
     // Quit says goodbye to the server.
     app.Menus().Action(MenuId::kMenu, kCmdQuit)->trigger();
     std::string quit;
-    Serve([&] { return !(quit = bob.WaitForLine(" QUIT ")).empty(); });
+    test::ServeUiWhile([&] { return !(quit = bob.WaitForLine(" QUIT ")).empty(); });
     QVERIFY2(quit.find("Zuvek - bye bye!") != std::string::npos, quit.c_str());
   }
 
  private:
-  // Runs a blocking step of the second user on its own thread while the UI thread keeps
-  // handling the program's events.
-  template <typename Step>
-  bool Serve(Step step) {
-    auto result = std::async(std::launch::async, std::move(step));
-    while (result.wait_for(std::chrono::milliseconds(0)) != std::future_status::ready) {
-      QTest::qWait(5);
-    }
-    return static_cast<bool>(result.get());
-  }
-
   std::unique_ptr<test::QtTestEnvironment> env_;
   test::NgircdServer server_;
 };

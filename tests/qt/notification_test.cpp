@@ -9,11 +9,11 @@
 #include <QProcess>
 #include <QRegularExpression>
 #include <QTest>
-#include <future>
 
 #include "qt/qt_shell.h"
 #include "qt/support/app_fixture.h"
 #include "qt/support/qt_test_env.h"
+#include "qt/support/serve_ui.h"
 #include "store/preferences.h"
 #include "support/main_window_harness.h"
 #include "support/ngircd_server.h"
@@ -91,10 +91,10 @@ class NotificationTest : public QObject {
     QTRY_VERIFY(!app.Main().windowActive);
 
     test::RawIrcClient bob;
-    QVERIFY(Serve([&] { return bob.Register(server_.port(), "bob"); }));
+    QVERIFY(test::ServeUiWhile([&] { return bob.Register(server_.port(), "bob"); }));
     QtShell& shell = app.window->Shell();
 
-    Serve([&] { return bob.Send("PRIVMSG zuvek :first word"); });
+    test::ServeUiWhile([&] { return bob.Send("PRIVMSG zuvek :first word"); });
     QTRY_VERIFY_WITH_TIMEOUT(shell.ServerIdOf(kPrivateNotificationId) != 0, 20000);
     const unsigned first = shell.ServerIdOf(kPrivateNotificationId);
     QVERIFY(Log().contains(QStringLiteral("Notify \"Zuvek\"")));
@@ -102,7 +102,7 @@ class NotificationTest : public QObject {
     QVERIFY(Log().contains(QStringLiteral("Zuvek: Private Message")));
     QVERIFY(Log().contains(QStringLiteral("10000")));
 
-    Serve([&] { return bob.Send("PRIVMSG zuvek :second <b> & more"); });
+    test::ServeUiWhile([&] { return bob.Send("PRIVMSG zuvek :second <b> & more"); });
     QTRY_VERIFY_WITH_TIMEOUT(Log().contains(QStringLiteral("bob: second &lt;b&gt; &amp; more")),
                              20000);
     QTRY_VERIFY(shell.ServerIdOf(kPrivateNotificationId) != 0);
@@ -119,7 +119,7 @@ class NotificationTest : public QObject {
     QVERIFY(!app.window->isActiveWindow());
 
     // "Open" brings the window to the front.
-    Serve([&] { return bob.Send("PRIVMSG zuvek :third"); });
+    test::ServeUiWhile([&] { return bob.Send("PRIVMSG zuvek :third"); });
     QTRY_VERIFY_WITH_TIMEOUT(shell.ServerIdOf(kPrivateNotificationId) != 0, 20000);
     InvokeAction(shell.ServerIdOf(kPrivateNotificationId), QStringLiteral("open"));
     QTRY_VERIFY(app.window->isActiveWindow());
@@ -144,15 +144,6 @@ class NotificationTest : public QObject {
                          QVariant::fromValue(QDBusVariant(action))};
     const QDBusMessage reply = QDBusConnection::sessionBus().call(call);
     QVERIFY2(reply.type() != QDBusMessage::ErrorMessage, qPrintable(reply.errorMessage()));
-  }
-
-  template <typename Step>
-  bool Serve(Step step) {
-    auto result = std::async(std::launch::async, std::move(step));
-    while (result.wait_for(std::chrono::milliseconds(0)) != std::future_status::ready) {
-      QTest::qWait(5);
-    }
-    return static_cast<bool>(result.get());
   }
 
   std::unique_ptr<test::QtTestEnvironment> env_;
