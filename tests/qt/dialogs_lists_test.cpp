@@ -5,6 +5,7 @@
 #include <QLineEdit>
 #include <QTest>
 #include <QTimer>
+#include <memory>
 
 #include "dialogs/macros.h"
 #include "dialogs/users_list.h"
@@ -57,6 +58,20 @@ void Show(QDialog& dialog) {
   dialog.show();
   QVERIFY(QTest::qWaitForWindowExposed(&dialog));
 }
+
+// The macros list over "hi" and "/join #x", shown, its "Paste" going to `input`.
+struct ShownMacrosList {
+  ShownMacrosList() {
+    logic.macroList = {u"hi", u"/join #x"};
+    logic.pasteTarget = &input;
+    dialog = std::make_unique<MacrosDialog>(logic, nullptr);
+    Show(*dialog);
+  }
+
+  test::FakeInputLine input;
+  CMacrosDlg logic;
+  std::unique_ptr<MacrosDialog> dialog;
+};
 
 }  // namespace
 
@@ -154,12 +169,9 @@ class DialogsListsTest : public QObject {
   }
 
   void macrosListEditsInPlaceAndEnterDoesNotClose() {
-    CMacrosDlg logic;
-    logic.macroList = {u"hi", u"/join #x"};
-    test::FakeInputLine input;
-    logic.pasteTarget = &input;
-    MacrosDialog dialog(logic, nullptr);
-    Show(dialog);
+    ShownMacrosList macros;
+    MacrosDialog& dialog = *macros.dialog;
+    const CMacrosDlg& logic = macros.logic;
     QCOMPARE(dialog.windowTitle(), QStringLiteral("Macros List"));
     QCOMPARE(dialog.List()->headerItem()->text(0), QStringLiteral("Macros List"));
     QCOMPARE(Items(dialog.List()), (QStringList{QStringLiteral("/join #x"), QStringLiteral("hi")}));
@@ -211,15 +223,11 @@ class DialogsListsTest : public QObject {
   }
 
   void macrosListPastesTheSelectedMacro() {
-    CMacrosDlg logic;
-    logic.macroList = {u"hi", u"/join #x"};
-    test::FakeInputLine input;
-    logic.pasteTarget = &input;
-    MacrosDialog dialog(logic, nullptr);
-    Show(dialog);
+    ShownMacrosList macros;
+    MacrosDialog& dialog = *macros.dialog;
     dialog.List()->setCurrentItem(dialog.List()->topLevelItem(1));
     QTest::mouseClick(dialog.Keys()->LeftKey(), Qt::LeftButton);
-    QCOMPARE(input.Text(), std::u16string(u"hi"));
+    QCOMPARE(macros.input.Text(), std::u16string(u"hi"));
     QVERIFY(!dialog.isVisible());
   }
 
