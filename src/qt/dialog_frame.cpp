@@ -8,6 +8,7 @@
 #include <QScreen>
 #include <QVBoxLayout>
 
+#include "qt/qt_menus.h"
 #include "qt/qt_text.h"
 
 namespace zuvek {
@@ -43,25 +44,14 @@ int RunModal(QDialog& dialog) {
 
 void FillDialogMenu(QMenu* menu, std::span<const MenuItem> items,
                     const std::function<void(unsigned)>& command) {
-  for (const MenuItem& item : items) {
-    switch (item.kind) {
-      case MenuItemKind::kSeparator:
-        menu->addSeparator();
-        break;
-      case MenuItemKind::kPopup:
-        FillDialogMenu(menu->addMenu(ToQString(item.text)), item.items, command);
-        break;
-      case MenuItemKind::kCommand: {
-        QAction* action = menu->addAction(ToQString(item.text));
-        action->setData(item.command);
-        const unsigned number = item.command;
-        QObject::connect(action, &QAction::triggered, menu, [command, number] {
-          if (command) command(number);
-        });
-        break;
-      }
-    }
-  }
+  FillMenu(menu, items, [&command](QMenu* into, const MenuItem& item) {
+    QAction* action = into->addAction(ToQString(item.text));
+    action->setData(item.command);
+    const unsigned number = item.command;
+    QObject::connect(action, &QAction::triggered, into, [command, number] {
+      if (command) command(number);
+    });
+  });
 }
 
 QVBoxLayout* LayOutDialog(QDialog* dialog, DialogHeader* header, QWidget* body,

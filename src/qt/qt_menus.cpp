@@ -12,6 +12,23 @@ quint64 Key(MenuId menu, unsigned command) { return (static_cast<quint64>(menu) 
 
 }  // namespace
 
+void FillMenu(QMenu* menu, std::span<const MenuItem> items,
+              const std::function<void(QMenu*, const MenuItem&)>& addCommand) {
+  for (const MenuItem& item : items) {
+    switch (item.kind) {
+      case MenuItemKind::kSeparator:
+        menu->addSeparator();
+        break;
+      case MenuItemKind::kPopup:
+        FillMenu(menu->addMenu(ToQString(item.text)), item.items, addCommand);
+        break;
+      case MenuItemKind::kCommand:
+        addCommand(menu, item);
+        break;
+    }
+  }
+}
+
 QtMenus::QtMenus(std::function<void(unsigned)> dispatch, std::function<void(MenuId)> aboutToShow,
                  QWidget* parent)
     : QObject(parent),
@@ -31,26 +48,12 @@ bool QtMenus::Build(unsigned resource) {
     connect(menu, &QMenu::aboutToShow, this, [this, id] {
       if (aboutToShow_) aboutToShow_(id);
     });
-    Fill(menu, id, popup.items);
+    FillMenu(menu, popup.items, [this, id](QMenu* into, const MenuItem& item) {
+      MakeAction(into, id, item.command, item.text);
+    });
     menus_.insert(static_cast<int>(id), menu);
   }
   return true;
-}
-
-void QtMenus::Fill(QMenu* menu, MenuId id, std::span<const MenuItem> items) {
-  for (const MenuItem& item : items) {
-    switch (item.kind) {
-      case MenuItemKind::kSeparator:
-        menu->addSeparator();
-        break;
-      case MenuItemKind::kPopup:
-        Fill(menu->addMenu(ToQString(item.text)), id, item.items);
-        break;
-      case MenuItemKind::kCommand:
-        MakeAction(menu, id, item.command, item.text);
-        break;
-    }
-  }
 }
 
 QAction* QtMenus::MakeAction(QMenu* menu, MenuId id, unsigned command, std::u16string_view text) {

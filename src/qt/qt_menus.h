@@ -8,11 +8,17 @@
 #include <QPointer>
 #include <functional>
 #include <memory>
+#include <span>
 
 #include "app/menus.h"
 #include "app/menus_port.h"
 
 namespace zuvek {
+
+// Adds the menu table's separators and popups to `menu`, and each command item through
+// `addCommand` with the menu or nested popup it belongs in.
+void FillMenu(QMenu* menu, std::span<const MenuItem> items,
+              const std::function<void(QMenu*, const MenuItem&)>& addCommand);
 
 class QtMenus final : public QObject, public MenusPort {
   Q_OBJECT
@@ -36,7 +42,6 @@ class QtMenus final : public QObject, public MenusPort {
   QAction* Action(MenuId menu, unsigned command) const;
 
  private:
-  void Fill(QMenu* menu, MenuId id, std::span<const MenuItem> items);
   QAction* MakeAction(QMenu* menu, MenuId id, unsigned command, std::u16string_view text);
 
   std::function<void(unsigned)> dispatch_;
