@@ -34,7 +34,6 @@ const std::array<CodePageChoice, kCodePageChoiceCount> kCodePageChoices = {{
 namespace {
 
 constexpr unsigned kStrFirstFontSize = 11;  // "Small", "Medium", "Large"
-constexpr unsigned kStrFirstFontFace = 14;  // "Tahoma", "Verdana", "Courier New"
 constexpr int kListChoices = 3;
 constexpr unsigned kStrSoundFilter = 40121;
 

@@ -20,7 +20,6 @@ namespace {
 
 constexpr unsigned kStrTooManyChannels = 40062;  // "* Failed to join %s, too many channels..."
 constexpr unsigned kStrRequestingTopic = 40065;  // "* Requesting channel topic"
-constexpr unsigned kStrNowTalkingWith = 40067;   // "* Now talking with %s"
 
 enum class Command {
   kAway,

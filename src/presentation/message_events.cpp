@@ -19,7 +19,6 @@ namespace zuvek {
 
 namespace {
 
-constexpr unsigned kStrNowTalkingWith = 40067;
 constexpr unsigned kStrVersionReply = 40069;
 constexpr unsigned kStrIsUsing = 40071;
 

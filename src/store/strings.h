@@ -16,6 +16,10 @@ const std::u16string& LoadString(unsigned id);
 // The whole table in ascending order of number, for those that list or check it.
 const StringEntry* StringTable(size_t* count);
 
+// Numbers used from more than one place.
+constexpr unsigned kStrFirstFontFace = 14;      // "Tahoma", then "Verdana", "Courier New"
+constexpr unsigned kStrNowTalkingWith = 40067;  // "* Now talking with %s"
+
 // The program's own additions to the table take numbers from 41000 on.
 constexpr unsigned kStrRequestingVersion = 41000;  // "* Requesting version of %s"
 constexpr unsigned kStrWhoisServer = 41001;        // "- %s is on server %s(%s)."

@@ -11,7 +11,6 @@ namespace zuvek {
 namespace {
 
 // Strings 14-16: "Tahoma", "Verdana", "Courier New".
-constexpr unsigned kStrFirstFontFace = 14;
 constexpr int kFontFaceCount = 3;
 constexpr size_t kMaxFaceLength = 31;
 
