@@ -3,8 +3,8 @@
 #include <thread>
 #include <utility>
 
-#include "app/app_window_port.h"
-#include "app/dialogs_port.h"
+#include "ports/app_window_port.h"
+#include "ports/dialogs_port.h"
 #include "app/menu_commands.h"
 #include "dialogs/users_list.h"
 #include "net/traffic_totals.h"

@@ -11,11 +11,11 @@
 #include <thread>
 #include <vector>
 
-#include "app/menus_port.h"
-#include "app/shell_port.h"
+#include "ports/menus_port.h"
+#include "ports/shell_port.h"
 #include "input/command_context.h"
 #include "input/input_aids.h"
-#include "input/input_line.h"
+#include "ports/input_line.h"
 #include "net/irc_event.h"
 #include "net/irc_session.h"
 #include "net/network_thread.h"
@@ -23,9 +23,9 @@
 #include "platform/ui_thread.h"
 #include "tabs/tab_bar.h"
 #include "tabs/tab_list.h"
-#include "tabs/tab_strip_window.h"
-#include "view/surface.h"
-#include "view/view_window.h"
+#include "ports/tab_strip_window.h"
+#include "ports/surface.h"
+#include "ports/view_window.h"
 
 namespace zuvek {
 

@@ -2,8 +2,8 @@
 
 #include <string>
 
-#include "app/app_window_port.h"
-#include "app/dialogs_port.h"
+#include "ports/app_window_port.h"
+#include "ports/dialogs_port.h"
 #include "app/main_window.h"
 #include "dialogs/users_list.h"
 #include "input/interpreter.h"

@@ -1,6 +1,6 @@
 #include "dialogs/colour_picker.h"
 
-#include "input/input_line.h"
+#include "ports/input_line.h"
 #include "platform/text_format.h"
 #include "store/strings.h"
 

@@ -5,7 +5,7 @@
 #include <span>
 #include <string_view>
 
-#include "app/menus.h"
+#include "ports/menu_items.h"
 
 namespace zuvek {
 

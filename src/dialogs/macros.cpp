@@ -5,7 +5,7 @@
 
 #include "app/main_window.h"
 #include "dialogs/preferences_sheet.h"
-#include "input/input_line.h"
+#include "ports/input_line.h"
 #include "platform/locale.h"
 #include "store/strings.h"
 #include "store/vo_registry.h"

@@ -2,10 +2,10 @@
 
 #include <algorithm>
 
-#include "app/dialogs_port.h"
+#include "ports/dialogs_port.h"
 #include "app/main_window.h"
 #include "dialogs/preferences_sheet.h"
-#include "input/input_line.h"
+#include "ports/input_line.h"
 #include "input/interpreter.h"
 #include "platform/code_page.h"
 #include "platform/locale.h"

@@ -2,8 +2,8 @@
 
 #include <utility>
 
-#include "app/menus_port.h"
-#include "input/input_line.h"
+#include "ports/menus_port.h"
+#include "ports/input_line.h"
 #include "input/interpreter.h"
 #include "platform/text_format.h"
 #include "tabs/tab_list.h"

@@ -7,7 +7,7 @@
 #include <string_view>
 
 #include "input/command_context.h"
-#include "view/surface.h"
+#include "ports/surface.h"
 
 namespace zuvek {
 

@@ -2,10 +2,10 @@
 
 #include <string>
 
-#include "app/menus_port.h"
-#include "app/shell_port.h"
+#include "ports/menus_port.h"
+#include "ports/shell_port.h"
 #include "input/input_aids.h"
-#include "input/input_line.h"
+#include "ports/input_line.h"
 #include "input/log_lines.h"
 #include "net/irc_session.h"
 #include "platform/text_format.h"

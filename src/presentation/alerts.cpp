@@ -1,7 +1,7 @@
 #include "presentation/alerts.h"
 
 #include "app/main_window.h"
-#include "app/shell_port.h"
+#include "ports/shell_port.h"
 #include "platform/text_format.h"
 #include "store/preferences.h"
 #include "view/markup.h"

@@ -5,10 +5,10 @@
 #include <QWidget>
 #include <memory>
 
-#include "app/app_window_port.h"
-#include "app/dialogs_port.h"
+#include "ports/app_window_port.h"
+#include "ports/dialogs_port.h"
 #include "app/main_window.h"
-#include "view/view_window.h"
+#include "ports/view_window.h"
 
 namespace zuvek {
 

@@ -11,7 +11,7 @@
 
 #include "qt/long_press.h"
 #include "view/chat_view.h"
-#include "view/view_window.h"
+#include "ports/view_window.h"
 
 namespace zuvek {
 

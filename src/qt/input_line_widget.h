@@ -7,7 +7,7 @@
 #include <functional>
 
 #include "input/input_aids.h"
-#include "input/input_line.h"
+#include "ports/input_line.h"
 #include "qt/long_press.h"
 
 namespace zuvek {

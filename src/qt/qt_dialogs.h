@@ -6,7 +6,7 @@
 #include <QWidget>
 #include <functional>
 
-#include "app/dialogs_port.h"
+#include "ports/dialogs_port.h"
 
 namespace zuvek {
 

@@ -11,7 +11,7 @@
 #include <span>
 
 #include "app/menus.h"
-#include "app/menus_port.h"
+#include "ports/menus_port.h"
 
 namespace zuvek {
 

@@ -11,7 +11,7 @@
 #include <QWidget>
 #include <functional>
 
-#include "app/shell_port.h"
+#include "ports/shell_port.h"
 
 namespace zuvek {
 

@@ -8,7 +8,7 @@
 #include <QPainter>
 #include <vector>
 
-#include "view/surface.h"
+#include "ports/surface.h"
 
 namespace zuvek {
 

@@ -6,7 +6,7 @@
 
 #include "qt/long_press.h"
 #include "tabs/tab_list.h"
-#include "tabs/tab_strip_window.h"
+#include "ports/tab_strip_window.h"
 
 namespace zuvek {
 

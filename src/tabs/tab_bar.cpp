@@ -2,7 +2,7 @@
 
 #include <utility>
 
-#include "app/menus_port.h"
+#include "ports/menus_port.h"
 
 namespace zuvek {
 namespace {

@@ -6,8 +6,8 @@
 #include <string_view>
 
 #include "tabs/tab_list.h"
-#include "tabs/tab_strip_window.h"
-#include "view/surface.h"
+#include "ports/tab_strip_window.h"
+#include "ports/surface.h"
 
 namespace zuvek {
 

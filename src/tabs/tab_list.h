@@ -8,9 +8,9 @@
 #include <string>
 #include <string_view>
 
-#include "tabs/tab_strip_window.h"
+#include "ports/tab_strip_window.h"
 #include "view/chat_view.h"
-#include "view/surface.h"
+#include "ports/surface.h"
 
 namespace zuvek {
 

@@ -8,8 +8,8 @@
 #include <string_view>
 #include <vector>
 
-#include "view/surface.h"
-#include "view/view_window.h"
+#include "ports/surface.h"
+#include "ports/view_window.h"
 
 namespace zuvek {
 

@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-#include "view/surface.h"
+#include "ports/surface.h"
 
 namespace zuvek {
 

@@ -3,7 +3,7 @@
 
 #include <gtest/gtest.h>
 
-#include "app/shell_port.h"
+#include "ports/shell_port.h"
 #include "presentation/line_case.h"
 #include "store/preferences.h"
 #include "view/markup.h"

@@ -13,8 +13,8 @@
 #include <string_view>
 #include <vector>
 
-#include "app/app_window_port.h"
-#include "app/dialogs_port.h"
+#include "ports/app_window_port.h"
+#include "ports/dialogs_port.h"
 #include "app/main_window.h"
 #include "platform/ui_thread.h"
 #include "support/fake_input_line.h"

@@ -7,10 +7,10 @@
 #include <string>
 #include <vector>
 
-#include "app/app_window_port.h"
+#include "ports/app_window_port.h"
 #include "support/fake_input_line.h"
 #include "support/fixed_surface.h"
-#include "tabs/tab_strip_window.h"
+#include "ports/tab_strip_window.h"
 
 namespace zuvek::test {
 

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "app/dialogs_port.h"
+#include "ports/dialogs_port.h"
 
 namespace zuvek::test {
 

@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "input/input_line.h"
+#include "ports/input_line.h"
 
 namespace zuvek::test {
 

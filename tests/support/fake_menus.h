@@ -5,7 +5,7 @@
 #include <utility>
 #include <vector>
 
-#include "app/menus_port.h"
+#include "ports/menus_port.h"
 
 namespace zuvek::test {
 

@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "app/shell_port.h"
+#include "ports/shell_port.h"
 
 namespace zuvek::test {
 

@@ -3,7 +3,7 @@
 #include <memory>
 
 #include "support/fixed_surface.h"
-#include "tabs/tab_strip_window.h"
+#include "ports/tab_strip_window.h"
 
 namespace zuvek::test {
 

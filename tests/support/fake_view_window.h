@@ -6,7 +6,7 @@
 
 #include "support/fixed_surface.h"
 #include "view/chat_view.h"
-#include "view/view_window.h"
+#include "ports/view_window.h"
 
 namespace zuvek::test {
 

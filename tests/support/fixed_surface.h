@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "view/surface.h"
+#include "ports/surface.h"
 
 namespace zuvek::test {
 

@@ -5,7 +5,7 @@
 #include <QTest>
 #include <memory>
 
-#include "app/dialogs_port.h"
+#include "ports/dialogs_port.h"
 #include "app/main_window.h"
 #include "qt/app_window.h"
 #include "qt/chat_view_widget.h"

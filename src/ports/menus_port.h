@@ -4,7 +4,7 @@
 // one action per (menu, command).
 #include <string_view>
 
-#include "view/surface.h"
+#include "ports/surface.h"
 
 namespace zuvek {
 

@@ -3,9 +3,9 @@
 // child windows core places in it. The Qt layer implements it over the top-level window.
 #include <memory>
 
-#include "input/input_line.h"
-#include "tabs/tab_strip_window.h"
-#include "view/surface.h"
+#include "ports/input_line.h"
+#include "ports/tab_strip_window.h"
+#include "ports/surface.h"
 
 namespace zuvek {
 

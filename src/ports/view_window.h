@@ -3,7 +3,7 @@
 // widget that forwards its paint, size, scroll-bar and stylus events to the view.
 #include <memory>
 
-#include "view/surface.h"
+#include "ports/surface.h"
 
 namespace zuvek {
 

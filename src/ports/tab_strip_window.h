@@ -4,7 +4,7 @@
 // event there and hands presses, in main-window coordinates, to the main window.
 #include <memory>
 
-#include "view/surface.h"
+#include "ports/surface.h"
 
 namespace zuvek {
 

@@ -6,7 +6,7 @@
 #include <string_view>
 #include <vector>
 
-#include "input/input_line.h"
+#include "ports/input_line.h"
 
 namespace zuvek {
 
