@@ -159,7 +159,7 @@ Outcome Interpretation::PlainText(const LineBuffer& line) {
       [&](std::string_view target, std::string_view bytes) { session_.SendPrivmsg(target, bytes); },
       current_, text);
   // The log keeps the line as typed, formatting codes and all.
-  LogToTab(current_, FormatLogSpeakerLine(ownNick_, text));
+  LogToTab(tabs_, current_, FormatLogSpeakerLine(ownNick_, text));
   tabs_.AppendToTab(current_, FormatMessageLine(ownNick_, IrcCodesToMarkup(EscapeMarkup(text))));
   return Outcome::kEmptyInput;
 }
@@ -231,7 +231,7 @@ Outcome Interpretation::Me(std::u16string_view argument) {
   const std::u16string shown = u"* " + std::u16string(argument);
   // The action template escapes the text and renders its IRC codes itself.
   tabs_.AppendToTab(current_, FormatActionLine(ownNick_, shown));
-  LogToTab(current_, FormatLogSpeakerLine(ownNick_, shown));
+  LogToTab(tabs_, current_, FormatLogSpeakerLine(ownNick_, shown));
   return Outcome::kEmptyInput;
 }
 
@@ -249,7 +249,7 @@ Outcome Interpretation::MessageOrNotice(std::u16string_view argument, bool notic
        message);
   // The directed template escapes both texts and renders their IRC codes itself.
   tabs_.AppendToTab(current_, FormatDirectedLine(target, message, true));
-  LogToTab(current_, FormatLogDirectedLine(true, target, message));
+  LogToTab(tabs_, current_, FormatLogDirectedLine(true, target, message));
   return Outcome::kEmptyInput;
 }
 
@@ -266,6 +266,7 @@ Outcome Interpretation::Nick(std::u16string_view argument) {
 
 Outcome Interpretation::Part(std::u16string_view argument) {
   if (argument.empty()) return Outcome::kBeep;
+  if (argument[0] != u'#' && tabs_.IsSystemTab(argument)) return Outcome::kBeep;
   if (argument[0] != u'#' && tabs_.FindTab(argument) >= 0) {
     // A conversation: nothing to tell the server.
     tabs_.RemoveTab(argument);
@@ -297,7 +298,7 @@ Outcome Interpretation::Version(std::u16string_view argument) {
   const std::u16string text = VersionRequestText(argument);
   tabs_.AppendToTab(current_, FormatInfoLine(text));
   Send([&](std::string_view nick) { session_.SendPrivmsg(nick, "\x01VERSION\x01"); }, argument);
-  LogToTab(argument, FormatLogTextLine(text));
+  LogToTab(tabs_, argument, FormatLogTextLine(text));
   return Outcome::kEmptyInput;
 }
 
@@ -373,7 +374,7 @@ void RequestTopic(CommandContext& context) {
       [&](std::string_view channel) { context.Session().QueryTopic(channel); }, name);
   const std::u16string& text = LoadString(kStrRequestingTopic);
   tabs.AppendToTab(name, FormatInfoLine(text));
-  LogToTab(name, FormatLogTextLine(text));
+  LogToTab(tabs, name, FormatLogTextLine(text));
 }
 
 std::u16string VersionRequestText(std::u16string_view nick) {
@@ -394,7 +395,7 @@ bool OpenQueryTab(TabList& tabs, std::u16string_view nick) {
   tabs.SelectTabByName(nick);
   const std::u16string text = FormatText(LoadString(kStrNowTalkingWith), nick);
   tabs.AppendToTab(nick, FormatInfoLine(text));
-  LogToTab(nick, FormatLogTextLine(text));
+  LogToTab(tabs, nick, FormatLogTextLine(text));
   return true;
 }
 

@@ -23,9 +23,11 @@ std::u16string FormatLogDirectedLine(bool outgoing, std::u16string_view name,
 
 std::u16string FormatLogTextLine(std::u16string_view text) { return std::u16string(text); }
 
-bool LogToTab(std::u16string_view tabName, std::u16string_view line) {
-  if (Preferences().GetLogging() == 0 || tabName == kSystemTabName) return false;
-  AppendLogLine(tabName, line);
+bool LogToTab(const TabList& tabs, std::u16string_view tabName, std::u16string_view line) {
+  if (Preferences().GetLogging() == 0 || tabs.IsSystemTab(tabName)) return false;
+  const int index = tabs.FindTab(tabName);
+  if (index < 0) return false;
+  AppendLogLine(tabs.TabName(index), line);
   return true;
 }
 

@@ -6,6 +6,8 @@
 
 namespace zuvek {
 
+class TabList;
+
 // "name (14:05): text"
 std::u16string FormatLogSpeakerLine(std::u16string_view name, std::u16string_view text);
 // "(14:05): text"
@@ -16,8 +18,10 @@ std::u16string FormatLogDirectedLine(bool outgoing, std::u16string_view name,
 // The text unchanged.
 std::u16string FormatLogTextLine(std::u16string_view text);
 
-// Appends the line to the tab's log in the application-wide log folder when the "Logging"
-// setting is on and the tab is not "System" (compared exactly). True when it was handed on.
-bool LogToTab(std::u16string_view tabName, std::u16string_view line);
+// Appends the line to the log of the tab of that name, under the tab's own spelling, in the
+// application-wide log folder, when the "Logging" setting is on. A name no tab has, or
+// "System" in any case, is never logged: the server cannot make files of its own choosing.
+// True when the line was handed on.
+bool LogToTab(const TabList& tabs, std::u16string_view tabName, std::u16string_view line);
 
 }  // namespace zuvek

@@ -19,6 +19,8 @@ void ShowLine(MainWindow& window, std::u16string_view tab, const std::u16string&
   window.Tabs().AppendToTab(tab, markup);
 }
 
-void LogLine(std::u16string_view tab, std::u16string_view line) { LogToTab(tab, line); }
+void LogLine(MainWindow& window, std::u16string_view tab, std::u16string_view line) {
+  LogToTab(window.Tabs(), tab, line);
+}
 
 }  // namespace zuvek

@@ -61,8 +61,8 @@ bool IsOwnNick(std::u16string_view nick);
 std::u16string_view WithoutColon(std::u16string_view text);
 // Appends a markup line to the named tab; a name no tab has drops it.
 void ShowLine(MainWindow& window, std::u16string_view tab, const std::u16string& markup);
-// Appends a plain-text line to the tab's chat log when "Logging" is on and the tab is not
-// exactly "System".
-void LogLine(std::u16string_view tab, std::u16string_view line);
+// Appends a plain-text line to the tab's chat log when "Logging" is on and such a tab exists
+// (never "System"; see LogToTab).
+void LogLine(MainWindow& window, std::u16string_view tab, std::u16string_view line);
 
 }  // namespace zuvek

@@ -38,7 +38,7 @@ bool SplitTopic(std::u16string_view params, std::u16string_view& head, std::u16s
 
 void ShowTopic(MainWindow& window, std::u16string_view channel, const std::u16string& text) {
   ShowLine(window, channel, FormatTopicLine(StripIrcCodes(text)));
-  LogLine(channel, FormatLogTimedLine(text));
+  LogLine(window, channel, FormatLogTimedLine(text));
 }
 
 }  // namespace
@@ -51,7 +51,7 @@ void OnJoin(MainWindow& window, IrcEvent& event) {
   if (!IsOwnNick(event.nick)) {
     const std::u16string text = FormatText(LoadString(kStrHasJoined), event.nick, channel);
     ShowLine(window, channel, FormatInfoLine(text));
-    LogLine(channel, FormatLogTextLine(text));
+    LogLine(window, channel, FormatLogTextLine(text));
     return;
   }
   // After a reconnection the tab is already there, even when all tabs are in use: selecting it
@@ -61,7 +61,7 @@ void OnJoin(MainWindow& window, IrcEvent& event) {
     tabs.SelectTabByName(channel);
     const std::u16string text = FormatText(LoadString(kStrNowTalkingIn), channel);
     ShowLine(window, channel, FormatInfoLine(text));
-    LogLine(channel, FormatLogTextLine(text));
+    LogLine(window, channel, FormatLogTextLine(text));
     return;
   }
   // No tab left for it: leave the channel again at once.
@@ -89,14 +89,14 @@ void OnPart(MainWindow& window, IrcEvent& event) {
 
   TabList& tabs = window.Tabs();
   if (IsOwnNick(event.nick)) {
-    tabs.RemoveTab(channel);
-    tabs.SelectTab(0);
+    // Only a tab that went makes "System" current; "System" itself never goes.
+    if (tabs.RemoveTab(channel)) tabs.SelectTab(0);
     return;
   }
   const std::u16string where = reason.empty() ? channel : channel + u" (" + reason + u")";
   const std::u16string text = FormatText(LoadString(kStrHasLeft), event.nick, where);
   ShowLine(window, channel, FormatInfoLine(text));
-  LogLine(channel, FormatLogTextLine(text));
+  LogLine(window, channel, FormatLogTextLine(text));
 }
 
 void OnQuit(MainWindow& window, IrcEvent& event) {
@@ -104,7 +104,7 @@ void OnQuit(MainWindow& window, IrcEvent& event) {
   if (reason.empty()) reason = u" ";
   const std::u16string text = FormatText(LoadString(kStrHasQuit), event.nick, reason);
   ShowLine(window, event.target, FormatInfoLine(text));
-  LogLine(event.target, FormatLogTextLine(text));
+  LogLine(window, event.target, FormatLogTextLine(text));
 }
 
 void OnKick(MainWindow& window, IrcEvent& event) {
@@ -127,7 +127,7 @@ void OnKick(MainWindow& window, IrcEvent& event) {
 
   const std::u16string text = FormatText(LoadString(kStrHasKicked), event.nick, victim, reason);
   ShowLine(window, channel, FormatSystemNoticeLine(text));
-  LogLine(channel, FormatLogTextLine(text));
+  LogLine(window, channel, FormatLogTextLine(text));
   if (IsOwnNick(victim)) window.Tabs().SetTabKicked(channel, true);
 }
 
@@ -149,7 +149,7 @@ void OnNick(MainWindow& window, IrcEvent& event) {
   if (!EncodeText(newNick, codePage, encoded)) return;
   for (const std::u16string& channel : window.Session().ChannelsOfNick(encoded, codePage)) {
     ShowLine(window, channel, line);
-    LogLine(channel, FormatLogTextLine(text));
+    LogLine(window, channel, FormatLogTextLine(text));
   }
 }
 
@@ -170,7 +170,7 @@ void OnMode(MainWindow& window, IrcEvent& event) {
     const std::u16string text =
         FormatText(LoadString(kStrSetsMode), setter, modes + u" " + arguments);
     ShowLine(window, channel, FormatSystemNoticeLine(text));
-    LogLine(channel, FormatLogTextLine(text));
+    LogLine(window, channel, FormatLogTextLine(text));
     return;
   }
 

@@ -33,7 +33,7 @@ std::u16string_view WithoutClosingCtcp(std::u16string_view body) {
 }
 
 void ShowChannelMessage(MainWindow& window, const IrcEvent& event) {
-  LogLine(event.target, FormatLogSpeakerLine(event.nick, event.text));
+  LogLine(window, event.target, FormatLogSpeakerLine(event.nick, event.text));
   const std::u16string markup = IrcCodesToMarkup(EscapeMarkup(event.text));
   ShowLine(window, event.target, FormatMessageLine(event.nick, markup));
   PlayNewMessageSound(window);
@@ -43,7 +43,7 @@ void ShowChannelAction(MainWindow& window, const IrcEvent& event) {
   const std::u16string_view body =
       WithoutClosingCtcp(std::u16string_view(event.text).substr(kCtcpAction.size()));
   const std::u16string action = u"* " + std::u16string(body);
-  LogLine(event.target, FormatLogSpeakerLine(event.nick, action));
+  LogLine(window, event.target, FormatLogSpeakerLine(event.nick, action));
   ShowLine(window, event.target, FormatActionLine(event.nick, action));
   PlayNewMessageSound(window);
 }
@@ -61,10 +61,10 @@ void ShowPrivateMessage(MainWindow& window, IrcEvent& event) {
       tabs.SelectTabByName(name);
       const std::u16string text = FormatText(LoadString(kStrNowTalkingWith), name);
       ShowLine(window, name, FormatInfoLine(text));
-      LogLine(name, FormatLogTextLine(text));
+      LogLine(window, name, FormatLogTextLine(text));
     }
   }
-  LogLine(name, FormatLogSpeakerLine(event.nick, event.text));
+  LogLine(window, name, FormatLogSpeakerLine(event.nick, event.text));
   const std::u16string markup = IrcCodesToMarkup(EscapeMarkup(event.text));
   ShowLine(window, name, FormatMessageLine(event.nick, markup));
   AlertPrivateMessage(window, &event, &markup);

@@ -80,7 +80,8 @@ bool TabList::CreateTab(std::u16string_view name) {
 
 bool TabList::RemoveTab(std::u16string_view name) {
   const int index = FindTab(name);
-  if (index < 0) return false;
+  // Without "System" nothing would be current and every status line would be lost.
+  if (index < 0 || IsSystemTab(name)) return false;
   tabs_[static_cast<size_t>(index)].view.reset();
   tabs_[static_cast<size_t>(index)].lineCount = 0;
   // Whole slots move, views with them; the freed last slot becomes fresh, so no view is held
@@ -89,6 +90,10 @@ bool TabList::RemoveTab(std::u16string_view name) {
   tabs_[static_cast<size_t>(count_ - 1)] = ChatTab{};
   --count_;
   return true;
+}
+
+bool TabList::IsSystemTab(std::u16string_view name) const {
+  return NamesMatch(name, kSystemTabName);
 }
 
 int TabList::FindTab(std::u16string_view name) const {

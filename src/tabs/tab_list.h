@@ -74,10 +74,13 @@ class TabList {
   // name next) and with a fresh view; false when kMaxTabs exist or the name is taken.
   bool CreateTab(std::u16string_view name);
   // Destroys the tab and its view and moves the later tabs left; the caller selects another.
+  // False when no tab has the name, and always for "System", which no path may remove.
   bool RemoveTab(std::u16string_view name);
   // The first tab with that name without regard to case, or -1.
   int FindTab(std::u16string_view name) const;
   int TabCount() const { return count_; }
+  // The name is that of the "System" tab, without regard to case.
+  bool IsSystemTab(std::u16string_view name) const;
 
   // False when index is not that of a tab.
   bool SelectTab(int index);

@@ -99,6 +99,9 @@ const TypedLine kTypedLines[] = {
     {u"/part #chan", kChan, "PART #chan\r\n", u"", u"", u"", "", false, false},
     {u"/part carol", kChan, "PART #carol\r\n", u"", u"", u"", "", false, false},
     {u"/part ", kChan, "", u"", u"", u"", "", true, true},
+    // "System" is never parted, in any case of its name.
+    {u"/part system", kChan, "", u"", u"", u"", "", true, true},
+    {u"/part SYSTEM", kSys, "", u"", u"", u"", "", true, true},
     // Query: a tab of its own, nothing sent.
     {u"/query #x", kChan, "", u"", u"", u"", "", true, true},
     {u"/query ", kChan, "", u"", u"", u"", "", true, true},
@@ -109,6 +112,9 @@ const TypedLine kTypedLines[] = {
      Green(u"* Requesting version of bob"), u"bob", "* Requesting version of bob", false, false},
     {u"/version bob", kSys, "PRIVMSG bob :\x01VERSION\x01\r\n", kSys,
      Green(u"* Requesting version of bob"), u"bob", "* Requesting version of bob", false, false},
+    // Without a tab of the target's there is no log to write.
+    {u"/ver carol", kChan, "PRIVMSG carol :\x01VERSION\x01\r\n", kChan,
+     Green(u"* Requesting version of carol"), u"", "", false, false},
     {u"/ver ", kChan, "", u"", u"", u"", "", true, true},
     {u"/version ", kChan, "", u"", u"", u"", "", true, true},
     {u"/whois bob", kChan, "WHOIS bob\r\n", u"", u"", u"", "", false, false},
@@ -369,10 +375,16 @@ TEST_F(CommandTest, LogLineFormats) {
   EXPECT_EQ(VersionRequestText(u"bob"), u"* Requesting version of bob");
 }
 
-TEST_F(CommandTest, SystemIsNeverLoggedButOtherTabsAreWhateverTheirCase) {
-  EXPECT_FALSE(LogToTab(u"System", u"x"));
-  EXPECT_TRUE(LogToTab(u"system", u"x"));  // only the exact name is the server tab
-  EXPECT_EQ(LogOf(u"system"), Logged("x"));
+TEST_F(CommandTest, OnlyOpenTabsOtherThanSystemAreLogged) {
+  Open(u"#chan");
+  for (const char16_t* name : {u"System", u"system", u"SYSTEM", u"#elsewhere", u"carol"}) {
+    EXPECT_FALSE(LogToTab(C().tabs, name, u"x")) << Utf16ToUtf8(name);
+  }
+  EXPECT_FALSE(AnyLogFile());
+  // A name in other letter case is the same tab, with one file.
+  EXPECT_TRUE(LogToTab(C().tabs, u"#CHAN", u"x"));
+  EXPECT_EQ(LogOf(u"#chan"), Logged("x"));
+  EXPECT_EQ(LogOf(u"#CHAN"), std::nullopt);
 }
 
 }  // namespace

@@ -184,6 +184,17 @@ TEST_F(PresentationTest, OwnPartClosesTheTabSilently) {
   EXPECT_EQ(LogLines(u"#x"), std::vector<std::string>{});
 }
 
+// A server's own PART of "System" would leave no tab to show status lines or take input.
+TEST_F(PresentationTest, OwnPartOfSystemRemovesNothing) {
+  OpenTabs({u"#x"});
+  window->tabs.SelectTabByName(u"#x");
+  Receive(":Pat!pat@host PART System\r\n:Pat!pat@host PART :system :bye\r\n");
+  EXPECT_EQ(TabNames(), (std::vector<std::u16string>{u"System", u"#x"}));
+  EXPECT_EQ(window->tabs.CurrentTabName(), u"#x");
+  Receive(":srv NOTICE Pat :still here\r\n");
+  EXPECT_EQ(SystemLines().size(), 1u);
+}
+
 TEST_F(PresentationTest, QuitShowsInEveryChannelTheUserShared) {
   OpenTabs({u"#a", u"#b", u"#c"});
   Receive(

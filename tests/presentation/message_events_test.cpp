@@ -2,6 +2,8 @@
 #include <gtest/gtest.h>
 #include <sys/utsname.h>
 
+#include <filesystem>
+
 #include "presentation/handlers.h"
 #include "presentation/line_case.h"
 #include "store/preferences.h"
@@ -140,6 +142,22 @@ TEST_F(PresentationTest, ChannelMessagePlaysTheNewMessageSoundEvenWithoutTab) {
   EXPECT_EQ(shell.builtinSounds, 3);
   EXPECT_TRUE(shell.notifications.empty());
   EXPECT_EQ(Lines(u"#x").size(), 2u);
+}
+
+// The server must not be able to make log files of its choosing: only open tabs are logged,
+// each in its own file whatever the case of the name, and "System" never.
+TEST_F(PresentationTest, OnlyLinesOfOpenTabsAreLogged) {
+  OpenTabs({u"#x"});
+  Receive(
+      ":Ann PRIVMSG #ghost :one\r\n:Ann PRIVMSG #\x01 a b :two\r\n:Ann JOIN #nowhere\r\n"
+      ":system!s@host PRIVMSG Pat :three\r\n:SYSTEM!s@host PRIVMSG Pat :four\r\n"
+      ":Ann PRIVMSG #X :five\r\n");
+  EXPECT_EQ(LogLines(u"#x"), std::vector<std::string>{"Ann (14:05): five"});
+  std::vector<std::string> files;
+  for (const auto& entry : std::filesystem::directory_iterator(Utf16ToUtf8(logFolder))) {
+    files.push_back(entry.path().filename().string());
+  }
+  EXPECT_EQ(files.size(), 1u) << ::testing::PrintToString(files);
 }
 
 TEST_F(PresentationTest, NoticesAlertNothing) {

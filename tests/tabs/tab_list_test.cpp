@@ -11,6 +11,7 @@
 
 #include "net/irc_session.h"
 #include "platform/fd_socket.h"
+#include "platform/text_format.h"
 #include "presentation/line_templates.h"
 #include "store/preferences.h"
 #include "support/fake_locale.h"
@@ -138,6 +139,17 @@ TEST_F(TabListTest, RemovingAMiddleTabMovesLaterTabsLeftWithTheirOwnViews) {
   EXPECT_EQ(tabs_.Tab(3).view->Lines().back().text, u"in d");
 
   EXPECT_FALSE(tabs_.RemoveTab(u"#gone"));
+}
+
+TEST_F(TabListTest, SystemIsNeverRemoved) {
+  Open(u"#a");
+  for (const char16_t* name : {u"System", u"system", u"SYSTEM"}) {
+    EXPECT_FALSE(tabs_.RemoveTab(name)) << Utf16ToUtf8(name);
+  }
+  ASSERT_EQ(tabs_.TabCount(), 2);
+  EXPECT_EQ(tabs_.TabName(0), u"System");
+  EXPECT_NE(tabs_.Tab(0).view, nullptr);
+  EXPECT_EQ(tabs_.CurrentTabName(), u"#a");
 }
 
 TEST_F(TabListTest, BackgroundLineMarksUnreadOnceAndSelectingClearsIt) {
