@@ -58,9 +58,8 @@ bool MainWindow::EventSink::Deliver(IrcEvent& event) {
 
 void MainWindow::EventSink::OwnNickChanged(std::string_view newNick) {
   std::u16string nick;
-  if (DecodeText(newNick, window.session.CodePage(), nick) && !nick.empty()) {
-    Preferences().SetNick(std::move(nick));
-  }
+  // SetNick keeps only a nickname the server could accept.
+  if (DecodeText(newNick, window.session.CodePage(), nick)) Preferences().SetNick(std::move(nick));
 }
 
 MainWindow::MainWindow(const MainWindowPorts& ports)
@@ -174,6 +173,11 @@ void MainWindow::OnSize(SizeType type) {
 }
 
 void MainWindow::OnTimer(int timer) {
+  if (timer == kSettingsSaveTimer) {
+    ui.KillTimer(kSettingsSaveTimer);
+    SavePendingSettings();
+    return;
+  }
   if (timer != kReconnectTimer) return;
   if (loggedOn || disconnectRequested) {
     KillReconnectTimer();
@@ -192,6 +196,8 @@ void MainWindow::OnDestroy() {
   session.Close();
   connectEvent.Set();
   SaveCounters();
+  ui.KillTimer(kSettingsSaveTimer);
+  SavePendingSettings();
   ui.Quit();
 }
 
@@ -259,6 +265,18 @@ void MainWindow::StartReconnectTimer() {
 }
 
 void MainWindow::KillReconnectTimer() { ui.KillTimer(kReconnectTimer); }
+
+void MainWindow::SaveSettingsSoon() {
+  if (settingsSavePending) return;  // the running timer takes this change along
+  settingsSavePending = true;
+  ui.StartTimer(kSettingsSaveTimer, std::chrono::milliseconds(kSettingsSaveDelayMs));
+}
+
+void MainWindow::SavePendingSettings() {
+  if (!settingsSavePending) return;
+  settingsSavePending = false;
+  Preferences().Save();
+}
 
 void MainWindow::WaitForNetworkThread(const ServeUntil& serveUntil) {
   if (!networkThreadHandle_.joinable()) return;

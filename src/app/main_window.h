@@ -42,6 +42,10 @@ inline constexpr unsigned kNickActionRequest = 2080;  // 0x820, first: command, 
 // Automatic reconnection: one timer, killed by its own handler.
 inline constexpr int kReconnectTimer = 434;
 inline constexpr int kReconnectDelayMs = 10000;
+// A settings save asked for while one is pending waits for this timer, so that a server
+// renaming the user many times a second costs one save a second.
+inline constexpr int kSettingsSaveTimer = 436;
+inline constexpr int kSettingsSaveDelayMs = 1000;
 
 inline constexpr unsigned kMenuBarResource = 101;      // "Commands" and "Menu"
 inline constexpr unsigned kContextMenuResource = 134;  // "Edit" and "Tab"
@@ -173,6 +177,12 @@ class MainWindow final : public CommandContext {
   // Wakes the network thread (connect, reconnect or shut down).
   void SignalConnect() { connectEvent.Set(); }
 
+  // Saves the settings within kSettingsSaveDelayMs, at most once in that time, and at the
+  // latest when the window goes.
+  void SaveSettingsSoon();
+  // Saves now if a save is pending.
+  void SavePendingSettings();
+
   // After the UI loop has ended: waits for the network thread to end. `serveUntil` is the UI
   // thread's own pump (runs deliveries until its argument returns true); a thread blocked in
   // a delivery is served rather than deadlocked. Without one, further deliveries are refused
@@ -218,6 +228,7 @@ class MainWindow final : public CommandContext {
   // The macros list lives for the whole run; made by the dialogs layer, may be null.
   std::shared_ptr<CMacrosDlg> macros;
   bool windowActive = false;
+  bool settingsSavePending = false;
 
   // --- Ports ---
   AppWindowPort& window;

@@ -139,9 +139,9 @@ void OnNick(MainWindow& window, IrcEvent& event) {
 
   // The reader has already put the new nickname into the settings when the change is ours.
   const std::u16string own = OwnNick();
-  if (own == event.nick || own == newNick) {
-    Preferences().SetNick(newNick);
-    Preferences().Save();
+  // Saved off this path: a server can rename the user thousands of times a second.
+  if ((own == event.nick || own == newNick) && Preferences().SetNick(newNick)) {
+    window.SaveSettingsSoon();
   }
 
   const unsigned codePage = static_cast<unsigned>(Preferences().GetCodePage());

@@ -15,6 +15,10 @@ const std::array<const char16_t*, kServerSlots> kDefaultServerHosts = {
     u"irc.dal.net",              // DALnet
 };
 
+bool IsAcceptableNick(std::u16string_view nick) {
+  return !nick.empty() && nick.find_first_of(std::u16string_view(u"\0\r\n ", 4)) == nick.npos;
+}
+
 namespace {
 
 constexpr const char16_t* kDefaultSoundFile = u"message.wav";
@@ -98,7 +102,9 @@ void CPreferences::LoadFields(Fields& f) {
 
   f.fullName = reg.ReadString(u"FullName", f.fullName.c_str());
   f.email = reg.ReadString(u"Email", f.email.c_str());
-  f.nick = reg.ReadString(u"Nick", f.nick.c_str());
+  if (std::u16string nick = reg.ReadString(u"Nick", f.nick.c_str()); IsAcceptableNick(nick)) {
+    f.nick = std::move(nick);
+  }
   f.userName = reg.ReadString(u"User", f.userName.c_str());
   f.identUserId = reg.ReadString(u"UserID", f.identUserId.c_str());
   f.identSystem = reg.ReadString(u"UNIX", f.identSystem.c_str());
@@ -194,7 +200,6 @@ void CPreferences::SaveFields(const Fields& f) {
 
 ZUVEK_PREFERENCE(FullName, std::u16string, fullName)
 ZUVEK_PREFERENCE(Email, std::u16string, email)
-ZUVEK_PREFERENCE(Nick, std::u16string, nick)
 ZUVEK_PREFERENCE(UserName, std::u16string, userName)
 ZUVEK_PREFERENCE(FontFace, int32_t, fontFace)
 ZUVEK_PREFERENCE(FontSize, int32_t, fontSize)
@@ -221,6 +226,18 @@ ZUVEK_PREFERENCE(Secure, int32_t, servers[f_.selectedServer].secure)
 ZUVEK_PREFERENCE(JoinCommands, std::u16string, servers[f_.selectedServer].joinCommands)
 
 #undef ZUVEK_PREFERENCE
+
+std::u16string CPreferences::GetNick() const {
+  std::lock_guard guard(lock_);
+  return f_.nick;
+}
+
+bool CPreferences::SetNick(std::u16string value) {
+  if (!IsAcceptableNick(value)) return false;
+  std::lock_guard guard(lock_);
+  f_.nick = std::move(value);
+  return true;
+}
 
 int32_t CPreferences::GetSelectedServer() const {
   std::lock_guard guard(lock_);

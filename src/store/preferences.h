@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <mutex>
 #include <string>
+#include <string_view>
 
 namespace zuvek {
 
@@ -19,6 +20,9 @@ struct ServerEntry {
   int32_t secure = 0;           // connect over TLS
   std::u16string joinCommands;  // one command a line, run after the welcome reply
 };
+
+// A nickname a NICK or USER line can carry: not empty, no NUL, CR, LF or blank.
+bool IsAcceptableNick(std::u16string_view nick);
 
 // The built-in host of each default slot: IRCnet, QuakeNet, QuakeNet, UnderNet, DALnet.
 extern const std::array<const char16_t*, kServerSlots> kDefaultServerHosts;
@@ -44,7 +48,8 @@ class CPreferences {
   std::u16string GetEmail() const;
   void SetEmail(std::u16string value);
   std::u16string GetNick() const;
-  void SetNick(std::u16string value);
+  // Keeps the old nickname, and returns false, for one the server could not accept.
+  bool SetNick(std::u16string value);
   std::u16string GetUserName() const;
   void SetUserName(std::u16string value);
 

@@ -1,6 +1,10 @@
 // Joins, parts, quits, kicks, modes, topics and nickname changes, as the server sends them.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
+#include "platform/registry_store.h"
+#include "presentation/handlers.h"
 #include "presentation/line_case.h"
 #include "store/preferences.h"
 #include "support/expected_lines.h"
@@ -238,17 +242,46 @@ TEST_F(PresentationTest, NickChangeShowsInTheChannelsOfTheNewNick) {
   EXPECT_EQ(Preferences().GetNick(), u"Pat");
 }
 
-TEST_F(PresentationTest, OwnNickChangeIsSavedToTheRegistry) {
+// Every own NICK used to rewrite the whole settings file with two fsyncs on this thread.
+TEST_F(PresentationTest, OwnNickChangesAreSavedOnceASecondAndAtExit) {
   OpenTabs({u"#a"});
-  Receive(":srv 353 Pat = #a :Pat Bob\r\n:Pat!pat@host NICK :Patricia\r\n");
-  EXPECT_EQ(Utf8Lines(Lines(u"#a")), Utf8Lines({Green(u"* Pat changed name to Patricia")}));
-  EXPECT_EQ(Preferences().GetNick(), u"Patricia");
-  EXPECT_EQ(window->session.OwnNick(), "Patricia");
+  const std::string settings = home.ConfigFolder() + "/" + RegistryKeyFileName("Software\\Zuvek");
+  std::string lines = ":srv 353 Pat = #a :Pat Bob\r\n:Pat!pat@host NICK :Patricia\r\n";
+  for (int i = 0; i < 50; ++i) {
+    lines += ":" + (i == 0 ? std::string("Patricia") : "Pat" + std::to_string(i - 1)) +
+             " NICK :Pat" + std::to_string(i) + "\r\n";
+  }
+  Receive(lines);
+  EXPECT_EQ(Lines(u"#a").front(), Green(u"* Pat changed name to Patricia"));
+  EXPECT_EQ(Preferences().GetNick(), u"Pat49");
+  EXPECT_EQ(window->session.OwnNick(), "Pat49");
+  EXPECT_FALSE(std::filesystem::exists(settings)) << "saved on the line's path";
+  ASSERT_TRUE(ui.Running(kSettingsSaveTimer));
 
-  // What was saved is what the next start loads.
-  Preferences().SetNick(u"Other");
-  Preferences().Load();
-  EXPECT_EQ(Preferences().GetNick(), u"Patricia");
+  ui.Fire(kSettingsSaveTimer);
+  EXPECT_FALSE(ui.Running(kSettingsSaveTimer));
+  ASSERT_TRUE(std::filesystem::exists(settings));
+  EXPECT_NE(TempHome::ReadFile(settings)->find("\"Pat49\""), std::string::npos);
+
+  // A change still waiting for its timer is saved when the window goes.
+  Receive(":Pat49 NICK :Patty\r\n");
+  EXPECT_EQ(TempHome::ReadFile(settings)->find("\"Patty\""), std::string::npos);
+  window->created = true;
+  window->OnDestroy();
+  EXPECT_NE(TempHome::ReadFile(settings)->find("\"Patty\""), std::string::npos);
+}
+
+// A nickname the server could not accept is not kept, from the wire or from an event.
+TEST_F(PresentationTest, OwnNickChangeToAnUnusableNameIsNotKept) {
+  Receive(":Pat!pat@host NICK :a b\r\n:Pat!pat@host NICK :a\rb\r\n");
+  EXPECT_EQ(Preferences().GetNick(), u"Pat");
+  IrcEvent event;
+  event.type = EvNick;
+  event.nick = u"Pat";
+  event.text = std::u16string(u":n\0ul", 5);
+  OnNick(*window, event);
+  EXPECT_EQ(Preferences().GetNick(), u"Pat");
+  EXPECT_FALSE(ui.Running(kSettingsSaveTimer));
 }
 
 TEST_F(PresentationTest, NothingIsLoggedWhileLoggingIsOff) {

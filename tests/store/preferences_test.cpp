@@ -126,6 +126,24 @@ TEST_F(PreferencesTest, OutOfRangeChoicesLoadAsZero) {
   }
 }
 
+// A nickname the server could not take would make every later registration fail, and
+// the text of a NUL one was stored cut short.
+TEST_F(PreferencesTest, OnlyANicknameTheServerCouldAcceptIsKept) {
+  const std::u16string refused[] = {u"", std::u16string(u"n\0ul", 4), u"a b", u"a\rb", u"a\nb",
+                                    u" "};
+  for (const std::u16string& nick : refused) {
+    CPreferences prefs;
+    EXPECT_FALSE(prefs.SetNick(nick)) << Utf16ToUtf8(nick);
+    EXPECT_EQ(prefs.GetNick(), u"zuvek");
+    ZuvekKey().Set("Nick", RegistryValue(nick));
+    prefs.Load();
+    EXPECT_EQ(prefs.GetNick(), u"zuvek") << Utf16ToUtf8(nick);
+  }
+  CPreferences prefs;
+  EXPECT_TRUE(prefs.SetNick(u"[Pat]-\u00e9"));
+  EXPECT_EQ(prefs.GetNick(), u"[Pat]-\u00e9");
+}
+
 TEST_F(PreferencesTest, PortKeepsItsLow16Bits) {
   ZuvekKey().Set("Port0", uint32_t{70000});
   CPreferences prefs;
