@@ -19,6 +19,16 @@ void ShowLine(MainWindow& window, std::u16string_view tab, const std::u16string&
   window.Tabs().AppendToTab(tab, markup);
 }
 
+void BringTabForward(MainWindow& window, std::u16string_view tab) {
+  TabList& tabs = window.Tabs();
+  if (window.inputEdit == nullptr || window.inputEdit->Text().empty()) {
+    tabs.SelectTabByName(tab);
+    return;
+  }
+  // A new tab starts out current beside the current one: select that one alone again.
+  tabs.SelectTab(tabs.CurrentIndex());
+}
+
 void LogLine(MainWindow& window, std::u16string_view tab, std::u16string_view line) {
   LogToTab(window.Tabs(), tab, line);
 }

@@ -61,6 +61,10 @@ bool IsOwnNick(std::u16string_view nick);
 std::u16string_view WithoutColon(std::u16string_view text);
 // Appends a markup line to the named tab; a name no tab has drops it.
 void ShowLine(MainWindow& window, std::u16string_view tab, const std::u16string& markup);
+// Brings a tab that an event opened or joined again to the front, unless the input line holds
+// text: a line being typed must reach the tab it was begun in. The tab then stays behind and
+// its next line marks it unread.
+void BringTabForward(MainWindow& window, std::u16string_view tab);
 // Appends a plain-text line to the tab's chat log when "Logging" is on and such a tab exists
 // (never "System"; see LogToTab).
 void LogLine(MainWindow& window, std::u16string_view tab, std::u16string_view line);

@@ -58,7 +58,7 @@ void OnJoin(MainWindow& window, IrcEvent& event) {
   // brings it to the front.
   if (tabs.TabCount() < kMaxTabs || tabs.FindTab(channel) >= 0) {
     tabs.CreateTab(channel);
-    tabs.SelectTabByName(channel);
+    BringTabForward(window, channel);
     const std::u16string text = FormatText(LoadString(kStrNowTalkingIn), channel);
     ShowLine(window, channel, FormatInfoLine(text));
     LogLine(window, channel, FormatLogTextLine(text));

@@ -58,7 +58,7 @@ void ShowPrivateMessage(MainWindow& window, IrcEvent& event) {
       name = kSystemTabName;
     } else {
       tabs.CreateTab(name);
-      tabs.SelectTabByName(name);
+      BringTabForward(window, name);
       const std::u16string text = FormatText(LoadString(kStrNowTalkingWith), name);
       ShowLine(window, name, FormatInfoLine(text));
       LogLine(window, name, FormatLogTextLine(text));

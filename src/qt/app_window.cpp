@@ -206,9 +206,13 @@ void AppWindow::keyPressEvent(QKeyEvent* event) {
 }
 
 void AppWindow::closeEvent(QCloseEvent* event) {
-  // Closing the window ends the program the way the window's destruction does: the
-  // connection is closed without QUIT (the Quit command sends one).
-  Destroy();
+  // The window manager's close is the desktop's Quit: the server hears QUIT instead of seeing
+  // the connection time out.
+  if (Live()) {
+    Dispatch(kCmdQuit);
+  } else {
+    Destroy();
+  }
   event->accept();
 }
 

@@ -4,6 +4,8 @@
 
 #include <filesystem>
 
+#include "app/main_window.h"
+#include "input/input_aids.h"
 #include "presentation/handlers.h"
 #include "presentation/line_case.h"
 #include "store/preferences.h"
@@ -185,6 +187,65 @@ TEST_F(PresentationTest, PrivateMessageOpensAQueryTabOnce) {
   EXPECT_EQ(TabNames().size(), 3u);
   EXPECT_EQ(Lines(u"Ann").back(), Message(u"ann", u"again"));
   EXPECT_TRUE(window->tabs.Tab(2).unread);
+}
+
+// A tab that an event brings forward must not take a line the user is typing for another.
+struct ForwardCase {
+  std::string name;
+  std::string received;
+  std::u16string typed;    // in the input line when the bytes arrive
+  std::u16string current;  // the current tab afterwards
+  std::u16string behind;   // a tab left behind, marked unread; "" for none
+};
+
+void PrintTo(const ForwardCase& c, std::ostream* os) { *os << c.name; }
+
+class TabsBroughtForward : public PresentationTest,
+                           public ::testing::WithParamInterface<ForwardCase> {};
+
+TEST_P(TabsBroughtForward, OnlyWhileNothingIsTyped) {
+  const ForwardCase& c = GetParam();
+  OpenTabs({u"#x", u"#y"});
+  window->tabs.SelectTabByName(u"#y");
+  appWindow.input.SetText(c.typed);
+  Receive(c.received);
+
+  EXPECT_EQ(window->tabs.CurrentTabName(), c.current);
+  int currentTabs = 0;
+  for (int i = 0; i < window->tabs.TabCount(); ++i) currentTabs += window->tabs.Tab(i).current;
+  EXPECT_EQ(currentTabs, 1);
+  if (!c.behind.empty()) {
+    const int behind = window->tabs.FindTab(c.behind);
+    ASSERT_GE(behind, 0);
+    EXPECT_TRUE(window->tabs.Tab(behind).unread);
+    EXPECT_FALSE(window->tabs.Tab(behind).current);
+  }
+  // The "Switch to Tab" menu names the new tab either way.
+  for (int i = 0; i < window->tabs.TabCount(); ++i) {
+    EXPECT_EQ(menus.Get(MenuId::kCommands, kCmdSwitchToTab[i]).text, window->tabs.TabName(i));
+  }
+  EXPECT_EQ(appWindow.input.Text(), c.typed);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Events, TabsBroughtForward,
+    ::testing::Values(
+        ForwardCase{"NewQueryWithEmptyLine", ":Ann!a@h PRIVMSG Pat :hi\r\n", u"", u"Ann", u""},
+        ForwardCase{"NewQueryWhileTyping", ":Ann!a@h PRIVMSG Pat :hi\r\n", u"for #y", u"#y",
+                    u"Ann"},
+        ForwardCase{"RejoinWithEmptyLine", ":Pat!p@h JOIN :#x\r\n", u"", u"#x", u""},
+        ForwardCase{"RejoinWhileTyping", ":Pat!p@h JOIN :#x\r\n", u"for #y", u"#y", u"#x"},
+        ForwardCase{"NewJoinWhileTyping", ":Pat!p@h JOIN :#z\r\n", u"for #y", u"#y", u"#z"}),
+    [](const ::testing::TestParamInfo<ForwardCase>& info) { return info.param.name; });
+
+TEST_F(PresentationTest, LineTypedWhileAQueryOpensGoesToTheTabItWasBegunIn) {
+  OpenTabs({u"#x"});
+  window->tabs.SelectTabByName(u"#x");
+  appWindow.input.SetText(u"half a line for #x");
+  Receive(":Ann!ann@host PRIVMSG Pat :hi\r\n");
+  EXPECT_EQ(shell.builtinSounds, 1);  // the private-message alert all the same
+  ASSERT_TRUE(HandleInputKey(*window, InputKey::kEnter));
+  EXPECT_EQ(Wire(), "PRIVMSG #x :half a line for #x\r\n");
 }
 
 TEST_F(PresentationTest, PrivateMessageWithAllTabsInUseGoesToSystemAndStillAlerts) {

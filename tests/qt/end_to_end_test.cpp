@@ -119,7 +119,62 @@ class EndToEndTest : public QObject {
     QVERIFY2(quit.find("Zuvek - bye bye!") != std::string::npos, quit.c_str());
   }
 
+  // A private message from a new sender while a line for #t is half typed: the query tab
+  // opens behind, red, and Enter still sends the line to #t.
+  void typedLineStaysWithItsTabWhileAQueryOpens() {
+    test::AppFixture app;
+    QVERIFY(app.Start());
+    test::RawIrcClient bob;
+    QVERIFY(ConnectAndJoin(app, bob, "bob2"));
+
+    QTest::keyClicks(&app.Input(), QStringLiteral("half a line for #t"));
+    test::RawIrcClient carol;
+    QVERIFY(test::ServeUiWhile([&] { return carol.Register(server_.port(), "carol"); }));
+    QVERIFY(test::ServeUiWhile([&] { return carol.Send("PRIVMSG zuvek :got a minute?"); }));
+    QTRY_VERIFY_WITH_TIMEOUT(ViewHas(app.Tabs(), u"carol", u"got a minute?"), 20000);
+    QCOMPARE(app.Tabs().CurrentTabName(), std::u16string(u"#t"));
+    const int query = app.Tabs().FindTab(u"carol");
+    QVERIFY(app.Tabs().Tab(query).unread);
+    QCoreApplication::processEvents();
+    const QImage shot = test::SaveScreenshot(*app.window, QStringLiteral("e2e_query_while_typing"));
+    const int left = TabLeft(app.Tabs(), query, app.window->Strip()->width());
+    const QRect box(left, 2, app.Tabs().Tab(query).width, app.Tabs().TabBarHeight() - 2);
+    QVERIFY(test::CountPixels(shot, box, QColor(255, 0, 0), 60) > 5);
+
+    QTest::keyClick(&app.Input(), Qt::Key_Return);
+    QVERIFY(test::ServeUiWhile(
+        [&] { return !bob.WaitForLine("PRIVMSG #t :half a line for #t").empty(); }));
+    // Quit, so that the next test's "zuvek" finds the name free.
+    app.Menus().Action(MenuId::kMenu, kCmdQuit)->trigger();
+    QVERIFY(test::ServeUiWhile([&] { return !bob.WaitForLine(" QUIT ").empty(); }));
+  }
+
+  // The window manager's close button says goodbye as Quit does.
+  void closingTheWindowSendsQuit() {
+    test::AppFixture app;
+    QVERIFY(app.Start());
+    test::RawIrcClient bob;
+    QVERIFY(ConnectAndJoin(app, bob, "bob3"));
+    QVERIFY(app.window->close());
+    std::string quit;
+    test::ServeUiWhile([&] { return !(quit = bob.WaitForLine(" QUIT ")).empty(); });
+    QVERIFY2(quit.find("Zuvek - bye bye!") != std::string::npos, quit.c_str());
+    QVERIFY(!app.Main().created);
+  }
+
  private:
+  // Connects the window, joins #t by typing, and has a second user join #t too.
+  bool ConnectAndJoin(test::AppFixture& app, test::RawIrcClient& other, const char* nick) {
+    app.Menus().Action(MenuId::kMenu, kCmdConnect)->trigger();
+    if (!QTest::qWaitFor([&] { return app.Main().loggedOn; }, 20000)) return false;
+    QTest::keyClicks(&app.Input(), QStringLiteral("/join #t"));
+    QTest::keyClick(&app.Input(), Qt::Key_Return);
+    if (!QTest::qWaitFor([&] { return app.Tabs().FindTab(u"#t") >= 0; }, 20000)) return false;
+    return test::ServeUiWhile([&] { return other.Register(server_.port(), nick); }) &&
+           test::ServeUiWhile(
+               [&] { return other.Send("JOIN #t") && !other.WaitForLine("JOIN").empty(); });
+  }
+
   std::unique_ptr<test::QtTestEnvironment> env_;
   test::NgircdServer server_;
 };
