@@ -88,14 +88,19 @@ void ChatView::ReloadFont() { ReloadFont(ChatFontFromSettings()); }
 
 void ChatView::ReloadFont(const FontDescription& baseFont) {
   baseFont_ = baseFont;
+  MeasureAllLines();
+  UpdateScrollPage();
+  Repaint();
+}
+
+void ChatView::MeasureAllLines() {
   std::unique_ptr<Surface> surface = window_ ? window_->CreateSurface() : nullptr;
   totalHeight_ = 0;
   for (ViewLine& line : lines_) {
     line.height = MeasureLine(surface.get(), line.text);
     totalHeight_ += line.height;
   }
-  UpdateScrollPage();
-  Repaint();
+  measuredWidth_ = clientWidth_;
 }
 
 std::unique_ptr<ChatView> CreateChatView(ViewWindowFactory& factory,

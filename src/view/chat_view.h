@@ -39,7 +39,7 @@ inline constexpr int kScrollThumbTrack = 5;
 
 struct ViewLine {
   std::u16string text;
-  int height = 0;  // at the width and font of the time it was measured
+  int height = 0;  // at the view's measured width and its font
 };
 
 struct WordBox {
@@ -98,9 +98,11 @@ class ChatView {
   void ReloadFont();
   void ReloadFont(const FontDescription& baseFont);
 
-  // Draws the visible lines on a surface of the window's client area.
+  // Draws the visible lines on a surface of the window's client area, first measuring the
+  // lines again when the width changed since they were measured.
   void Paint(Surface& surface);
-  // The window's client area changed size; stored heights are kept.
+  // The window's client area changed size. A new width leaves the stored heights stale until
+  // the next paint or hit test, so a drag-resize measures once a paint, not once a step.
   void OnSize(int width, int height);
   // A scroll-bar request; thumbPosition matters for the thumb codes only.
   void OnScrollBar(int code, int thumbPosition = 0);
@@ -125,11 +127,19 @@ class ChatView {
   int ScrollOffset() const { return scrollOffset_; }
   int TotalHeight() const { return totalHeight_; }
   int LineHeight() const { return lineHeight_; }
+  // The width the stored heights belong to.
+  int MeasuredWidth() const { return measuredWidth_; }
   bool Collecting() const { return collecting_; }
 
  private:
   Rect ClientRect() const { return {0, 0, clientWidth_, clientHeight_}; }
   int MeasureLine(Surface* surface, std::u16string_view text);
+  void MeasureAllLines();
+  void FitToWidth();
+  int ClampedOffset(int offset) const;
+  // An offset past the end that clamps to the bottom (or to 0 while the content is short).
+  int EndTarget() const;
+  void UpdateThumb();
   void LayoutVisibleLines(Surface& surface, bool measureOnly);
   void UpdateScrollPage();
   void AfterAppend();
@@ -140,6 +150,7 @@ class ChatView {
   int clientHeight_ = 0;
   int scrollOffset_ = 0;
   int totalHeight_ = 0;
+  int measuredWidth_ = 0;
   int lineHeight_ = kInitialLineHeight;
   std::vector<WordBox> wordBoxes_;
   bool collecting_ = false;

@@ -43,6 +43,38 @@ unsigned StyleBit(MarkupTag tag) {
   }
 }
 
+// False inside a character: between the halves of a surrogate pair, before a combining mark
+// or variation selector, and on either side of a zero-width joiner.
+bool CanCutBefore(std::u16string_view word, size_t at) {
+  if (at == 0 || at >= word.size()) return true;
+  const char16_t c = word[at];
+  const char16_t before = word[at - 1];
+  if (c >= 0xDC00 && c <= 0xDFFF) return false;
+  if (c == 0x200D || before == 0x200D) return false;
+  return !((c >= 0x0300 && c <= 0x036F) || (c >= 0x1AB0 && c <= 0x1AFF) ||
+           (c >= 0x1DC0 && c <= 0x1DFF) || (c >= 0x20D0 && c <= 0x20FF) ||
+           (c >= 0xFE00 && c <= 0xFE0F) || (c >= 0xFE20 && c <= 0xFE2F));
+}
+
+// The length of the longest head of `word` no wider than `width`, cut between characters;
+// at least one character, so that every piece makes progress.
+size_t FittingHead(Surface& surface, std::u16string_view word, int width) {
+  size_t fits = 0;
+  size_t tooLong = word.size() + 1;
+  while (tooLong - fits > 1) {
+    const size_t middle = fits + (tooLong - fits) / 2;
+    if (surface.MeasureText(word.substr(0, middle)).width <= width) {
+      fits = middle;
+    } else {
+      tooLong = middle;
+    }
+  }
+  size_t cut = std::max<size_t>(fits, 1);
+  while (cut > 1 && !CanCutBefore(word, cut)) --cut;
+  while (cut < word.size() && !CanCutBefore(word, cut)) ++cut;
+  return cut;
+}
+
 }  // namespace
 
 FontDescription StyleFont(const FontDescription& base, unsigned style) {
@@ -78,7 +110,7 @@ int ChatView::LayoutMarkup(int offset, Surface* surface, std::u16string_view tex
   if (surface == nullptr) return 0;
   const int left = rect.left;
   const int top = rect.top;
-  int wrapWidth = std::max(0, rect.right - rect.left);
+  const int wrapWidth = std::max(0, rect.right - rect.left);
 
   surface->Save();
   // Slot 0 is the font selected on entry; the others are made from it when first needed.
@@ -159,25 +191,49 @@ int ChatView::LayoutMarkup(int offset, Surface* surface, std::u16string_view tex
       unescaped = UnescapeWord(raw);
       word = unescaped;
     }
+    const TextAlign align = (style & kStyleSubscript) ? TextAlign::kBottom : TextAlign::kTop;
+    // Draws `drawn` at x on the current row; its box records the whole word.
+    auto place = [&](std::u16string_view drawn, int drawnWidth) {
+      const Rect box{left + x, top + y + offset, left + wrapWidth, top + y + lineHeight + offset};
+      if (!measureOnly) surface->DrawText(drawn, box, align);
+      if (collecting_) {
+        wordBoxes_.push_back(
+            {std::u16string(word), {box.left, box.top, left + x + drawnWidth, box.bottom}});
+      }
+    };
+
     const int width = surface->MeasureText(word).width;
-    wrapWidth = std::max(wrapWidth, width);
+    const bool rowHasWords = x > 0;
     if (spaceBefore) x += spaceWidth;
+    if (width > wrapWidth) {
+      // Too wide for any row: it starts a row of its own and is cut at the width, so that
+      // all of it can be read.
+      if (rowHasWords) y += lineHeight;
+      x = 0;
+      std::u16string_view rest = word;
+      for (;;) {
+        const size_t head = FittingHead(*surface, rest, wrapWidth);
+        const int headWidth = surface->MeasureText(rest.substr(0, head)).width;
+        place(rest.substr(0, head), headWidth);
+        rest.remove_prefix(head);
+        if (rest.empty()) {
+          x = headWidth;
+          break;
+        }
+        y += lineHeight;
+      }
+      spaceBefore = false;
+      continue;
+    }
     if (spaceBefore && x + width > wrapWidth) {
       x = 0;
       y += lineHeight;
     }
-    const Rect box{left + x, top + y + offset, left + wrapWidth, top + y + lineHeight + offset};
-    if (!measureOnly) {
-      surface->DrawText(word, box,
-                        (style & kStyleSubscript) ? TextAlign::kBottom : TextAlign::kTop);
-    }
-    if (collecting_) {
-      wordBoxes_.push_back(
-          {std::u16string(word), {box.left, box.top, left + x + width, box.bottom}});
-    }
+    place(word, width);
     if (spaceBefore && x >= spaceWidth && !measureOnly) {
       // The blank is drawn so that a background colour runs on under the gap.
-      surface->DrawText(u" ", {left + x - spaceWidth, box.top, left + x, box.bottom},
+      surface->DrawText(u" ", {left + x - spaceWidth, top + y + offset, left + x,
+                               top + y + lineHeight + offset},
                         TextAlign::kTop);
     }
     x += width;

@@ -42,6 +42,7 @@ void ChatView::LayoutVisibleLines(Surface& surface, bool measureOnly) {
 }
 
 void ChatView::Paint(Surface& surface) {
+  FitToWidth();
   surface.SetBackgroundColour(kWhite);
   surface.SetTextColour(kBlack);
   surface.SetOpaqueBackground(true);
@@ -51,9 +52,38 @@ void ChatView::Paint(Surface& surface) {
 }
 
 void ChatView::OnSize(int width, int height) {
+  const bool heightChanged = std::max(0, height) != clientHeight_;
   clientWidth_ = std::max(0, width);
   clientHeight_ = std::max(0, height);
+  // After a new width the window's paint measures and places the lines.
+  if (measuredWidth_ != clientWidth_) return;
   UpdateScrollPage();
+  if (heightChanged && autoScroll) ScrollTo(EndTarget(), true);
+}
+
+void ChatView::FitToWidth() {
+  if (measuredWidth_ == clientWidth_) return;
+  // The line at the top stays at the top, as far into it as before in proportion.
+  size_t anchor = 0;
+  int lineTop = scrollOffset_;
+  while (anchor < lines_.size() && lineTop + lines_[anchor].height <= 0) {
+    lineTop += lines_[anchor].height;
+    ++anchor;
+  }
+  const int oldHeight = anchor < lines_.size() ? lines_[anchor].height : 0;
+  const int into = -lineTop;
+
+  MeasureAllLines();
+
+  int offset = 0;
+  for (size_t i = 0; i < anchor && i < lines_.size(); ++i) offset -= lines_[i].height;
+  if (oldHeight > 0) {
+    offset -= static_cast<int>(static_cast<int64_t>(into) * lines_[anchor].height / oldHeight);
+  }
+  if (autoScroll) offset = EndTarget();
+  scrollOffset_ = ClampedOffset(offset);
+  UpdateScrollPage();
+  UpdateThumb();
 }
 
 void ChatView::UpdateScrollPage() {
@@ -70,33 +100,42 @@ void ChatView::UpdateScrollPage() {
 void ChatView::AfterAppend() {
   UpdateScrollPage();
   if (autoScroll) {
-    ScrollTo(clientHeight_ - totalHeight_ - kAutoScrollOvershoot, true);
+    ScrollTo(EndTarget(), true);
   } else {
     Repaint();
   }
 }
 
-void ChatView::ScrollTo(int offset, bool updateBar) {
-  const int64_t scrollable = static_cast<int64_t>(totalHeight_) - clientHeight_;
-  if (totalHeight_ < clientHeight_ || offset > 0) {
-    offset = 0;
-  } else if (-static_cast<int64_t>(offset) > scrollable) {
-    offset = clientHeight_ - totalHeight_ - kBottomMargin;
-  }
-  scrollOffset_ = offset;
-  Repaint();
+int ChatView::EndTarget() const { return clientHeight_ - totalHeight_ - kAutoScrollOvershoot; }
 
-  if (updateBar && window_) {
-    const int page = window_->ScrollPage();
-    int position = 0;
-    // Content exactly as high as the view has nothing to scroll (and would divide by zero).
-    if (scrollable > 0) {
-      const float share = std::trunc(static_cast<float>(kScrollRange - page) *
-                                     static_cast<float>(offset) / static_cast<float>(scrollable));
-      position = static_cast<int>(std::min(std::fabs(share), static_cast<float>(kScrollRange)));
-    }
-    window_->SetScrollPosition(std::min(position, kScrollRange), true);
+int ChatView::ClampedOffset(int offset) const {
+  const int64_t scrollable = static_cast<int64_t>(totalHeight_) - clientHeight_;
+  if (totalHeight_ < clientHeight_ || offset > 0) return 0;
+  if (-static_cast<int64_t>(offset) > scrollable) {
+    return clientHeight_ - totalHeight_ - kBottomMargin;
   }
+  return offset;
+}
+
+void ChatView::ScrollTo(int offset, bool updateBar) {
+  scrollOffset_ = ClampedOffset(offset);
+  Repaint();
+  if (updateBar) UpdateThumb();
+}
+
+void ChatView::UpdateThumb() {
+  if (!window_) return;
+  const int64_t scrollable = static_cast<int64_t>(totalHeight_) - clientHeight_;
+  const int page = window_->ScrollPage();
+  int position = 0;
+  // Content exactly as high as the view has nothing to scroll (and would divide by zero).
+  if (scrollable > 0) {
+    const float share =
+        std::trunc(static_cast<float>(kScrollRange - page) * static_cast<float>(scrollOffset_) /
+                   static_cast<float>(scrollable));
+    position = static_cast<int>(std::min(std::fabs(share), static_cast<float>(kScrollRange)));
+  }
+  window_->SetScrollPosition(std::min(position, kScrollRange), true);
 }
 
 void ChatView::ScrollUpLines() { ScrollTo(scrollOffset_ + kLinesPerStep * lineHeight_, true); }
@@ -135,6 +174,7 @@ void ChatView::OnScrollBar(int code, int thumbPosition) {
 }
 
 std::u16string ChatView::WordAt(Point point) {
+  FitToWidth();
   wordBoxes_.clear();
   collecting_ = true;
   // The same layout as a paint, measuring only: the boxes are those of the words on screen.

@@ -179,7 +179,70 @@ class ChatViewWidgetTest : public test::AppTestCase {
     QCOMPARE(view.ScrollOffset(), view.ClientHeight() - view.TotalHeight() - 10);
   }
 
+  // A view narrowed or widened after its lines came paints exactly what a view that got the
+  // same lines at that width paints; a drag of many sizes measures once a paint.
+  void resizedViewPaintsAsIfFilledAtItsWidth() {
+    ChatView& view = *app_->Tabs().CurrentView();
+    for (int i = 0; i < 40; ++i) app_->Tabs().AppendToTab(u"System", FormatLine(i));
+    ChatViewWidget& widget = app_->CurrentViewWidget();
+    QCoreApplication::processEvents();
+    const int wideTotal = view.TotalHeight();
+    const int paints = widget.PaintCount();
+
+    for (int width = app_->window->width(); width >= 180; width -= 4) {
+      app_->window->resize(width, app_->window->height());
+    }
+    QTRY_COMPARE(view.MeasuredWidth(), view.ClientWidth());
+    QVERIFY(widget.PaintCount() - paints <= 2);
+    QVERIFY(view.TotalHeight() > wideTotal);
+    QCOMPARE(view.ScrollOffset(), view.ClientHeight() - view.TotalHeight() - 10);
+    CompareWithAFreshView(QStringLiteral("view_narrowed"));
+
+    app_->window->resize(AppWindow::kDefaultWidth + 200, app_->window->height());
+    QTRY_COMPARE(view.MeasuredWidth(), view.ClientWidth());
+    QVERIFY(view.TotalHeight() < wideTotal);
+    CompareWithAFreshView(QStringLiteral("view_widened"));
+  }
+
+  // A word wider than the view is cut at its width, so its end is on screen.
+  void aLongWordIsCutAtTheViewsWidth() {
+    const std::u16string url = u"https://example.org/" + std::u16string(150, u'x') + u"END";
+    app_->Tabs().AppendToTab(u"System", u"see " + url);
+    ChatViewWidget& widget = app_->CurrentViewWidget();
+    ChatView& view = widget.View();
+    const QImage image = test::SaveScreenshot(widget, QStringLiteral("view_long_word"));
+    view.WordAt({-1, -1});
+    int rows = 0;
+    int lastRowTop = 0;
+    for (const WordBox& box : view.WordBoxes()) {
+      if (box.word != url) continue;
+      ++rows;
+      lastRowTop = box.box.top;
+      QVERIFY(box.box.right <= widget.ClientSize().width);
+    }
+    QVERIFY(rows >= 3);
+    // The last row holds the end of the word in black.
+    QVERIFY(test::CountPixels(image, QRect(0, lastRowTop, widget.ClientSize().width,
+                                           view.LineHeight()),
+                              Qt::black) > 20);
+  }
+
  private:
+  // Copies the current view's lines into a new tab, selects it, and compares the two grabs.
+  void CompareWithAFreshView(const QString& name) {
+    const QImage resized = test::SaveScreenshot(app_->CurrentViewWidget(), name);
+    const std::vector<ViewLine> lines = app_->Tabs().CurrentView()->Lines();
+    QVERIFY(app_->Tabs().CreateTab(u"#fresh"));
+    for (const ViewLine& line : lines) app_->Tabs().AppendToTab(u"#fresh", line.text);
+    app_->Tabs().SelectTabByName(u"#fresh");
+    const QImage filled =
+        test::SaveScreenshot(app_->CurrentViewWidget(), name + QStringLiteral("_fresh"));
+    QCOMPARE(filled.size(), resized.size());
+    QVERIFY(filled == resized);
+    app_->Tabs().RemoveTab(u"#fresh");
+    app_->Tabs().SelectTab(0);
+  }
+
   static std::u16string FormatLine(int i) {
     return u"<font color=\"#ff0000\">[12:00]</font> &lt;bob&gt; line number " +
            QString::number(i).toStdU16String() + u" with a few more words to wrap";

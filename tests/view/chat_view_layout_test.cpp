@@ -126,24 +126,56 @@ TEST_F(LayoutTest, WrapsAtTheRectangleWidth) {
   EXPECT_EQ(surface.texts.size(), 4u);
 }
 
-TEST_F(LayoutTest, AnOverWideWordWidensTheWrapWidthForTheRestOfTheLine) {
-  const std::u16string text = u"ab ccccccccccccccc dd ee ff gg hh ii";
-  EXPECT_EQ(Layout(text, {1, 1, 61, 101}), 48);
-  const auto words = Words();
-  ASSERT_EQ(words.size(), 8u);
-  // The 90-pixel word starts a new row since whitespace preceded it.
-  EXPECT_EQ(words[1].box, (Rect{1, 13, 91, 25}));
-  EXPECT_EQ(words[2].box, (Rect{1, 25, 91, 37}));
-  // "gg" ends at 66, past the rectangle's 60 but within the widened 90.
-  EXPECT_EQ(words[5].box, (Rect{55, 25, 91, 37}));
-  EXPECT_EQ(words[7].box, (Rect{1, 37, 91, 49}));
+struct LongWordCase {
+  const char* name;
+  std::u16string text;
+  int height;
+  // The drawn words, blanks left out, with the left and top of each box.
+  std::vector<std::u16string> words;
+  std::vector<Point> corners;
+};
+
+TEST_F(LayoutTest, AWordWiderThanTheRowIsCutAtTheWidthOnRowsOfItsOwn) {
+  // 60 pixels: ten characters a row (eight in bold).
+  const std::u16string c10(10, u'c');
+  const std::vector<LongWordCase> cases = {
+      {"after a word, followed by one", u"ab " + c10 + c10 + u"ccccc dd", 48,
+       {u"ab", c10, c10, u"ccccc", u"dd"},
+       {{1, 1}, {1, 13}, {1, 25}, {1, 37}, {37, 37}}},
+      {"first in the line: no empty row", u" " + c10 + u"ccc", 24, {c10, u"ccc"},
+       {{1, 1}, {1, 13}}},
+      {"exactly one row wide still fits", u"ab " + c10, 24, {u"ab", c10}, {{1, 1}, {1, 13}}},
+      {"glued to a tag: a row of its own too", u"ab<b>" + c10 + u"ccccc</b>", 36,
+       {u"ab", u"cccccccc", u"ccccccc"}, {{1, 1}, {1, 13}, {1, 25}}},
+      {"surrogate pairs stay whole", u"\U0001F600\U0001F600\U0001F600\U0001F600\U0001F600\U0001F600", 24,
+       {u"\U0001F600\U0001F600\U0001F600\U0001F600\U0001F600", u"\U0001F600"}, {{1, 1}, {1, 13}}},
+      {"combining marks stay with their letter", u"aaaaaaaaae\u0301e", 24,
+       {u"aaaaaaaaa", u"e\u0301e"}, {{1, 1}, {1, 13}}},
+  };
+  for (const LongWordCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    surface.texts.clear();
+    EXPECT_EQ(Layout(c.text, {1, 1, 61, 101}), c.height);
+    const auto words = Words();
+    ASSERT_EQ(words.size(), c.words.size());
+    for (size_t k = 0; k < words.size(); ++k) {
+      EXPECT_EQ(words[k].text, c.words[k]) << k;
+      EXPECT_EQ((Point{words[k].box.left, words[k].box.top}), c.corners[k]) << k;
+      // Every piece is clipped at the row's width, none reaches past it.
+      EXPECT_EQ(words[k].box.right, 61) << k;
+      EXPECT_LE(static_cast<int>(words[k].text.size()) * FixedSurface::CharWidth(words[k].font),
+                60)
+          << k;
+    }
+  }
 }
 
 TEST_F(LayoutTest, AGluedWordNeverWraps) {
-  EXPECT_EQ(Layout(u"ab<b>ccccccccccccccc", {1, 1, 61, 101}), 12);
+  EXPECT_EQ(Layout(u"abcd<b>cccccc", {1, 1, 61, 101}), 12);
   const auto words = Words();
   ASSERT_EQ(words.size(), 2u);
-  EXPECT_EQ(words[1].box, (Rect{13, 1, 1 + 105, 13}));
+  // 24 + 42 pixels: past the row's end, clipped there.
+  EXPECT_EQ(words[1].box, (Rect{25, 1, 61, 13}));
 }
 
 TEST_F(LayoutTest, SubAndSuperscriptUseTheSmallFontInTheSameBand) {

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include <string>
 #include <vector>
 
@@ -104,12 +106,12 @@ TEST_F(ChatViewTest, ClearViewEmptiesAndRewinds) {
 
 TEST_F(ChatViewTest, ReloadFontRemeasuresEveryLineAndKeepsTheOffset) {
   AppendRows(20);
-  view->AppendLine(std::u16string(30, u'w') + u" " + std::u16string(30, u'w'));
+  view->AppendLine(std::u16string(29, u'w') + u" " + std::u16string(29, u'w'));
   ASSERT_EQ(view->Lines().back().height, 24);
   view->ScrollTo(-50, true);
   view->ReloadFont(FontDescription{u"Verdana", 20});
   EXPECT_EQ(view->BaseFont().height, 20);
-  // 10 pixels a character now: the two 300-pixel words take a row each.
+  // 10 pixels a character now: the two 290-pixel words take a row each.
   EXPECT_EQ(view->Lines().front().height, 20);
   EXPECT_EQ(view->Lines().back().height, 40);
   EXPECT_EQ(view->TotalHeight(), 20 * 20 + 40);
@@ -322,6 +324,112 @@ TEST_F(ChatViewTest, WordAtFollowsTheScrollOffset) {
   EXPECT_EQ(view->WordAt({5, 130}), u"L39");
   EXPECT_EQ(view->WordAt({5, 128}), u"L38");
   EXPECT_EQ(view->WordAt({5, 142}), u"");
+}
+
+TEST_F(ChatViewTest, EveryPieceOfACutWordHitTestsAsTheWholeWord) {
+  const std::u16string url = u"http://example.org/" + std::u16string(80, u'x');
+  view->AppendLine(u"see " + url);
+  // 298 pixels: 49 characters a row; the 99-character word takes three rows of its own.
+  ASSERT_EQ(view->Lines().back().height, 4 * 12);
+  EXPECT_EQ(view->WordAt({5, 5}), u"see");
+  for (int row = 1; row <= 3; ++row) EXPECT_EQ(view->WordAt({5, 1 + 12 * row + 5}), url) << row;
+  EXPECT_EQ(view->WordAt({5 + 6 * 2, 1 + 12 * 3 + 5}), u"");
+}
+
+struct ResizeFixture : ChatViewTest {
+  // Lines of eight four-letter words: 234 pixels, one row at 300 and two at 150.
+  void AppendWideRows(int count) {
+    for (int i = 0; i < count; ++i) {
+      view->AppendLine(FormatText(u"L%i", i) + u" www www www www www www www");
+    }
+  }
+  void Resize(int width, int height = 150) { window->Move({0, 0, width, height}); }
+  int SumOfHeights() const {
+    int sum = 0;
+    for (const ViewLine& line : view->Lines()) sum += line.height;
+    return sum;
+  }
+};
+
+TEST_F(ResizeFixture, ANewWidthRemeasuresAtThePaintAndKeepsTheTopLine) {
+  ChatView::autoScroll = false;
+  AppendWideRows(30);
+  ASSERT_EQ(view->TotalHeight(), 30 * 12);
+  // Line 5 at the top, 6 of its 12 pixels above the window.
+  view->ScrollTo(-5 * 12 - 6, true);
+
+  Resize(150);
+  // The heights wait for the window's paint.
+  EXPECT_EQ(view->MeasuredWidth(), 300);
+  window->Repaint();
+  EXPECT_EQ(view->MeasuredWidth(), 150);
+  EXPECT_EQ(view->Lines().front().height, 24);
+  EXPECT_EQ(view->TotalHeight(), 30 * 24);
+  // Still line 5 at the top, the same share of it above the window.
+  EXPECT_EQ(view->ScrollOffset(), -5 * 24 - 12);
+  EXPECT_EQ(window->page, 150 * 100 / 720);
+  EXPECT_EQ(window->position,
+            static_cast<int>(std::fabs(std::trunc((100.0f - window->page) * (-132.0f) / 570.0f))));
+  EXPECT_EQ(DrawnWords().front(), u"L5");
+  // The rows of one line lie below each other, the next line below them: nothing overlaps.
+  const auto words = window->lastPaint.Words();
+  for (size_t k = 1; k < words.size(); ++k) {
+    EXPECT_TRUE(words[k].box.top > words[k - 1].box.top || words[k].box.left > words[k - 1].box.left)
+        << k;
+  }
+
+  Resize(300);
+  window->Repaint();
+  EXPECT_EQ(view->TotalHeight(), 30 * 12);
+  EXPECT_EQ(view->ScrollOffset(), -5 * 12 - 6);
+}
+
+TEST_F(ResizeFixture, WithAutoScrollTheEndStaysAtTheBottom) {
+  AppendWideRows(30);
+  ASSERT_EQ(view->ScrollOffset(), 150 - 360 - 10);
+  Resize(150);
+  window->Repaint();
+  EXPECT_EQ(view->ScrollOffset(), 150 - 720 - 10);
+  EXPECT_EQ(DrawnWords().back(), u"www");
+  EXPECT_LE(window->lastPaint.Words().back().box.bottom, 150);
+  // A new height alone keeps the stored heights and the end in view.
+  Resize(150, 100);
+  EXPECT_EQ(view->TotalHeight(), 720);
+  EXPECT_EQ(view->ScrollOffset(), 100 - 720 - 10);
+  // Widened until everything fits: back to the top.
+  Resize(1000, 400);
+  window->Repaint();
+  EXPECT_EQ(view->TotalHeight(), 360);
+  EXPECT_EQ(view->ScrollOffset(), 0);
+}
+
+TEST_F(ResizeFixture, ADragResizeMeasuresOncePerPaint) {
+  AppendWideRows(30);
+  window->paintOnRepaint = false;
+  const int surfaces = window->surfacesCreated;
+  for (int width = 300; width >= 80; width -= 10) Resize(width);
+  EXPECT_EQ(window->surfacesCreated, surfaces);
+  // A line that comes in meanwhile is measured at the new width; the rest wait.
+  view->AppendLine(u"L30 www www www www www www www");
+  EXPECT_EQ(window->surfacesCreated, surfaces + 1);
+  EXPECT_EQ(view->Lines().back().height, 3 * 12);
+
+  FixedSurface paint;
+  view->Paint(paint);
+  EXPECT_EQ(window->surfacesCreated, surfaces + 2);
+  view->Paint(paint);
+  EXPECT_EQ(window->surfacesCreated, surfaces + 2);
+  EXPECT_EQ(view->TotalHeight(), SumOfHeights());
+  EXPECT_EQ(view->TotalHeight(), 31 * 36);
+}
+
+TEST_F(ResizeFixture, ATapAfterANewWidthFindsTheWordsWhereTheyAreNow) {
+  ChatView::autoScroll = false;
+  AppendWideRows(3);
+  Resize(150);
+  // No paint yet: the hit test measures first. Line 0's second row starts at 13.
+  EXPECT_EQ(view->WordAt({5, 14}), u"www");
+  EXPECT_EQ(view->WordAt({5, 26}), u"L1");
 }
 
 TEST_F(ChatViewTest, ShowAndHideReachTheWindow) {
