@@ -232,9 +232,9 @@ int ChatView::LayoutMarkup(int offset, Surface* surface, std::u16string_view tex
     place(word, width);
     if (spaceBefore && x >= spaceWidth && !measureOnly) {
       // The blank is drawn so that a background colour runs on under the gap.
-      surface->DrawText(u" ", {left + x - spaceWidth, top + y + offset, left + x,
-                               top + y + lineHeight + offset},
-                        TextAlign::kTop);
+      surface->DrawText(
+          u" ", {left + x - spaceWidth, top + y + offset, left + x, top + y + lineHeight + offset},
+          TextAlign::kTop);
     }
     x += width;
     spaceBefore = false;

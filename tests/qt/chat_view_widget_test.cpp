@@ -222,8 +222,8 @@ class ChatViewWidgetTest : public test::AppTestCase {
     }
     QVERIFY(rows >= 3);
     // The last row holds the end of the word in black.
-    QVERIFY(test::CountPixels(image, QRect(0, lastRowTop, widget.ClientSize().width,
-                                           view.LineHeight()),
+    QVERIFY(test::CountPixels(image,
+                              QRect(0, lastRowTop, widget.ClientSize().width, view.LineHeight()),
                               Qt::black) > 20);
   }
 

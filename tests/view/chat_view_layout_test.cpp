@@ -139,18 +139,32 @@ TEST_F(LayoutTest, AWordWiderThanTheRowIsCutAtTheWidthOnRowsOfItsOwn) {
   // 60 pixels: ten characters a row (eight in bold).
   const std::u16string c10(10, u'c');
   const std::vector<LongWordCase> cases = {
-      {"after a word, followed by one", u"ab " + c10 + c10 + u"ccccc dd", 48,
+      {"after a word, followed by one",
+       u"ab " + c10 + c10 + u"ccccc dd",
+       48,
        {u"ab", c10, c10, u"ccccc", u"dd"},
        {{1, 1}, {1, 13}, {1, 25}, {1, 37}, {37, 37}}},
-      {"first in the line: no empty row", u" " + c10 + u"ccc", 24, {c10, u"ccc"},
+      {"first in the line: no empty row",
+       u" " + c10 + u"ccc",
+       24,
+       {c10, u"ccc"},
        {{1, 1}, {1, 13}}},
       {"exactly one row wide still fits", u"ab " + c10, 24, {u"ab", c10}, {{1, 1}, {1, 13}}},
-      {"glued to a tag: a row of its own too", u"ab<b>" + c10 + u"ccccc</b>", 36,
-       {u"ab", u"cccccccc", u"ccccccc"}, {{1, 1}, {1, 13}, {1, 25}}},
-      {"surrogate pairs stay whole", u"\U0001F600\U0001F600\U0001F600\U0001F600\U0001F600\U0001F600", 24,
-       {u"\U0001F600\U0001F600\U0001F600\U0001F600\U0001F600", u"\U0001F600"}, {{1, 1}, {1, 13}}},
-      {"combining marks stay with their letter", u"aaaaaaaaae\u0301e", 24,
-       {u"aaaaaaaaa", u"e\u0301e"}, {{1, 1}, {1, 13}}},
+      {"glued to a tag: a row of its own too",
+       u"ab<b>" + c10 + u"ccccc</b>",
+       36,
+       {u"ab", u"cccccccc", u"ccccccc"},
+       {{1, 1}, {1, 13}, {1, 25}}},
+      {"surrogate pairs stay whole",
+       u"\U0001F600\U0001F600\U0001F600\U0001F600\U0001F600\U0001F600",
+       24,
+       {u"\U0001F600\U0001F600\U0001F600\U0001F600\U0001F600", u"\U0001F600"},
+       {{1, 1}, {1, 13}}},
+      {"combining marks stay with their letter",
+       u"aaaaaaaaae\u0301e",
+       24,
+       {u"aaaaaaaaa", u"e\u0301e"},
+       {{1, 1}, {1, 13}}},
   };
   for (const LongWordCase& c : cases) {
     SCOPED_TRACE(c.name);
@@ -163,8 +177,7 @@ TEST_F(LayoutTest, AWordWiderThanTheRowIsCutAtTheWidthOnRowsOfItsOwn) {
       EXPECT_EQ((Point{words[k].box.left, words[k].box.top}), c.corners[k]) << k;
       // Every piece is clipped at the row's width, none reaches past it.
       EXPECT_EQ(words[k].box.right, 61) << k;
-      EXPECT_LE(static_cast<int>(words[k].text.size()) * FixedSurface::CharWidth(words[k].font),
-                60)
+      EXPECT_LE(static_cast<int>(words[k].text.size()) * FixedSurface::CharWidth(words[k].font), 60)
           << k;
     }
   }

@@ -5,7 +5,6 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
-
 #include <string>
 #include <vector>
 
@@ -374,7 +373,9 @@ TEST_F(ResizeFixture, ANewWidthRemeasuresAtThePaintAndKeepsTheTopLine) {
   // The rows of one line lie below each other, the next line below them: nothing overlaps.
   const auto words = window->lastPaint.Words();
   for (size_t k = 1; k < words.size(); ++k) {
-    EXPECT_TRUE(words[k].box.top > words[k - 1].box.top || words[k].box.left > words[k - 1].box.left)
+    const Rect& before = words[k - 1].box;
+    const Rect& box = words[k].box;
+    EXPECT_TRUE(box.top >= before.bottom || (box.top == before.top && box.left > before.left))
         << k;
   }
 
