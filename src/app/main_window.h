@@ -169,6 +169,7 @@ class MainWindow final : public CommandContext {
   MessageHistory& History() override { return history; }
   MenusPort& Menus() override { return menus; }
   ShellPort& Shell() override { return shell; }
+  InputAidsState& Aids() override { return aids; }
   bool Registered() const override { return registered.load(); }
 
   // Schedules one reconnect attempt after kReconnectDelayMs; a running timer restarts.
@@ -217,6 +218,7 @@ class MainWindow final : public CommandContext {
   // The network thread reads and clears it at each attempt.
   std::atomic<bool>& registered;
   MessageHistory history;
+  InputAidsState aids;
   ManualResetEvent& connectEvent;
   unsigned lossCount = 0;
   // Written here, read by the network thread before it waits again.

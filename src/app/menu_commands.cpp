@@ -189,6 +189,14 @@ void Disconnect(MainWindow& window) {
   window.tabs.AppendToTab(kSystemTabName, FormatSystemNoticeLine(LoadString(kStrDisconnected)));
 }
 
+bool HandleWindowKey(MainWindow& window, InputKey key) {
+  if (key == InputKey::kCloseTab) {
+    CloseCurrentTab(window);
+    return true;
+  }
+  return HandleInputKey(window, key);
+}
+
 void CloseCurrentTab(MainWindow& window) {
   const std::u16string name = window.tabs.CurrentTabName();
   if (name.empty() || name == kSystemTabName) return;

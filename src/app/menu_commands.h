@@ -3,6 +3,8 @@
 // the notification's buttons send, and the actions behind them.
 #include <string_view>
 
+#include "input/input_aids.h"
+
 namespace zuvek {
 
 class MainWindow;
@@ -11,6 +13,10 @@ class MainWindow;
 inline constexpr std::string_view kQuitReason = "Zuvek - bye bye!";
 // The help page, in the installed data folder.
 inline constexpr std::string_view kHelpFileName = "zuvek-help.htm";
+
+// A key of the input line: the window's own keys (Ctrl+W closes the current tab), then the
+// input line's. True when handled.
+bool HandleWindowKey(MainWindow& window, InputKey key);
 
 // Runs the action of `command`; numbers that are no command do nothing.
 void DispatchMenuCommand(MainWindow& window, unsigned command);

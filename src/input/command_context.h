@@ -12,6 +12,7 @@ class IrcSession;
 class InputLine;
 class MenusPort;
 class ShellPort;
+struct InputAidsState;
 
 // Exactly kHistorySize lines, index 0 the oldest.
 using MessageHistory = std::vector<std::u16string>;
@@ -26,6 +27,8 @@ class CommandContext {
   virtual MessageHistory& History() = 0;
   virtual MenusPort& Menus() = 0;
   virtual ShellPort& Shell() = 0;
+  // What the keyboard aids keep between keys (completion, recalling sent lines).
+  virtual InputAidsState& Aids() = 0;
 
   // The server's welcome (numeric 001) has arrived on the current connection.
   virtual bool Registered() const = 0;

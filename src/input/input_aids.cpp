@@ -100,27 +100,90 @@ std::u16string ColourCodeText(int foreground, int background) {
   return text;
 }
 
+bool RecallSentLine(CommandContext& context, bool older) {
+  InputAidsState& aids = context.Aids();
+  const MessageHistory& history = context.History();
+  const std::u16string text = context.InputEdit().Text();
+  if (aids.historyIndex >= 0 && text != aids.recalled) aids.historyIndex = -1;
+  if (aids.historyIndex < 0) aids.draft = text;
+
+  int index = aids.historyIndex < 0 ? static_cast<int>(history.size()) : aids.historyIndex;
+  const int step = older ? -1 : 1;
+  for (index += step; index >= 0 && index < static_cast<int>(history.size()); index += step) {
+    if (!history[static_cast<size_t>(index)].empty()) break;
+  }
+  if (index < 0) return false;  // the oldest line stays
+  if (index >= static_cast<int>(history.size())) {
+    if (aids.historyIndex < 0) return false;
+    aids.historyIndex = -1;
+    context.InputEdit().SetText(aids.draft);
+    return true;
+  }
+  aids.historyIndex = index;
+  aids.recalled = history[static_cast<size_t>(index)];
+  context.InputEdit().SetText(aids.recalled);
+  return true;
+}
+
 bool HandleInputKey(CommandContext& context, InputKey key) {
+  if (key != InputKey::kComplete) context.Aids().completer.Reset();
+  TabList& tabs = context.Tabs();
+  ChatView* view = tabs.CurrentView();
   switch (key) {
     case InputKey::kEnter:
+      context.Aids().historyIndex = -1;
       SendInputLine(context);
       return true;
     case InputKey::kLeft:
       if (!context.InputEdit().Text().empty()) return false;
-      context.Tabs().SelectPreviousTab();
+      tabs.SelectPreviousTab();
       return true;
     case InputKey::kRight:
       if (!context.InputEdit().Text().empty()) return false;
-      context.Tabs().SelectNextTab();
+      tabs.SelectNextTab();
       return true;
     case InputKey::kUp:
-      if (ChatView* view = context.Tabs().CurrentView()) view->ScrollUpLines();
+      if (view) view->ScrollUpLines();
       return true;
     case InputKey::kDown:
-      if (ChatView* view = context.Tabs().CurrentView()) view->ScrollDownLines();
+      if (view) view->ScrollDownLines();
       return true;
+    case InputKey::kComplete:
+      context.Aids().completer.Complete(context);
+      return true;  // Tab never leaves the input line
+    case InputKey::kPageUp:
+    case InputKey::kPageDown:
+      if (view) view->ScrollPage(key == InputKey::kPageUp);
+      return true;
+    case InputKey::kTop:
+      if (view) view->ScrollToTop();
+      return true;
+    case InputKey::kBottom:
+      if (view) view->ScrollToEnd();
+      return true;
+    case InputKey::kOlderLine:
+    case InputKey::kNewerLine:
+      RecallSentLine(context, key == InputKey::kOlderLine);
+      return true;
+    case InputKey::kNextTab:
+    case InputKey::kPreviousTab: {
+      const int count = tabs.TabCount();
+      if (count == 0) return true;
+      const int step = key == InputKey::kNextTab ? 1 : count - 1;
+      tabs.SelectTab((tabs.CurrentIndex() + step) % count);
+      return true;
+    }
+    case InputKey::kCloseTab:
+    case InputKey::kFind:
     case InputKey::kOther:
+      return false;
+    default:
       break;
+  }
+  const int tab = static_cast<int>(key) - static_cast<int>(InputKey::kTab1);
+  if (tab >= 0 && tab <= static_cast<int>(InputKey::kTab9) - static_cast<int>(InputKey::kTab1)) {
+    tabs.SelectTab(tab);  // a number past the last tab does nothing
+    return true;
   }
   return false;
 }

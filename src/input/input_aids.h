@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "input/command_context.h"
+#include "input/completion.h"
 #include "ports/surface.h"
 
 namespace zuvek {
@@ -78,13 +79,41 @@ enum class InputKey {
   kRight,
   kUp,
   kDown,
+  // The desktop's keys, beside the designed ones above.
+  kComplete,       // Tab
+  kPageUp,         // scroll the chat view by a page
+  kPageDown,
+  kTop,            // Ctrl+Home
+  kBottom,         // Ctrl+End
+  kOlderLine,      // Ctrl+Up: the sent lines, newest first
+  kNewerLine,      // Ctrl+Down
+  kNextTab,        // Ctrl+Tab, round the end
+  kPreviousTab,    // Ctrl+Shift+Tab
+  kTab1,           // Alt+1 ... Alt+9: kTab1 + n - 1
+  kTab9 = kTab1 + 8,
+  kCloseTab,       // Ctrl+W
+  kFind,           // Ctrl+F
   kOther,
+};
+
+struct InputAidsState {
+  NickCompleter completer;
+  // Ctrl+Up/Down: the history index shown (-1: the user's own text), that text, and the line
+  // as recalled, so that an edit starts a new walk from the edited text.
+  int historyIndex = -1;
+  std::u16string draft;
+  std::u16string recalled;
 };
 
 // A key pressed in the input line. True when it was handled here and must not reach the line
 // itself (Enter never inserts anything; Left and Right switch tabs only while the line is
-// empty; Up and Down always scroll the current chat view).
+// empty; Up and Down always scroll the current chat view). kCloseTab and kFind are the
+// window's (false here).
 bool HandleInputKey(CommandContext& context, InputKey key);
+
+// Ctrl+Up (older) or Ctrl+Down (newer): puts the next sent line into the input line; past the
+// newest the text typed before comes back. False when there is nothing further.
+bool RecallSentLine(CommandContext& context, bool older);
 
 struct EditMenuState {
   bool undo = false;

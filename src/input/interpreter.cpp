@@ -1,5 +1,6 @@
 #include "input/interpreter.h"
 
+#include <algorithm>
 #include <string>
 
 #include "ports/menus_port.h"
@@ -397,6 +398,17 @@ bool OpenQueryTab(TabList& tabs, std::u16string_view nick) {
   tabs.AppendToTab(nick, FormatInfoLine(text));
   LogToTab(tabs, nick, FormatLogTextLine(text));
   return true;
+}
+
+std::vector<std::u16string> CommandNames() {
+  std::vector<std::u16string> names;
+  for (const CommandForm& form : kCommandForms) {
+    std::u16string name(1, form.letter);
+    name += form.follows;
+    while (!name.empty() && name.back() == u' ') name.pop_back();
+    if (std::find(names.begin(), names.end(), name) == names.end()) names.push_back(name);
+  }
+  return names;
 }
 
 }  // namespace zuvek

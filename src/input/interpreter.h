@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "input/command_context.h"
 
@@ -51,5 +52,8 @@ void ReportTabsFull(TabList& tabs, std::u16string_view name);
 // "* Now talking with %s" into it and its log. With all tabs in use it reports that instead
 // and returns false. The query command and the users list's "Query" share it.
 bool OpenQueryTab(TabList& tabs, std::u16string_view nick);
+
+// The names of the typed commands ("away", "join", "j", ...), each once, in table order.
+std::vector<std::u16string> CommandNames();
 
 }  // namespace zuvek

@@ -106,6 +106,7 @@ void OnPrivmsg(MainWindow& window, IrcEvent& event) {
   event.text = std::u16string(WithoutColon(event.text));
 
   if (event.target.front() == u'#') {
+    window.tabs.NoteSpeaker(event.target, event.nick);
     if (event.text.starts_with(kCtcpAction)) {
       ShowChannelAction(window, event);
     } else {

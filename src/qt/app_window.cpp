@@ -6,6 +6,7 @@
 #include <QShortcut>
 #include <QTimer>
 
+#include "app/menu_commands.h"
 #include "input/input_aids.h"
 #include "qt/chat_view_widget.h"
 #include "qt/input_line_widget.h"
@@ -113,7 +114,7 @@ Size AppWindow::ClientSize() const { return {client_->width(), client_->height()
 
 InputLine* AppWindow::CreateInputLine(const Rect& placement) {
   InputLineHandlers handlers;
-  handlers.key = [this](InputKey key) { return Live() && HandleInputKey(*main_, key); };
+  handlers.key = [this](InputKey key) { return Live() && HandleWindowKey(*main_, key); };
   handlers.editMenu = [this](Point screen) {
     if (main_ && input_ && !destroyed_) ShowEditMenu(*input_, *menus_, screen);
   };

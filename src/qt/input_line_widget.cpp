@@ -53,22 +53,50 @@ void InputLineWidget::ReplaceSelection(std::u16string_view text) {
   insert(ToQString(text));
 }
 
-InputKey InputLineWidget::KeyOf(int qtKey) {
-  switch (qtKey) {
-    case Qt::Key_Return:
-    case Qt::Key_Enter:
-      return InputKey::kEnter;
-    case Qt::Key_Left:
-      return InputKey::kLeft;
-    case Qt::Key_Right:
-      return InputKey::kRight;
-    case Qt::Key_Up:
-      return InputKey::kUp;
-    case Qt::Key_Down:
-      return InputKey::kDown;
-    default:
-      return InputKey::kOther;
+namespace {
+
+// The keys the core takes from the line, with the modifiers that must be held exactly (the
+// keypad flag aside); Shift+Left and the like keep their editing meaning.
+struct KeyBinding {
+  int key;
+  Qt::KeyboardModifiers modifiers;
+  InputKey input;
+};
+
+const KeyBinding kKeyBindings[] = {
+    {Qt::Key_Return, Qt::NoModifier, InputKey::kEnter},
+    {Qt::Key_Enter, Qt::NoModifier, InputKey::kEnter},
+    {Qt::Key_Left, Qt::NoModifier, InputKey::kLeft},
+    {Qt::Key_Right, Qt::NoModifier, InputKey::kRight},
+    {Qt::Key_Up, Qt::NoModifier, InputKey::kUp},
+    {Qt::Key_Down, Qt::NoModifier, InputKey::kDown},
+    {Qt::Key_Tab, Qt::NoModifier, InputKey::kComplete},
+    {Qt::Key_PageUp, Qt::NoModifier, InputKey::kPageUp},
+    {Qt::Key_PageDown, Qt::NoModifier, InputKey::kPageDown},
+    {Qt::Key_Home, Qt::ControlModifier, InputKey::kTop},
+    {Qt::Key_End, Qt::ControlModifier, InputKey::kBottom},
+    {Qt::Key_Up, Qt::ControlModifier, InputKey::kOlderLine},
+    {Qt::Key_Down, Qt::ControlModifier, InputKey::kNewerLine},
+    {Qt::Key_Tab, Qt::ControlModifier, InputKey::kNextTab},
+    {Qt::Key_Backtab, Qt::ControlModifier | Qt::ShiftModifier, InputKey::kPreviousTab},
+    {Qt::Key_Tab, Qt::ControlModifier | Qt::ShiftModifier, InputKey::kPreviousTab},
+    {Qt::Key_W, Qt::ControlModifier, InputKey::kCloseTab},
+    {Qt::Key_F, Qt::ControlModifier, InputKey::kFind},
+};
+
+}  // namespace
+
+InputKey InputLineWidget::KeyOf(int qtKey, Qt::KeyboardModifiers modifiers) {
+  modifiers &= ~Qt::KeypadModifier;
+  if (modifiers == Qt::AltModifier && qtKey >= Qt::Key_1 && qtKey <= Qt::Key_9) {
+    return static_cast<InputKey>(static_cast<int>(InputKey::kTab1) + (qtKey - Qt::Key_1));
   }
+  for (const KeyBinding& binding : kKeyBindings) {
+    if (binding.key == qtKey && binding.modifiers == modifiers) return binding.input;
+  }
+  // Enter sends whatever is held with it; it never breaks the line.
+  if (qtKey == Qt::Key_Return || qtKey == Qt::Key_Enter) return InputKey::kEnter;
+  return InputKey::kOther;
 }
 
 bool InputLineWidget::event(QEvent* event) {
@@ -89,11 +117,8 @@ void InputLineWidget::keyPressEvent(QKeyEvent* event) {
     event->accept();
     return;
   }
-  const InputKey key = KeyOf(event->key());
-  // Shift+Left and the like keep their editing meaning; only the plain keys are the core's.
-  const bool plain = (event->modifiers() & ~(Qt::KeypadModifier)) == Qt::NoModifier;
-  if (key != InputKey::kOther && (plain || key == InputKey::kEnter) && handlers_.key &&
-      handlers_.key(key)) {
+  const InputKey key = KeyOf(event->key(), event->modifiers());
+  if (key != InputKey::kOther && handlers_.key && handlers_.key(key)) {
     event->accept();
     return;
   }

@@ -1,6 +1,7 @@
 #pragma once
 // The input line: a QLineEdit that follows the core's key rules (Enter sends, Left and Right
-// switch tabs only while empty, Up and Down scroll the chat view) and opens the "Edit" menu
+// switch tabs only while empty, Up and Down scroll the chat view, Tab completes, and the
+// desktop's keys in the binding table) and opens the "Edit" menu
 // on a hold, the right button or the menu key. Every insertion goes through QLineEdit's own
 // undo stack.
 #include <QLineEdit>
@@ -39,7 +40,7 @@ class InputLineWidget final : public QLineEdit, public InputLine {
   void Paste() override { paste(); }
   void SetFocus() override { setFocus(Qt::OtherFocusReason); }
 
-  static InputKey KeyOf(int qtKey);
+  static InputKey KeyOf(int qtKey, Qt::KeyboardModifiers modifiers = Qt::NoModifier);
 
  protected:
   void keyPressEvent(QKeyEvent* event) override;

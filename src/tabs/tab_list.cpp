@@ -61,6 +61,7 @@ bool TabList::CreateTab(std::u16string_view name) {
   tab.current = true;
   tab.unread = false;
   tab.kicked = false;
+  tab.recentSpeakers.clear();
   tab.name = name;
   tab.width = MeasureTabWidth(name);
 
@@ -184,6 +185,17 @@ bool TabList::AppendToTab(std::u16string_view name, std::u16string_view line) {
     InvalidateBar();
   }
   return true;
+}
+
+void TabList::NoteSpeaker(std::u16string_view name, std::u16string_view nick) {
+  // Enough for completion to offer the lively part of a busy channel first.
+  constexpr size_t kKeptSpeakers = 32;
+  const int index = FindTab(name);
+  if (index < 0 || nick.empty()) return;
+  std::vector<std::u16string>& speakers = tabs_[static_cast<size_t>(index)].recentSpeakers;
+  std::erase(speakers, nick);
+  speakers.insert(speakers.begin(), std::u16string(nick));
+  if (speakers.size() > kKeptSpeakers) speakers.pop_back();
 }
 
 void TabList::ClearCurrentTab() {

@@ -7,6 +7,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "ports/tab_strip_window.h"
 #include "view/chat_view.h"
@@ -30,6 +31,8 @@ struct ChatTab {
   bool kicked = false;  // closing the tab removes it at once instead of sending PART
   int width = 0;        // pixels on the strip, fixed when the tab is created
   int lineCount = 0;    // lines appended since the tab was created or cleared
+  // Who spoke here lately, newest first (nickname completion offers them first).
+  std::vector<std::u16string> recentSpeakers;
   std::unique_ptr<ChatView> view;
 };
 
@@ -104,6 +107,8 @@ class TabList {
   // Appends the markup line to the tab's view and marks a tab that is not current unread;
   // false (the line dropped) when no tab has the name.
   bool AppendToTab(std::u16string_view name, std::u16string_view line);
+  // `nick` spoke in the tab: it becomes the first of its recent speakers.
+  void NoteSpeaker(std::u16string_view name, std::u16string_view nick);
   // Empties the current tab's view and writes "Current tab has been cleared." into it.
   void ClearCurrentTab();
 

@@ -109,6 +109,12 @@ class ChatView {
   void ScrollTo(int offset, bool updateBar);
   void ScrollUpLines();
   void ScrollDownLines();
+  // The desktop's keys: a page up (which holds auto-scroll in this view, so the lines being
+  // read stay put) or down (the end releases the hold); the top (holds); the end (releases).
+  void ScrollPage(bool up);
+  void ScrollToTop();
+  void ScrollToEnd();
+  bool AutoScrollHeld() const { return autoScrollHeld_; }
 
   // The word drawn under a client point, or empty.
   std::u16string WordAt(Point point);
@@ -154,6 +160,7 @@ class ChatView {
   int lineHeight_ = kInitialLineHeight;
   std::vector<WordBox> wordBoxes_;
   bool collecting_ = false;
+  bool autoScrollHeld_ = false;
   FontDescription baseFont_;
   ColourStack textColours_;
   ColourStack backgroundColours_;

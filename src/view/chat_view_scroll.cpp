@@ -58,7 +58,7 @@ void ChatView::OnSize(int width, int height) {
   // After a new width the window's paint measures and places the lines.
   if (measuredWidth_ != clientWidth_) return;
   UpdateScrollPage();
-  if (heightChanged && autoScroll) ScrollTo(EndTarget(), true);
+  if (heightChanged && autoScroll && !autoScrollHeld_) ScrollTo(EndTarget(), true);
 }
 
 void ChatView::FitToWidth() {
@@ -80,7 +80,7 @@ void ChatView::FitToWidth() {
   if (oldHeight > 0) {
     offset -= static_cast<int>(static_cast<int64_t>(into) * lines_[anchor].height / oldHeight);
   }
-  if (autoScroll) offset = EndTarget();
+  if (autoScroll && !autoScrollHeld_) offset = EndTarget();
   scrollOffset_ = ClampedOffset(offset);
   UpdateScrollPage();
   UpdateThumb();
@@ -99,7 +99,7 @@ void ChatView::UpdateScrollPage() {
 
 void ChatView::AfterAppend() {
   UpdateScrollPage();
-  if (autoScroll) {
+  if (autoScroll && !autoScrollHeld_) {
     ScrollTo(EndTarget(), true);
   } else {
     Repaint();
@@ -141,6 +141,22 @@ void ChatView::UpdateThumb() {
 void ChatView::ScrollUpLines() { ScrollTo(scrollOffset_ + kLinesPerStep * lineHeight_, true); }
 
 void ChatView::ScrollDownLines() { ScrollTo(scrollOffset_ - kLinesPerStep * lineHeight_, true); }
+
+void ChatView::ScrollPage(bool up) {
+  OnScrollBar(up ? kScrollPageUp : kScrollPageDown);
+  const bool atEnd = static_cast<int64_t>(totalHeight_) + scrollOffset_ <= clientHeight_;
+  autoScrollHeld_ = !atEnd;
+}
+
+void ChatView::ScrollToTop() {
+  ScrollTo(0, true);
+  autoScrollHeld_ = totalHeight_ > clientHeight_;
+}
+
+void ChatView::ScrollToEnd() {
+  autoScrollHeld_ = false;
+  ScrollTo(EndTarget(), true);
+}
 
 void ChatView::OnScrollBar(int code, int thumbPosition) {
   switch (code) {

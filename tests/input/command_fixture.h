@@ -45,6 +45,7 @@ class TestCommandContext final : public CommandContext {
   MessageHistory& History() override { return history; }
   MenusPort& Menus() override { return menus; }
   ShellPort& Shell() override { return shell; }
+  InputAidsState& Aids() override { return aids; }
   bool Registered() const override { return registered; }
 
   FakeTabListOwner owner;
@@ -52,6 +53,7 @@ class TestCommandContext final : public CommandContext {
   IrcSession session;
   FakeInputLine input;
   MessageHistory history = NewHistory();
+  InputAidsState aids;
   FakeMenus menus;
   FakeShell shell;
   bool registered = true;

@@ -74,6 +74,50 @@ class InputLineWidgetTest : public test::AppTestCase {
     QCOMPARE(input.selectedText(), QStringLiteral("b"));
   }
 
+  void desktopKeysReachTheCore() {
+    // The key table: each key with its modifiers, pressed for real in the line.
+    struct Case {
+      int key;
+      Qt::KeyboardModifiers modifiers;
+      InputKey input;
+    };
+    const Case cases[] = {
+        {Qt::Key_Tab, Qt::NoModifier, InputKey::kComplete},
+        {Qt::Key_PageUp, Qt::NoModifier, InputKey::kPageUp},
+        {Qt::Key_PageDown, Qt::NoModifier, InputKey::kPageDown},
+        {Qt::Key_Home, Qt::ControlModifier, InputKey::kTop},
+        {Qt::Key_End, Qt::ControlModifier, InputKey::kBottom},
+        {Qt::Key_Up, Qt::ControlModifier, InputKey::kOlderLine},
+        {Qt::Key_Down, Qt::ControlModifier, InputKey::kNewerLine},
+        {Qt::Key_Tab, Qt::ControlModifier, InputKey::kNextTab},
+        {Qt::Key_Backtab, Qt::ControlModifier | Qt::ShiftModifier, InputKey::kPreviousTab},
+        {Qt::Key_1, Qt::AltModifier, InputKey::kTab1},
+        {Qt::Key_9, Qt::AltModifier, InputKey::kTab9},
+        {Qt::Key_W, Qt::ControlModifier, InputKey::kCloseTab},
+        {Qt::Key_F, Qt::ControlModifier, InputKey::kFind},
+        {Qt::Key_Return, Qt::ShiftModifier, InputKey::kEnter},
+        {Qt::Key_Left, Qt::ShiftModifier, InputKey::kOther},  // still selects
+        {Qt::Key_Home, Qt::NoModifier, InputKey::kOther},     // still moves the caret
+        {Qt::Key_W, Qt::NoModifier, InputKey::kOther},
+    };
+    for (const Case& c : cases) {
+      QCOMPARE(InputLineWidget::KeyOf(c.key, c.modifiers), c.input);
+    }
+    // Through the window: Alt+2 selects the second tab, Ctrl+Tab the next, Ctrl+W closes a
+    // private conversation's tab at once, Tab completes its nickname.
+    app_->OpenTabs({u"#a", u"bob"}, 0);
+    InputLineWidget& input = app_->Input();
+    QTest::keyClick(&input, Qt::Key_2, Qt::AltModifier);
+    QCOMPARE(app_->Tabs().CurrentIndex(), 1);
+    QTest::keyClick(&input, Qt::Key_Tab, Qt::ControlModifier);
+    QCOMPARE(app_->Tabs().CurrentTabName(), std::u16string(u"bob"));
+    QTest::keyClicks(&input, QStringLiteral("b"));
+    QTest::keyClick(&input, Qt::Key_Tab);
+    QCOMPARE(input.text(), QStringLiteral("bob: "));
+    QTest::keyClick(&input, Qt::Key_W, Qt::ControlModifier);
+    QCOMPARE(app_->Tabs().FindTab(u"bob"), -1);
+  }
+
   void editMenuEnableRules() {
     InputLineWidget& input = app_->Input();
     QApplication::clipboard()->setText(QStringLiteral("clip"));
