@@ -11,6 +11,7 @@
 #include <QGuiApplication>
 #include <QInputMethod>
 #include <QVariantMap>
+#include <utility>
 
 #include "qt/qt_text.h"
 
@@ -95,9 +96,16 @@ QString QtShell::NotificationBody(const ShellNotification& notification) {
 void QtShell::AddNotification(const ShellNotification& notification) {
   if (!busConnected_) return;
   Bubble& bubble = bubbles_[notification.id];
-  const unsigned replaces = bubble.removed ? 0 : bubble.serverId;
-  bubble = Bubble{};
-  bubble.serverId = replaces;
+  if (bubble.pending) {
+    bubble.queued = notification;  // only the newest is worth showing
+    return;
+  }
+  Notify(notification);
+}
+
+void QtShell::Notify(const ShellNotification& notification) {
+  Bubble& bubble = bubbles_[notification.id];
+  bubble.pending = true;
   bubble.openCommand = notification.openCommand;
   bubble.hideCommand = notification.hideCommand;
 
@@ -109,7 +117,7 @@ void QtShell::AddNotification(const ShellNotification& notification) {
   const QStringList actions{kDefaultAction, QStringLiteral("Open"),
                             kOpenAction,    QStringLiteral("Open"),
                             kHideAction,    QStringLiteral("Hide")};
-  call << QStringLiteral("Zuvek") << static_cast<uint>(replaces) << QStringLiteral("zuvek")
+  call << QStringLiteral("Zuvek") << static_cast<uint>(bubble.serverId) << QStringLiteral("zuvek")
        << ToQString(notification.title) << NotificationBody(notification) << actions << hints
        << static_cast<int>(notification.durationSeconds * 1000);
 
@@ -119,25 +127,48 @@ void QtShell::AddNotification(const ShellNotification& notification) {
           [this, id](QDBusPendingCallWatcher* finished) {
             finished->deleteLater();
             const QDBusPendingReply<uint> reply = *finished;
-            auto it = bubbles_.find(id);
-            if (reply.isError() || it == bubbles_.end()) return;
-            it->serverId = reply.value();
-            if (it->removed) RemoveNotification(id);
+            OnNotifyAnswered(
+                id, reply.isError() ? std::nullopt : std::optional<unsigned>(reply.value()));
           });
+}
+
+void QtShell::OnNotifyAnswered(unsigned id, std::optional<unsigned> serverId) {
+  auto it = bubbles_.find(id);
+  if (it == bubbles_.end()) return;
+  it->pending = false;
+  // A failed call leaves whatever was on screen before it.
+  if (serverId) it->serverId = *serverId;
+  if (it->removed) {
+    it->removed = false;
+    CloseOnServer(std::exchange(it->serverId, 0));
+  }
+  if (it->queued) {
+    const ShellNotification next = *std::exchange(it->queued, std::nullopt);
+    Notify(next);
+  } else if (it->serverId == 0) {
+    bubbles_.erase(it);
+  }
 }
 
 void QtShell::RemoveNotification(unsigned id) {
   auto it = bubbles_.find(id);
   if (it == bubbles_.end() || !busConnected_) return;
-  if (it->serverId == 0) {
-    it->removed = true;  // closed as soon as the server tells its id
+  if (it->pending) {
+    // Closed as soon as the server tells its id; what was to follow it goes too.
+    it->removed = true;
+    it->queued.reset();
     return;
   }
+  CloseOnServer(it->serverId);
+  bubbles_.erase(it);
+}
+
+void QtShell::CloseOnServer(unsigned serverId) {
+  if (serverId == 0) return;
   QDBusMessage call = QDBusMessage::createMethodCall(kService, kPath, kInterface,
                                                      QStringLiteral("CloseNotification"));
-  call << static_cast<uint>(it->serverId);
+  call << static_cast<uint>(serverId);
   QDBusConnection::sessionBus().asyncCall(call);
-  bubbles_.erase(it);
 }
 
 void QtShell::OnActionInvoked(uint serverId, const QString& action) {
@@ -152,10 +183,11 @@ void QtShell::OnActionInvoked(uint serverId, const QString& action) {
 
 void QtShell::OnNotificationClosed(uint serverId, uint /*reason*/) {
   for (auto it = bubbles_.begin(); it != bubbles_.end(); ++it) {
-    if (it->serverId == serverId && serverId != 0) {
-      bubbles_.erase(it);
-      return;
-    }
+    if (it->serverId != serverId || serverId == 0) continue;
+    it->serverId = 0;
+    // A bubble on its way keeps its entry: its answer still has to find it.
+    if (!it->pending) bubbles_.erase(it);
+    return;
   }
 }
 

@@ -10,6 +10,7 @@
 #include <QUrl>
 #include <QWidget>
 #include <functional>
+#include <optional>
 
 #include "ports/shell_port.h"
 
@@ -52,13 +53,20 @@ class QtShell final : public QObject, public ShellPort {
   void OnNotificationClosed(uint serverId, uint reason);
 
  private:
+  // One program id's bubble. While a Notify call is unanswered its bubble has no server id
+  // yet, so it can be neither replaced nor closed: what comes meanwhile waits for the answer.
   struct Bubble {
-    unsigned serverId = 0;  // 0 while the server has not answered yet
-    bool removed = false;   // removed before the server answered: close it when it does
+    unsigned serverId = 0;  // the bubble on screen, 0 when none
+    bool pending = false;   // a Notify call has not been answered yet
+    bool removed = false;   // removed while pending: closed as soon as the server answers
+    std::optional<ShellNotification> queued;  // added while pending: shown after the answer
     unsigned openCommand = 0;
     unsigned hideCommand = 0;
   };
 
+  void Notify(const ShellNotification& notification);
+  void OnNotifyAnswered(unsigned id, std::optional<unsigned> serverId);
+  void CloseOnServer(unsigned serverId);
   void Play(const QUrl& source);
   bool LoadSoundModule();
 
