@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QCommandLineParser>
 #include <QTimer>
+#include <cstdio>
 
 #include "qt/app_window.h"
 #include "qt/qt_icon.h"
@@ -12,32 +13,105 @@
 #include "qt/single_instance.h"
 
 namespace zuvek {
+namespace {
+
+// What the command line asks for.
+struct CommandLine {
+  bool connect = false;
+  QString iconFolder;  // --write-icons: write the icons there and end
+  QList<int> iconSizes;
+};
+
+// Qt's own options, which QGuiApplication and QApplication take out of the arguments when they
+// start; the command line is read before that (it must be, without a display), so they pass.
+constexpr const char* kQtValueOptions[] = {
+    "platform",    "platformpluginpath", "platformtheme", "plugin",  "qwindowgeometry",
+    "qwindowicon", "qwindowtitle",       "session",       "display", "geometry",
+    "style",       "stylesheet",         "qmljsdebugger"};
+constexpr const char* kQtFlagOptions[] = {"reverse", "widgetcount"};
+
+enum class Parsed { kRun, kDone, kError };
+
+// Reads the command line; --help and --version are answered here, on the standard output.
+// Needs an application object, but no display.
+Parsed ParseCommandLine(CommandLine& line) {
+  QCommandLineParser parser;
+  parser.setApplicationDescription(QStringLiteral("Zuvek, an IRC client"));
+  parser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);
+  const QCommandLineOption helpOption({QStringLiteral("h"), QStringLiteral("help")},
+                                      QStringLiteral("Show this help and end."));
+  const QCommandLineOption versionOption({QStringLiteral("v"), QStringLiteral("version")},
+                                         QStringLiteral("Show the version and end."));
+  const QCommandLineOption connectOption(QStringLiteral("connect"),
+                                         QStringLiteral("Connect to the selected server at once."));
+  // For the build: the icon for each size given after the options, as zuvek-<size>.png.
+  QCommandLineOption iconsOption(QStringLiteral("write-icons"), QString(),
+                                 QStringLiteral("folder"));
+  iconsOption.setFlags(QCommandLineOption::HiddenFromHelp);
+  parser.addOptions({helpOption, versionOption, connectOption, iconsOption});
+  for (const char* name : kQtValueOptions) {
+    QCommandLineOption qt(QString::fromLatin1(name), QString(), QStringLiteral("value"));
+    qt.setFlags(QCommandLineOption::HiddenFromHelp);
+    parser.addOption(qt);
+  }
+  for (const char* name : kQtFlagOptions) {
+    QCommandLineOption qt(QString::fromLatin1(name));
+    qt.setFlags(QCommandLineOption::HiddenFromHelp);
+    parser.addOption(qt);
+  }
+
+  QString error;
+  if (!parser.parse(QCoreApplication::arguments())) {
+    error = parser.errorText();
+  } else if (parser.isSet(helpOption)) {
+    std::fputs(qPrintable(parser.helpText()), stdout);
+    return Parsed::kDone;
+  } else if (parser.isSet(versionOption)) {
+    std::printf("zuvek %s\n", ZUVEK_VERSION);
+    return Parsed::kDone;
+  } else if (parser.isSet(iconsOption)) {
+    line.iconFolder = parser.value(iconsOption);
+    for (const QString& size : parser.positionalArguments()) {
+      bool number = false;
+      line.iconSizes << size.toInt(&number);
+      if (!number || line.iconSizes.last() <= 0)
+        error = QStringLiteral("Not an icon size: ") + size;
+    }
+  } else if (!parser.positionalArguments().isEmpty()) {
+    error = QStringLiteral("Unexpected argument: ") + parser.positionalArguments().constFirst();
+  }
+  if (!error.isEmpty()) {
+    std::fprintf(stderr, "zuvek: %s\nTry 'zuvek --help' for more information.\n",
+                 qPrintable(error));
+    return Parsed::kError;
+  }
+  line.connect = parser.isSet(connectOption);
+  return Parsed::kRun;
+}
+
+}  // namespace
 
 int RunApplication(int argc, char** argv) {
+  CommandLine line;
+  {
+    const QCoreApplication reading(argc, argv);
+    switch (ParseCommandLine(line)) {
+      case Parsed::kDone:
+        return 0;
+      case Parsed::kError:
+        return 2;  // a usage error, as command-line programs report one
+      case Parsed::kRun:
+        break;
+    }
+  }
+
   QApplication app(argc, argv);
   QCoreApplication::setApplicationName(QStringLiteral("zuvek"));
   QCoreApplication::setApplicationVersion(QStringLiteral(ZUVEK_VERSION));
   QGuiApplication::setDesktopFileName(QStringLiteral("zuvek"));
 
-  QCommandLineParser parser;
-  parser.setApplicationDescription(QStringLiteral("Zuvek, an IRC client"));
-  parser.addHelpOption();
-  parser.addVersionOption();
-  const QCommandLineOption connectOption(QStringLiteral("connect"),
-                                         QStringLiteral("Connect to the selected server at once."));
-  const QCommandLineOption iconsOption(
-      QStringLiteral("write-icons"),
-      QStringLiteral("Write the program's icon as zuvek-<size>.png for each size and end."),
-      QStringLiteral("folder"));
-  parser.addOption(connectOption);
-  parser.addOption(iconsOption);
-  parser.addPositionalArgument(QStringLiteral("sizes"), QStringLiteral("Icon sizes."));
-  parser.process(app);
-
-  if (parser.isSet(iconsOption)) {
-    QList<int> sizes;
-    for (const QString& size : parser.positionalArguments()) sizes << size.toInt();
-    return WriteProgramIcons(parser.value(iconsOption), sizes) ? 0 : 1;
+  if (!line.iconFolder.isEmpty()) {
+    return WriteProgramIcons(line.iconFolder, line.iconSizes) ? 0 : 1;
   }
 
   AppWindow* running = nullptr;
@@ -54,7 +128,7 @@ int RunApplication(int argc, char** argv) {
     AppWindow window(ui);
     running = &window;
     if (window.Start()) {
-      if (parser.isSet(connectOption)) {
+      if (line.connect) {
         QTimer::singleShot(0, &window, [&window] { window.Main().OnCommand(kCmdConnect); });
       }
       code = QApplication::exec();
