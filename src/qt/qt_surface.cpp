@@ -139,7 +139,13 @@ void QtSurface::DrawText(std::u16string_view text, const Rect& box, TextAlign al
     painterPen_ = state_.text;
     penSet_ = true;
   }
-  painter_->drawStaticText(QPoint(box.left, y), m.Layout(string));
+  if (m.font.underline()) {
+    // Under a scaled painter (a device pixel ratio of 2) Qt loses a static text's underline
+    // and draws a stray one elsewhere; the plain path draws it where it belongs.
+    painter_->drawText(QPoint(box.left, y + m.ascent), string);
+  } else {
+    painter_->drawStaticText(QPoint(box.left, y), m.Layout(string));
+  }
   if (clipped) {
     // The painter's font and pen come back as they were before the save.
     painter_->restore();
