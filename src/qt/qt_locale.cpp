@@ -1,8 +1,9 @@
 #include "qt/qt_locale.h"
 
 #include <QDate>
-#include <QRegularExpression>
 #include <QTime>
+#include <algorithm>
+#include <vector>
 
 #include "qt/qt_text.h"
 
@@ -15,6 +16,50 @@ QDate DateOf(const std::tm& local) {
 
 int Sign(int value) { return value < 0 ? -1 : value > 0 ? 1 : 0; }
 
+// One piece of a Qt date-time picture: a field (a run of one ASCII letter) or literal text.
+struct PictureToken {
+  QChar field;  // null for literal text
+  QString text;
+};
+
+// Splits a picture as Qt reads it: text in quotes is literal ('' is a quote, inside quotes
+// too), a run of one ASCII letter is a field (Qt prints the letters it does not know as they
+// stand, but none of them is part of a time), anything else is literal.
+std::vector<PictureToken> ReadPicture(const QString& picture) {
+  constexpr QChar kQuote = QLatin1Char('\'');
+  std::vector<PictureToken> tokens;
+  for (qsizetype i = 0; i < picture.size();) {
+    const QChar c = picture[i];
+    if (c == kQuote) {
+      QString literal;
+      if (picture.mid(i, 2) == QStringLiteral("''")) {
+        literal = kQuote;
+        i += 2;
+      } else {
+        for (++i; i < picture.size(); ++i) {
+          if (picture[i] != kQuote) {
+            literal += picture[i];
+          } else if (picture.mid(i, 2) == QStringLiteral("''")) {
+            literal += kQuote;
+            ++i;
+          } else {
+            ++i;
+            break;
+          }
+        }
+      }
+      tokens.push_back({QChar(), literal});
+      continue;
+    }
+    qsizetype run = 1;
+    while (i + run < picture.size() && picture[i + run] == c) ++run;
+    const bool field = c.unicode() < 0x80 && c.isLetter();
+    tokens.push_back({field ? c : QChar(), picture.mid(i, run)});
+    i += run;
+  }
+  return tokens;
+}
+
 }  // namespace
 
 QtLocale::QtLocale(const QLocale& locale)
@@ -23,16 +68,28 @@ QtLocale::QtLocale(const QLocale& locale)
 }
 
 QString QtLocale::TimePicture(const QLocale& locale) {
-  QString picture = locale.timeFormat(QLocale::ShortFormat);
-  // Seconds, the am/pm marker and the text around them go; 12-hour "h" becomes "H".
-  picture.remove(QRegularExpression(QStringLiteral("[^Hhm]*s+")));
-  picture.remove(QRegularExpression(QStringLiteral("\\s*[aA][pP]?\\s*")));
-  picture.replace(QLatin1Char('h'), QLatin1Char('H'));
-  picture = picture.trimmed();
-  if (!picture.contains(QLatin1Char('H')) || !picture.contains(QLatin1Char('m'))) {
-    picture = QStringLiteral("H:mm");
+  // Keep the hour field, the minute field and the literal text between them; drop the rest
+  // (seconds, the am/pm marker, day periods such as "B", words around the time).
+  const std::vector<PictureToken> tokens = ReadPicture(locale.timeFormat(QLocale::ShortFormat));
+  const auto hour = std::find_if(tokens.begin(), tokens.end(), [](const PictureToken& token) {
+    return token.field == QLatin1Char('h') || token.field == QLatin1Char('H');
+  });
+  const auto minute = std::find_if(tokens.begin(), tokens.end(), [](const PictureToken& token) {
+    return token.field == QLatin1Char('m');
+  });
+  if (hour == tokens.end() || minute == tokens.end()) return QStringLiteral("H:mm");
+  QString separator;
+  for (auto it = std::min(hour, minute) + 1; it < std::max(hour, minute); ++it) {
+    if (it->field.isNull()) separator += it->text;
   }
-  return picture;
+  if (separator.isEmpty()) separator = QStringLiteral(":");
+  // Minutes always with two digits ("9:5" reads as nothing); the hours as the locale has them.
+  const QString hours = hour->text.size() >= 2 ? QStringLiteral("HH") : QStringLiteral("H");
+  const QString quoted = QLatin1Char('\'') +
+                         QString(separator).replace(QLatin1Char('\''), QStringLiteral("''")) +
+                         QLatin1Char('\'');
+  return hour < minute ? hours + quoted + QStringLiteral("mm")
+                       : QStringLiteral("mm") + quoted + hours;
 }
 
 std::u16string QtLocale::TimeStamp(const std::tm& local) {

@@ -17,7 +17,8 @@ class QtLocale final : public LocalePort {
   int CompareNoCase(std::u16string_view a, std::u16string_view b) override;
   int Collate(std::u16string_view a, std::u16string_view b) override;
 
-  // The locale's short time picture on a 24-hour clock without seconds ("H:mm", "HH:mm").
+  // The locale's short time picture cut to hours, the locale's separator and two-digit
+  // minutes on a 24-hour clock ("H':'mm", "HH' h 'mm").
   static QString TimePicture(const QLocale& locale);
 
  private:
