@@ -2,13 +2,13 @@
 
 #include <string>
 
-#include "ports/app_window_port.h"
-#include "ports/dialogs_port.h"
 #include "app/main_window.h"
 #include "dialogs/users_list.h"
 #include "input/interpreter.h"
 #include "platform/paths.h"
 #include "platform/text_format.h"
+#include "ports/app_window_port.h"
+#include "ports/dialogs_port.h"
 #include "presentation/alerts.h"
 #include "presentation/line_templates.h"
 #include "store/chat_log.h"
@@ -249,7 +249,7 @@ void ShowPreferences(MainWindow& window) {
 void QuickHelp(MainWindow& window) {
   const std::string folder = InstalledDataFolder();
   if (folder.empty()) return;
-  window.shell.OpenDocument(Utf8ToUtf16(folder + "/" + std::string(kHelpFileName)));
+  window.dialogs.ShowHelp(Utf8ToUtf16(folder + "/" + std::string(kHelpFileName)));
 }
 
 void UpdateMenus(MainWindow& window) {

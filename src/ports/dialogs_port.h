@@ -32,6 +32,9 @@ class DialogsPort {
 
   virtual void ShowAbout() = 0;
   virtual void ShowTraffic() = 0;
+
+  // The help page at `path` in a window of the program's own, read-only; "Done" closes it.
+  virtual void ShowHelp(std::u16string_view path) = 0;
 };
 
 }  // namespace zuvek

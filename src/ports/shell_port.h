@@ -1,6 +1,6 @@
 #pragma once
 // The shell port: the services of the desktop shell around the main window. The Qt layer
-// implements it (QApplication::beep, QSoundEffect, freedesktop notifications, QDesktopServices);
+// implements it (QApplication::beep, QSoundEffect, freedesktop notifications);
 // tests use a recording fake.
 #include <string>
 #include <string_view>
@@ -49,9 +49,6 @@ class ShellPort {
 
   // Brings the main window, and the windows it owns, to the front.
   virtual void BringToFront() = 0;
-
-  // Opens a document with the desktop's default handler; failures show nothing.
-  virtual void OpenDocument(std::u16string_view path) = 0;
 
   virtual InputPanelInfo GetInputPanelInfo() = 0;
 };

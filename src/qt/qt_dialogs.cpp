@@ -10,8 +10,10 @@
 #include "dialogs/users_list.h"
 #include "qt/about_dialog.h"
 #include "qt/colour_picker_dialog.h"
+#include "qt/help_dialog.h"
 #include "qt/macros_dialog.h"
 #include "qt/preferences_dialog.h"
+#include "qt/qt_text.h"
 #include "qt/traffic_dialog.h"
 #include "qt/users_list_dialog.h"
 #include "store/preferences.h"
@@ -62,6 +64,11 @@ void QtDialogs::ShowColourPicker(InputLine& target) {
 
 void QtDialogs::ShowAbout() {
   AboutDialog dialog(owner_);
+  RunModal(dialog);
+}
+
+void QtDialogs::ShowHelp(std::u16string_view path) {
+  HelpDialog dialog(ToQString(path), owner_);
   RunModal(dialog);
 }
 

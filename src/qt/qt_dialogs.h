@@ -24,6 +24,7 @@ class QtDialogs final : public DialogsPort {
   void ShowColourPicker(InputLine& target) override;
   void ShowAbout() override;
   void ShowTraffic() override;
+  void ShowHelp(std::u16string_view path) override;
 
  private:
   QPointer<QWidget> owner_;

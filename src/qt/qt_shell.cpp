@@ -6,7 +6,6 @@
 #include <QDBusPendingCallWatcher>
 #include <QDBusPendingReply>
 #include <QDBusVariant>
-#include <QDesktopServices>
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QInputMethod>
@@ -200,10 +199,6 @@ void QtShell::BringToFront() {
   }
   window_->raise();
   window_->activateWindow();
-}
-
-void QtShell::OpenDocument(std::u16string_view path) {
-  QDesktopServices::openUrl(QUrl::fromLocalFile(ToQString(path)));
 }
 
 InputPanelInfo QtShell::GetInputPanelInfo() {

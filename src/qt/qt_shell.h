@@ -1,7 +1,7 @@
 #pragma once
 // The shell port over Qt: beep, sounds through the lazily loaded sound module, freedesktop
 // notifications over D-Bus with the "Open" and "Hide" actions, bringing the window to the
-// front, opening documents, and the on-screen keyboard's place from QInputMethod.
+// front, and the on-screen keyboard's place from QInputMethod.
 #include <QHash>
 #include <QLibrary>
 #include <QObject>
@@ -32,7 +32,6 @@ class QtShell final : public QObject, public ShellPort {
   void AddNotification(const ShellNotification& notification) override;
   void RemoveNotification(unsigned id) override;
   void BringToFront() override;
-  void OpenDocument(std::u16string_view path) override;
   InputPanelInfo GetInputPanelInfo() override;
 
   void SetWindow(QWidget* window) { window_ = window; }

@@ -304,11 +304,10 @@ TEST_F(MenuCommands, DialogsOpenWithTheInputLineAsTarget) {
   EXPECT_EQ(h.dialogs.addedMacros, std::vector<std::u16string>{u"a macro"});
 }
 
-TEST_F(MenuCommands, QuickHelpOpensTheInstalledPage) {
+TEST_F(MenuCommands, QuickHelpShowsTheInstalledPage) {
   h.main->OnCommand(kCmdQuickHelp);
-  ASSERT_EQ(h.shell.openedDocuments.size(), 1u);
   const std::string page = InstalledDataFolder() + "/zuvek-help.htm";
-  EXPECT_EQ(h.shell.openedDocuments[0], Utf8ToUtf16(page));
+  EXPECT_EQ(h.dialogs.helpPages, std::vector<std::u16string>{Utf8ToUtf16(page)});
   // Run from the build tree, the page is the source tree's.
   EXPECT_TRUE(test::TempHome::ReadFile(page).has_value()) << page;
 }

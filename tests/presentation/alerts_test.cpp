@@ -25,7 +25,6 @@ class OrderedShell final : public ShellPort {
   }
   void RemoveNotification(unsigned id) override { calls.push_back("remove " + std::to_string(id)); }
   void BringToFront() override { calls.push_back("front"); }
-  void OpenDocument(std::u16string_view) override { calls.push_back("open"); }
   InputPanelInfo GetInputPanelInfo() override { return {}; }
 
   std::vector<std::string> calls;

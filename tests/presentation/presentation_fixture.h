@@ -13,10 +13,10 @@
 #include <string_view>
 #include <vector>
 
-#include "ports/app_window_port.h"
-#include "ports/dialogs_port.h"
 #include "app/main_window.h"
 #include "platform/ui_thread.h"
+#include "ports/app_window_port.h"
+#include "ports/dialogs_port.h"
 #include "support/fake_input_line.h"
 #include "support/fake_locale.h"
 #include "support/fake_menus.h"
@@ -89,6 +89,7 @@ class StubDialogs final : public DialogsPort {
   void ShowColourPicker(InputLine&) override {}
   void ShowAbout() override {}
   void ShowTraffic() override {}
+  void ShowHelp(std::u16string_view) override {}
 };
 
 // The session's notification target: hands each event straight to DispatchIrcEvent.

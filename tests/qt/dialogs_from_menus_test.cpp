@@ -57,6 +57,7 @@ class DialogsFromMenusTest : public test::AppTestCase {
         {kCmdColours, QStringLiteral("colourPicker")},
         {kCmdAbout, QStringLiteral("about")},
         {kCmdTrafficCounter, QStringLiteral("traffic")},
+        {kCmdQuickHelp, QStringLiteral("quickHelp")},
     };
     for (const auto& [command, name] : commands) {
       QCOMPARE(OpenAndClose(command), name);

@@ -1,8 +1,10 @@
 // The small dialogs: the colour picker (cells, captions, codes as undoable edits, placed on the
-// input line), the about box (texts and colours) and the traffic counter (figures and reset).
+// input line), the about box (texts and colours), the traffic counter (figures and reset) and
+// Quick Help (the page read-only in the program's own window).
 #include <QGroupBox>
 #include <QLineEdit>
 #include <QTest>
+#include <QTextBrowser>
 
 #include "dialogs/about.h"
 #include "dialogs/colour_picker.h"
@@ -11,6 +13,7 @@
 #include "net/traffic_totals.h"
 #include "qt/about_dialog.h"
 #include "qt/colour_picker_dialog.h"
+#include "qt/help_dialog.h"
 #include "qt/qt_text.h"
 #include "qt/support/qt_test_env.h"
 #include "qt/traffic_dialog.h"
@@ -138,6 +141,24 @@ class DialogsSmallTest : public QObject {
     QVERIFY(test::CountPixels(shot, LabelNamed(dialog, "text1019")->geometry(), blue, 60) > 10);
     QTest::mouseClick(dialog.Header()->DoneButton(), Qt::LeftButton);
     QVERIFY(!dialog.isVisible());
+  }
+
+  void quickHelpShowsThePageReadOnlyUntilDone() {
+    HelpDialog dialog(QStringLiteral(ZUVEK_SOURCE_DIR "/data/zuvek-help.htm"), nullptr);
+    dialog.resize(kDialogWidth, kDialogHeight);
+    dialog.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+    QCOMPARE(dialog.Header()->Caption()->text(), QStringLiteral("Zuvek Help"));
+    QVERIFY(dialog.Page()->isReadOnly());
+    QVERIFY(dialog.Page()->toPlainText().contains(QStringLiteral("Getting connected")));
+    test::SaveScreenshot(dialog, QStringLiteral("dialogs_quick_help"));
+    QTest::mouseClick(dialog.Header()->DoneButton(), Qt::LeftButton);
+    QVERIFY(!dialog.isVisible());
+    QCOMPARE(dialog.result(), int(QDialog::Accepted));
+
+    // Without its page the window says where it looked.
+    HelpDialog missing(QStringLiteral("/nonexistent/zuvek-help.htm"), nullptr);
+    QVERIFY(missing.Page()->toPlainText().contains(QStringLiteral("/nonexistent/zuvek-help.htm")));
   }
 
   void trafficShowsKilobytesAndResets() {

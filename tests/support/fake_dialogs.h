@@ -23,6 +23,7 @@ class FakeDialogs final : public DialogsPort {
   void ShowColourPicker(InputLine& target) override { colourTargets.push_back(&target); }
   void ShowAbout() override { ++aboutShown; }
   void ShowTraffic() override { ++trafficShown; }
+  void ShowHelp(std::u16string_view path) override { helpPages.emplace_back(path); }
 
   // Runs while the sheet is "open": the test's changes to the settings.
   std::function<void()> onPreferences;
@@ -35,6 +36,7 @@ class FakeDialogs final : public DialogsPort {
   std::vector<InputLine*> colourTargets;
   int aboutShown = 0;
   int trafficShown = 0;
+  std::vector<std::u16string> helpPages;
 };
 
 }  // namespace zuvek::test

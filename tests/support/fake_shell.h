@@ -17,7 +17,6 @@ class FakeShell final : public ShellPort {
   }
   void RemoveNotification(unsigned id) override { removedNotifications.push_back(id); }
   void BringToFront() override { ++broughtToFront; }
-  void OpenDocument(std::u16string_view path) override { openedDocuments.emplace_back(path); }
   InputPanelInfo GetInputPanelInfo() override { return inputPanel; }
 
   int beeps = 0;
@@ -26,7 +25,6 @@ class FakeShell final : public ShellPort {
   std::vector<ShellNotification> notifications;
   std::vector<unsigned> removedNotifications;
   int broughtToFront = 0;
-  std::vector<std::u16string> openedDocuments;
   InputPanelInfo inputPanel{{0, 0, 240, 268}, {}, false, false};
 };
 
