@@ -312,6 +312,7 @@ void MiscPage::Start(const CPreferences& settings) {
   fields.logPath = settings.GetLogPath();
   fields.fontSize = ListIndex(settings.GetFontSize());
   fields.fontFace = ListIndex(settings.GetFontFace());
+  fields.linesKept = settings.GetLinesKept();
 }
 
 void MiscPage::Confirm(CPreferences& settings) {
@@ -322,6 +323,7 @@ void MiscPage::Confirm(CPreferences& settings) {
     settings.SetLogPath(folder);
     settings.SetFontSize(fields.fontSize);
     settings.SetFontFace(fields.fontFace);
+    settings.SetLinesKept(fields.linesKept);
   }
   SetLogFolder(folder);
 }

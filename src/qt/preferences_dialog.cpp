@@ -12,6 +12,7 @@
 #include <QVBoxLayout>
 
 #include "qt/qt_text.h"
+#include "store/preferences.h"
 
 namespace zuvek {
 namespace {
@@ -237,6 +238,11 @@ QWidget* PreferencesDialog::BuildMisc() {
   form->addRow(logPath_);
   form->addRow(BoldLabel(QStringLiteral("Chat font face:"), page), fontFace_);
   form->addRow(BoldLabel(QStringLiteral("Size:"), page), fontSize_);
+  linesKept_ = new QSpinBox(page);
+  linesKept_->setObjectName(QStringLiteral("spinLinesKept"));
+  linesKept_->setRange(kMinLinesKept, kMaxLinesKept);
+  linesKept_->setSingleStep(100);
+  form->addRow(BoldLabel(QStringLiteral("Lines kept per tab:"), page), linesKept_);
   return page;
 }
 
@@ -293,6 +299,7 @@ void PreferencesDialog::ShowPage(PreferencesPageId page) {
       logPath_->setText(Q(f.logPath));
       fontFace_->setCurrentIndex(f.fontFace);
       fontSize_->setCurrentIndex(f.fontSize);
+      linesKept_->setValue(f.linesKept);
       break;
     }
     case PreferencesPageId::kIdent: {
@@ -343,6 +350,7 @@ void PreferencesDialog::ReadPage(PreferencesPageId page) {
       f.logPath = U(logPath_->text());
       f.fontFace = fontFace_->currentIndex();
       f.fontSize = fontSize_->currentIndex();
+      f.linesKept = linesKept_->value();
       break;
     }
     case PreferencesPageId::kIdent: {

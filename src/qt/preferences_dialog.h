@@ -10,6 +10,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QSpinBox>
 #include <QTabWidget>
 #include <optional>
 
@@ -100,6 +101,7 @@ class PreferencesDialog final : public QDialog {
   QLineEdit* logPath_ = nullptr;
   QComboBox* fontFace_ = nullptr;
   QComboBox* fontSize_ = nullptr;
+  QSpinBox* linesKept_ = nullptr;
   // Ident
   QCheckBox* identEnabled_ = nullptr;
   QLineEdit* identUserId_ = nullptr;

@@ -1,5 +1,7 @@
 #include "store/preferences.h"
 
+#include <algorithm>
+
 #include "platform/paths.h"
 #include "platform/protection.h"
 #include "platform/text_format.h"
@@ -147,6 +149,7 @@ void CPreferences::LoadFields(Fields& f) {
   f.logging = ReadInt(reg, u"Logging", f.logging);
   f.logPath = reg.ReadString(u"LogPath", f.logPath.c_str());
   if (f.logPath.empty()) f.logPath = DefaultLogPath();
+  f.linesKept = std::clamp(ReadInt(reg, u"LinesKept", f.linesKept), kMinLinesKept, kMaxLinesKept);
 }
 
 void CPreferences::SaveFields(const Fields& f) {
@@ -185,6 +188,7 @@ void CPreferences::SaveFields(const Fields& f) {
   WriteInt(reg, u"aserv", f.selectedServer);
   WriteInt(reg, u"Logging", f.logging);
   reg.WriteString(u"LogPath", f.logPath.c_str());
+  WriteInt(reg, u"LinesKept", f.linesKept);
 }
 
 // Plain accessors, each under the record's lock.
@@ -214,6 +218,16 @@ ZUVEK_PREFERENCE(SndFile, std::u16string, sndFile)
 ZUVEK_PREFERENCE(PvtSndFile, std::u16string, pvtSndFile)
 ZUVEK_PREFERENCE(Logging, int32_t, logging)
 ZUVEK_PREFERENCE(LogPath, std::u16string, logPath)
+
+int32_t CPreferences::GetLinesKept() const {
+  std::lock_guard guard(lock_);
+  return f_.linesKept;
+}
+
+void CPreferences::SetLinesKept(int32_t value) {
+  std::lock_guard guard(lock_);
+  f_.linesKept = std::clamp(value, kMinLinesKept, kMaxLinesKept);
+}
 ZUVEK_PREFERENCE(IdentUserId, std::u16string, identUserId)
 ZUVEK_PREFERENCE(IdentSystem, std::u16string, identSystem)
 ZUVEK_PREFERENCE(IdentPort, int32_t, identPort)

@@ -11,6 +11,9 @@
 namespace zuvek {
 
 inline constexpr int kServerSlots = 5;
+// "Lines kept per tab": the handheld's 100 at the least and by default.
+inline constexpr int32_t kMinLinesKept = 100;
+inline constexpr int32_t kMaxLinesKept = 100000;
 
 struct ServerEntry {
   std::u16string host;
@@ -83,6 +86,9 @@ class CPreferences {
   void SetLogging(int32_t value);
   std::u16string GetLogPath() const;
   void SetLogPath(std::u16string value);
+  // "LinesKept": how many lines each tab keeps, kMinLinesKept to kMaxLinesKept.
+  int32_t GetLinesKept() const;
+  void SetLinesKept(int32_t value);
 
   std::u16string GetIdentUserId() const;
   void SetIdentUserId(std::u16string value);
@@ -140,6 +146,7 @@ class CPreferences {
     std::u16string pvtSndFile;
     int32_t logging = 0;
     std::u16string logPath;
+    int32_t linesKept = kMinLinesKept;
     std::u16string identUserId = u"zuvek_user";
     std::u16string identSystem = u"UNIX";
     int32_t identPort = 113;

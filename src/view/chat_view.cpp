@@ -57,8 +57,10 @@ int ChatView::MeasureLine(Surface* surface, std::u16string_view text) {
 }
 
 void ChatView::AppendLine(std::u16string_view text, bool atTop) {
-  if (lines_.size() >= static_cast<size_t>(kMaxViewLines)) {
-    const auto dropped = lines_.begin() + kTrimmedViewLines;
+  const size_t kept = static_cast<size_t>(Preferences().GetLinesKept());
+  if (lines_.size() >= kept) {
+    // As the handheld's 100 lines lost their oldest 90: a tenth stays, under the notice.
+    const auto dropped = lines_.end() - static_cast<std::ptrdiff_t>(kept / 10);
     for (auto it = lines_.begin(); it != dropped; ++it) totalHeight_ -= it->height;
     lines_.erase(lines_.begin(), dropped);
     AppendLine(FormatText(u"<font color=\"green\">%s</font>", LoadString(kStrChatCleared)), true);

@@ -13,9 +13,8 @@
 
 namespace zuvek {
 
-// The store keeps at most this many lines; when full, the oldest kTrimmedViewLines go.
-inline constexpr int kMaxViewLines = 100;
-inline constexpr int kTrimmedViewLines = 90;
+// The store keeps at most "Lines kept per tab" lines (100 by default); when full, all but the
+// newest tenth go, and a notice says so.
 inline constexpr int kColourStackDepth = 20;
 inline constexpr int kInitialLineHeight = 16;
 // "* Chat window has been automatically cleared"

@@ -33,7 +33,7 @@ TEST_F(PreferencesTest, FirstRunWritesEveryValueWithItsDefault) {
   }
   for (const char* name :
        {"ff", "fs", "T9", "NewMsgSound", "PvtMsgSound", "Vibrate", "PvtVibrate", "PvtBalloon",
-        "PreventSuspend", "Logging", "IDPort", "Identd", "aserv"}) {
+        "PreventSuspend", "Logging", "IDPort", "Identd", "aserv", "LinesKept"}) {
     expected[name] = RegistryType::kDword;
   }
   for (int slot = 0; slot < kServerSlots; ++slot) {
@@ -58,6 +58,7 @@ TEST_F(PreferencesTest, FirstRunWritesEveryValueWithItsDefault) {
   EXPECT_EQ(text("UNIX"), u"UNIX");
   EXPECT_EQ(number("IDPort"), 113u);
   EXPECT_EQ(number("PreventSuspend"), 1u);
+  EXPECT_EQ(number("LinesKept"), 100u);
   EXPECT_EQ(number("ff") + number("fs") + number("aserv") + number("Logging"), 0u);
   for (int slot = 0; slot < kServerSlots; ++slot) {
     EXPECT_EQ(text(Slot("Server", slot).c_str()), kDefaultServerHosts[slot]);
@@ -99,7 +100,7 @@ TEST_F(PreferencesTest, DefaultSlotsAreOfTheirNetworks) {
   EXPECT_NE(prefs.GetServer(1).host, prefs.GetServer(2).host);
 }
 
-TEST_F(PreferencesTest, OutOfRangeChoicesLoadAsZero) {
+TEST_F(PreferencesTest, OutOfRangeChoicesLoadAsZeroOrClamped) {
   struct Case {
     const char* name;
     uint32_t stored;
@@ -117,6 +118,11 @@ TEST_F(PreferencesTest, OutOfRangeChoicesLoadAsZero) {
       {"aserv", 0xFFFFFFFF, 0, &CPreferences::GetSelectedServer},
       {"aserv", 4, 4, &CPreferences::GetSelectedServer},
       {"IDPort", 70000, 70000, &CPreferences::GetIdentPort},  // taken as stored
+      // Lines kept per tab: clamped to what the view can hold, not reset.
+      {"LinesKept", 5000, 5000, &CPreferences::GetLinesKept},
+      {"LinesKept", 99, 100, &CPreferences::GetLinesKept},
+      {"LinesKept", 100001, 100000, &CPreferences::GetLinesKept},
+      {"LinesKept", 0xFFFFFFFF, 100, &CPreferences::GetLinesKept},
   };
   for (const Case& c : cases) {
     ZuvekKey().Set(c.name, c.stored);

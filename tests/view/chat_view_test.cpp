@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "platform/text_format.h"
+#include "store/preferences.h"
 #include "store/strings.h"
 #include "support/fake_view_window.h"
 #include "support/fixed_surface.h"
@@ -90,6 +91,36 @@ TEST_F(ChatViewTest, TheHundredAndFirstLineLeavesTwelve) {
   EXPECT_EQ(view->TotalHeight(), expectedTotal);
   // The notice, lines 90-99 (19 rows between them) and the new line.
   EXPECT_EQ(expectedTotal, 12 + 19 * 12 + 12);
+}
+
+TEST_F(ChatViewTest, AnyLinesKeptLimitTrimsAsTheHundredDoesAndKeepsHeightsRight) {
+  struct Case {
+    int kept;
+    size_t remaining;  // the notice, the newest tenth, the new line
+  };
+  struct Restore {
+    ~Restore() { Preferences().SetLinesKept(kMinLinesKept); }
+  } restore;
+  window->paintOnRepaint = false;  // a hundred thousand paints would only cost time
+  for (const Case& c : {Case{1000, 102}, Case{105, 12}, Case{100000, 10002}}) {
+    Preferences().SetLinesKept(c.kept);
+    view->ClearView();
+    for (int i = 0; i < c.kept; ++i) view->AppendLine(i % 2 ? u"odd<br>two rows" : u"even");
+    ASSERT_EQ(view->Lines().size(), static_cast<size_t>(c.kept)) << c.kept;
+    view->AppendLine(u"newest");
+    const auto& lines = view->Lines();
+    ASSERT_EQ(lines.size(), c.remaining) << c.kept;
+    EXPECT_EQ(lines.front().text,
+              FormatText(u"<font color=\"green\">%s</font>", LoadString(kStrChatCleared)));
+    EXPECT_EQ(lines.back().text, u"newest");
+    int total = 0;
+    for (const ViewLine& line : lines) total += line.height;
+    EXPECT_EQ(view->TotalHeight(), total) << c.kept;
+  }
+  // A lower limit set while the store is fuller trims down to its tenth at the next line.
+  Preferences().SetLinesKept(100);
+  view->AppendLine(u"after");
+  EXPECT_EQ(view->Lines().size(), 12u);
 }
 
 TEST_F(ChatViewTest, ClearViewEmptiesAndRewinds) {
