@@ -56,6 +56,8 @@ int ChatView::MeasureLine(Surface* surface, std::u16string_view text) {
   return LayoutMarkup(0, surface, text, ClientRect().Shrunk(1), true);
 }
 
+std::u16string ViewLine::Text() const { return Utf8ToUtf16(markup); }
+
 void ChatView::AppendLine(std::u16string_view text, bool atTop) {
   const size_t kept = static_cast<size_t>(Preferences().GetLinesKept());
   if (lines_.size() >= kept) {
@@ -69,7 +71,7 @@ void ChatView::AppendLine(std::u16string_view text, bool atTop) {
 
   std::unique_ptr<Surface> surface = window_ ? window_->CreateSurface() : nullptr;
   const int height = MeasureLine(surface.get(), text);
-  ViewLine line{std::u16string(text), height};
+  ViewLine line{Utf16ToUtf8(text), height};
   if (atTop) {
     lines_.insert(lines_.begin(), std::move(line));
   } else {
@@ -99,7 +101,7 @@ void ChatView::MeasureAllLines() {
   std::unique_ptr<Surface> surface = window_ ? window_->CreateSurface() : nullptr;
   totalHeight_ = 0;
   for (ViewLine& line : lines_) {
-    line.height = MeasureLine(surface.get(), line.text);
+    line.height = MeasureLine(surface.get(), line.Text());
     totalHeight_ += line.height;
   }
   measuredWidth_ = clientWidth_;

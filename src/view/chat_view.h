@@ -37,7 +37,9 @@ inline constexpr int kScrollThumbPosition = 4;
 inline constexpr int kScrollThumbTrack = 5;
 
 struct ViewLine {
-  std::u16string text;
+  // UTF-8: the markup is mostly ASCII, and a long scrollback is mostly these bytes.
+  std::string markup;
+  std::u16string Text() const;
   int height = 0;  // at the view's measured width and its font
 };
 

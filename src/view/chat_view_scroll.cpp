@@ -35,7 +35,7 @@ void ChatView::LayoutVisibleLines(Surface& surface, bool measureOnly) {
   const Rect rect = ClientRect().Shrunk(1);
   int y = scrollOffset_;
   for (const ViewLine& line : lines_) {
-    if (y + line.height >= 0) LayoutMarkup(y, &surface, line.text, rect, measureOnly);
+    if (y + line.height >= 0) LayoutMarkup(y, &surface, line.Text(), rect, measureOnly);
     y += line.height;
     if (y > clientHeight_) break;
   }

@@ -128,7 +128,7 @@ class CommandTest : public ::testing::Test {
   std::u16string LastLineOf(std::u16string_view tab) const {
     const int index = C().tabs.FindTab(tab);
     if (index < 0 || C().tabs.Tab(index).view->Lines().empty()) return {};
-    return C().tabs.Tab(index).view->Lines().back().text;
+    return C().tabs.Tab(index).view->Lines().back().Text();
   }
 
   // The tab's log file for this month, or nothing when it does not exist.

@@ -209,8 +209,8 @@ TEST_F(CommandTest, QueryTwiceMakesOneTabWithTwoLines) {
   EXPECT_EQ(C().tabs.CurrentTabName(), u"bob");
   const auto& lines = C().tabs.Tab(1).view->Lines();
   ASSERT_EQ(lines.size(), 2u);
-  EXPECT_EQ(lines[0].text, Green(u"* Now talking with bob"));
-  EXPECT_EQ(lines[1].text, Green(u"* Now talking with Bob"));
+  EXPECT_EQ(lines[0].Text(), Green(u"* Now talking with bob"));
+  EXPECT_EQ(lines[1].Text(), Green(u"* Now talking with Bob"));
 }
 
 TEST_F(CommandTest, PartOfAnOpenConversationClosesItWithoutTheServer) {

@@ -86,7 +86,7 @@ std::vector<std::u16string> PresentationTest::Lines(std::u16string_view tab) con
   if (index < 0) return lines;
   const ChatTab& chatTab = window->tabs.Tab(index);
   if (!chatTab.view) return lines;
-  for (const ViewLine& line : chatTab.view->Lines()) lines.push_back(line.text);
+  for (const ViewLine& line : chatTab.view->Lines()) lines.push_back(line.Text());
   return lines;
 }
 

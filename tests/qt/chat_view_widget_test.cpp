@@ -233,7 +233,7 @@ class ChatViewWidgetTest : public test::AppTestCase {
     const QImage resized = test::SaveScreenshot(app_->CurrentViewWidget(), name);
     const std::vector<ViewLine> lines = app_->Tabs().CurrentView()->Lines();
     QVERIFY(app_->Tabs().CreateTab(u"#fresh"));
-    for (const ViewLine& line : lines) app_->Tabs().AppendToTab(u"#fresh", line.text);
+    for (const ViewLine& line : lines) app_->Tabs().AppendToTab(u"#fresh", line.Text());
     app_->Tabs().SelectTabByName(u"#fresh");
     const QImage filled =
         test::SaveScreenshot(app_->CurrentViewWidget(), name + QStringLiteral("_fresh"));

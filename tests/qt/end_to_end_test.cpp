@@ -22,7 +22,7 @@ bool ViewHas(const TabList& tabs, std::u16string_view tab, std::u16string_view t
   const int index = tabs.FindTab(tab);
   if (index < 0) return false;
   for (const ViewLine& line : tabs.Tab(index).view->Lines()) {
-    if (line.text.find(text) != std::u16string::npos) return true;
+    if (line.Text().find(text) != std::u16string::npos) return true;
   }
   return false;
 }

@@ -100,7 +100,7 @@ class MainWindowHarness {
     std::vector<std::u16string> lines;
     const int index = main->tabs.FindTab(tab);
     if (index < 0 || !main->tabs.Tab(index).view) return lines;
-    for (const auto& line : main->tabs.Tab(index).view->Lines()) lines.push_back(line.text);
+    for (const auto& line : main->tabs.Tab(index).view->Lines()) lines.push_back(line.Text());
     return lines;
   }
 

@@ -134,9 +134,9 @@ TEST_F(TabListTest, RemovingAMiddleTabMovesLaterTabsLeftWithTheirOwnViews) {
   std::set<const ChatView*> views;
   for (int i = 0; i < tabs_.TabCount(); ++i) views.insert(tabs_.Tab(i).view.get());
   EXPECT_EQ(views.size(), 4u);
-  EXPECT_EQ(tabs_.Tab(1).view->Lines().back().text, u"in b");
-  EXPECT_EQ(tabs_.Tab(2).view->Lines().back().text, u"in c");
-  EXPECT_EQ(tabs_.Tab(3).view->Lines().back().text, u"in d");
+  EXPECT_EQ(tabs_.Tab(1).view->Lines().back().Text(), u"in b");
+  EXPECT_EQ(tabs_.Tab(2).view->Lines().back().Text(), u"in c");
+  EXPECT_EQ(tabs_.Tab(3).view->Lines().back().Text(), u"in d");
 
   EXPECT_FALSE(tabs_.RemoveTab(u"#gone"));
 }
@@ -233,7 +233,7 @@ TEST_F(TabListTest, ClearingLeavesOnlyTheRedNoticeAndCountsIt) {
   tabs_.ClearCurrentTab();
   const ChatTab& tab = tabs_.Tab(1);
   ASSERT_EQ(tab.view->Lines().size(), 1u);
-  EXPECT_EQ(tab.view->Lines()[0].text, u"<font color=\"red\">Current tab has been cleared.</font>");
+  EXPECT_EQ(tab.view->Lines()[0].Text(), u"<font color=\"red\">Current tab has been cleared.</font>");
   EXPECT_EQ(tab.lineCount, 1);
   EXPECT_EQ(tabs_.Tab(0).view->Lines().size(), 0u);  // other tabs untouched
 }

@@ -57,8 +57,8 @@ TEST_F(ChatViewTest, AppendLineStoresTheMarkupWithItsHeight) {
   view->AppendLine(u"a<br>b");
   view->AppendLine(u"top", true);
   ASSERT_EQ(view->Lines().size(), 3u);
-  EXPECT_EQ(view->Lines()[0].text, u"top");
-  EXPECT_EQ(view->Lines()[1].text, u"first");
+  EXPECT_EQ(view->Lines()[0].Text(), u"top");
+  EXPECT_EQ(view->Lines()[1].Text(), u"first");
   EXPECT_EQ(view->Lines()[2].height, 24);
   EXPECT_EQ(view->TotalHeight(), 48);
   // Measured at the client width less the one-pixel margins: 298 pixels is 49 characters.
@@ -79,14 +79,14 @@ TEST_F(ChatViewTest, TheHundredAndFirstLineLeavesTwelve) {
 
   const auto& lines = view->Lines();
   ASSERT_EQ(lines.size(), 12u);
-  EXPECT_EQ(lines[0].text,
+  EXPECT_EQ(lines[0].Text(),
             FormatText(u"<font color=\"green\">%s</font>", LoadString(kStrChatCleared)));
-  EXPECT_EQ(lines[0].text,
+  EXPECT_EQ(lines[0].Text(),
             u"<font color=\"green\">* Chat window has been automatically cleared</font>");
   for (int i = 0; i < 10; ++i) {
-    EXPECT_EQ(lines[static_cast<size_t>(i) + 1].text.substr(0, 6), FormatText(u"line%i", 90 + i));
+    EXPECT_EQ(lines[static_cast<size_t>(i) + 1].Text().substr(0, 6), FormatText(u"line%i", 90 + i));
   }
-  EXPECT_EQ(lines[11].text, u"newest");
+  EXPECT_EQ(lines[11].Text(), u"newest");
   for (const ViewLine& line : lines) expectedTotal += line.height;
   EXPECT_EQ(view->TotalHeight(), expectedTotal);
   // The notice, lines 90-99 (19 rows between them) and the new line.
@@ -110,9 +110,9 @@ TEST_F(ChatViewTest, AnyLinesKeptLimitTrimsAsTheHundredDoesAndKeepsHeightsRight)
     view->AppendLine(u"newest");
     const auto& lines = view->Lines();
     ASSERT_EQ(lines.size(), c.remaining) << c.kept;
-    EXPECT_EQ(lines.front().text,
+    EXPECT_EQ(lines.front().Text(),
               FormatText(u"<font color=\"green\">%s</font>", LoadString(kStrChatCleared)));
-    EXPECT_EQ(lines.back().text, u"newest");
+    EXPECT_EQ(lines.back().Text(), u"newest");
     int total = 0;
     for (const ViewLine& line : lines) total += line.height;
     EXPECT_EQ(view->TotalHeight(), total) << c.kept;
