@@ -49,6 +49,9 @@ class ShellPort {
 
   // Brings the main window, and the windows it owns, to the front.
   virtual void BringToFront() = 0;
+  // Marks the main window as wanting the user's attention (the urgency hint a taskbar
+  // flashes), without taking the focus.
+  virtual void RequestAttention() = 0;
 
   virtual InputPanelInfo GetInputPanelInfo() = 0;
 };

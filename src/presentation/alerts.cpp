@@ -59,8 +59,13 @@ void AlertPrivateMessage(ShellPort& shell, bool windowActive, const IrcEvent* ev
   shell.AddNotification(bubble);
 }
 
+void RequestAttentionIfInactive(MainWindow& window) {
+  if (!window.windowActive) window.Shell().RequestAttention();
+}
+
 void AlertPrivateMessage(MainWindow& window, const IrcEvent* event, const std::u16string* markup) {
   AlertPrivateMessage(window.Shell(), window.windowActive, event, markup);
+  RequestAttentionIfInactive(window);
 }
 
 }  // namespace zuvek

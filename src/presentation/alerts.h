@@ -21,6 +21,10 @@ inline constexpr std::u16string_view kPrivateNotificationTitle = u"Zuvek: Privat
 void PlayNewMessageSound(ShellPort& shell);
 void PlayNewMessageSound(MainWindow& window);
 
+// A private message or a line that starts with the user's nickname, while the window is in
+// the background: the desktop is asked to show that the window wants attention.
+void RequestAttentionIfInactive(MainWindow& window);
+
 // `markup` is the message as shown in the tab (escaped, IRC codes converted); the event's
 // `nick` is the sender and its `text` the message as received.
 void AlertPrivateMessage(ShellPort& shell, bool windowActive, const IrcEvent* event,

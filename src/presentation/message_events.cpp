@@ -37,6 +37,7 @@ void ShowChannelMessage(MainWindow& window, const IrcEvent& event) {
   const std::u16string markup = IrcCodesToMarkup(EscapeMarkup(event.text));
   ShowLine(window, event.target, FormatMessageLine(event.nick, markup));
   PlayNewMessageSound(window);
+  if (MentionsOwnNick(markup)) RequestAttentionIfInactive(window);
 }
 
 void ShowChannelAction(MainWindow& window, const IrcEvent& event) {

@@ -201,6 +201,10 @@ void QtShell::BringToFront() {
   window_->activateWindow();
 }
 
+void QtShell::RequestAttention() {
+  if (window_) QApplication::alert(window_);
+}
+
 InputPanelInfo QtShell::GetInputPanelInfo() {
   InputPanelInfo info;
   if (!window_) return info;

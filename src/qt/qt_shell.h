@@ -32,6 +32,7 @@ class QtShell final : public QObject, public ShellPort {
   void AddNotification(const ShellNotification& notification) override;
   void RemoveNotification(unsigned id) override;
   void BringToFront() override;
+  void RequestAttention() override;
   InputPanelInfo GetInputPanelInfo() override;
 
   void SetWindow(QWidget* window) { window_ = window; }

@@ -25,6 +25,7 @@ class OrderedShell final : public ShellPort {
   }
   void RemoveNotification(unsigned id) override { calls.push_back("remove " + std::to_string(id)); }
   void BringToFront() override { calls.push_back("front"); }
+  void RequestAttention() override { calls.push_back("attention"); }
   InputPanelInfo GetInputPanelInfo() override { return {}; }
 
   std::vector<std::string> calls;

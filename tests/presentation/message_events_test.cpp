@@ -162,6 +162,32 @@ TEST_F(PresentationTest, OnlyLinesOfOpenTabsAreLogged) {
   EXPECT_EQ(files.size(), 1u) << ::testing::PrintToString(files);
 }
 
+TEST_F(PresentationTest, PrivateMessagesAndOwnNickLinesAskForAttentionOnlyInTheBackground) {
+  OpenTabs({u"#x"});
+  struct Case {
+    std::string line;
+    bool active;
+    int requests;
+  };
+  const Case cases[] = {
+      {":Ann PRIVMSG #x :pat: are you there?\r\n", false, 1},
+      {":Ann PRIVMSG #x :Pat, lunch\r\n", false, 1},
+      {":Ann PRIVMSG #x :Pat\r\n", false, 1},
+      {":Ann PRIVMSG #x :hi Pat\r\n", false, 0},  // mentioned, not addressed
+      {":Ann PRIVMSG #x :Patrick: hi\r\n", false, 0},
+      {":Ann PRIVMSG #x :pat: here?\r\n", true, 0},
+      {":Ann!a@h PRIVMSG Pat :psst\r\n", false, 1},
+      {":Ann!a@h PRIVMSG Pat :psst\r\n", true, 0},
+      {":Ann NOTICE Pat :Pat: notice\r\n", false, 0},
+  };
+  for (const Case& c : cases) {
+    window->windowActive = c.active;
+    shell.attentionRequests = 0;
+    Receive(c.line);
+    EXPECT_EQ(shell.attentionRequests, c.requests) << c.line;
+  }
+}
+
 TEST_F(PresentationTest, NoticesAlertNothing) {
   Receive(":Ann NOTICE Pat :psst\r\n");
   EXPECT_EQ(shell.builtinSounds, 0);

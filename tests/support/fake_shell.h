@@ -17,6 +17,7 @@ class FakeShell final : public ShellPort {
   }
   void RemoveNotification(unsigned id) override { removedNotifications.push_back(id); }
   void BringToFront() override { ++broughtToFront; }
+  void RequestAttention() override { ++attentionRequests; }
   InputPanelInfo GetInputPanelInfo() override { return inputPanel; }
 
   int beeps = 0;
@@ -25,6 +26,7 @@ class FakeShell final : public ShellPort {
   std::vector<ShellNotification> notifications;
   std::vector<unsigned> removedNotifications;
   int broughtToFront = 0;
+  int attentionRequests = 0;
   InputPanelInfo inputPanel{{0, 0, 240, 268}, {}, false, false};
 };
 
