@@ -2,8 +2,12 @@
 
 #include <QCloseEvent>
 #include <QEventLoop>
+#include <QGuiApplication>
 #include <QKeyEvent>
+#include <QScreen>
 #include <QShortcut>
+#include <QStyle>
+#include <QStyleOptionTitleBar>
 #include <QTimer>
 
 #include "app/menu_commands.h"
@@ -18,6 +22,7 @@
 #include "qt/soft_key_bar.h"
 #include "qt/tab_strip_widget.h"
 #include "store/strings.h"
+#include "store/window_geometry.h"
 #include "tabs/tab_bar.h"
 
 namespace zuvek {
@@ -41,7 +46,6 @@ AppWindow::AppWindow(QtUiThread& ui, std::unique_ptr<DialogsPort> dialogs)
   QPalette white = client_->palette();
   white.setColor(QPalette::Window, Qt::white);
   client_->setPalette(white);
-  resize(kDefaultWidth, kDefaultHeight);
   PlaceChildren();
 
   shell_ = std::make_unique<QtShell>(this, [this](unsigned command) { Dispatch(command); });
@@ -70,8 +74,10 @@ AppWindow::~AppWindow() {
 }
 
 bool AppWindow::Start() {
+  PlaceOnScreen();
   if (!main_->OnCreate()) return false;
   started_ = true;
+  setMinimumSize(MinimumWindowSize());
   show();
   if (input_) input_->setFocus();
   return true;
@@ -90,6 +96,31 @@ void AppWindow::Shutdown() {
     if (!finished()) loop.exec();
   });
   ui_.Shutdown();
+}
+
+void AppWindow::PlaceOnScreen() {
+  const std::vector<uint8_t> kept = LoadWindowGeometry();
+  // Qt moves a kept place that is off every screen now back onto one.
+  if (restoreGeometry(QByteArray(reinterpret_cast<const char*>(kept.data()),
+                                 static_cast<qsizetype>(kept.size())))) {
+    return;
+  }
+  QSize size(kDefaultWidth, kDefaultHeight);
+  if (const QScreen* screen = QGuiApplication::primaryScreen()) {
+    // The frame is not known before the window is shown; the style's title bar stands in.
+    QStyleOptionTitleBar title;
+    title.initFrom(this);
+    const int frame = style()->pixelMetric(QStyle::PM_TitleBarHeight, &title, this);
+    size = size.boundedTo(screen->availableGeometry().size() - QSize(0, frame));
+  }
+  resize(size);
+}
+
+QSize AppWindow::MinimumWindowSize() const {
+  const int keys = keys_->LeftKey()->sizeHint().width() + keys_->RightKey()->sizeHint().width();
+  const int rows = kMinimumViewRows * fontMetrics().height();
+  const int height = main_->tabs.TabBarHeight() + 1 + rows + main_->inputHeight + MenuBarHeight();
+  return {keys + fontMetrics().averageCharWidth() * 2, height};
 }
 
 void AppWindow::Dispatch(unsigned command) {
@@ -170,6 +201,10 @@ void AppWindow::Resize(Size size) {
 void AppWindow::Destroy() {
   if (destroyed_) return;
   destroyed_ = true;
+  if (started_) {
+    const QByteArray geometry = saveGeometry();
+    SaveWindowGeometry({geometry.begin(), geometry.end()});
+  }
   main_->OnDestroy();
   hide();
 }

@@ -5,9 +5,9 @@
 #include <QWidget>
 #include <memory>
 
+#include "app/main_window.h"
 #include "ports/app_window_port.h"
 #include "ports/dialogs_port.h"
-#include "app/main_window.h"
 #include "ports/view_window.h"
 
 namespace zuvek {
@@ -23,16 +23,19 @@ class AppWindow final : public QWidget, public AppWindowPort, public ViewWindowF
   Q_OBJECT
 
  public:
-  // A phone-like start, freely resizable from there.
+  // The first start's size, the handheld's screen, as far as the screen's free area allows;
+  // freely resizable from there, and the last size and place are kept for the next start.
   static constexpr int kDefaultWidth = 360;
   static constexpr int kDefaultHeight = 640;
+  // Chat rows the view keeps at the smallest size.
+  static constexpr int kMinimumViewRows = 3;
 
   // `dialogs` may be null: the program's own dialogs (QtDialogs) are then used.
   AppWindow(QtUiThread& ui, std::unique_ptr<DialogsPort> dialogs = nullptr);
   ~AppWindow() override;
 
-  // Creates everything (MainWindow::OnCreate) and shows the window; false when the program
-  // cannot run (the quit has then been asked for).
+  // Creates everything (MainWindow::OnCreate) and shows the window where it was last, or at
+  // the default size; false when the program cannot run (the quit has then been asked for).
   bool Start();
   // After the event loop: waits for the network thread while still serving its deliveries.
   void Shutdown();
@@ -71,6 +74,11 @@ class AppWindow final : public QWidget, public AppWindowPort, public ViewWindowF
   bool Live() const { return main_ && main_->created && !destroyed_; }
   void Dispatch(unsigned command);
   void PlaceChildren();
+  // The kept size and place, or the default size clipped to the screen's free area.
+  void PlaceOnScreen();
+  // The smallest size at which the soft keys stand apart and the tab strip, a few chat rows
+  // and the input line fit above them.
+  QSize MinimumWindowSize() const;
 
   QtUiThread& ui_;
   QWidget* client_;

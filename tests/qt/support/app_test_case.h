@@ -1,7 +1,8 @@
 #pragma once
 // A QtTest case over a started window: the test environment for the whole case and a fresh
-// AppFixture for every test function, with any popup a test left open closed before its
-// window goes. A case that needs another window, or more set-up, declares its own init.
+// AppFixture, started as at a first start, for every test function, with any popup a test left open
+// closed before its window goes. A case that needs another window, or more set-up, declares its own
+// init.
 #include <QObject>
 #include <memory>
 
