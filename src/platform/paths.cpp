@@ -17,11 +17,6 @@ bool IsFolder(const std::string& path) {
   return stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
-bool IsFile(const std::string& path) {
-  struct stat st;
-  return stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
-}
-
 std::string ParentOf(const std::string& path) {
   auto slash = path.find_last_of('/');
   if (slash == std::string::npos) return {};
@@ -75,15 +70,12 @@ std::string ExecutablePath() {
 }
 
 std::string InstalledDataFolder() {
-  std::string programFolder = ParentOf(ExecutablePath());
-  if (programFolder.empty()) return {};
-  std::string installed = ParentOf(programFolder) + "/share/zuvek";
-  if (IsFolder(installed)) return installed;
-  // An uninstalled build lives somewhere below the source tree's root.
-  for (std::string folder = programFolder; !folder.empty() && folder != "/";
-       folder = ParentOf(folder)) {
-    if (IsFolder(folder + "/data") && IsFile(folder + "/CMakeLists.txt")) return folder + "/data";
-  }
+  const std::string programFolder = ParentOf(ExecutablePath());
+  const std::string installed =
+      programFolder.empty() ? std::string() : ParentOf(programFolder) + "/share/zuvek";
+  if (!installed.empty() && IsFolder(installed)) return installed;
+  // A program run where it was built: the build's own copy of the data.
+  if (IsFolder(ZUVEK_BUILD_DATA_FOLDER)) return ZUVEK_BUILD_DATA_FOLDER;
   return installed;
 }
 

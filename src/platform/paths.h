@@ -14,8 +14,9 @@ std::string DataFolder();
 
 // The running program's file (/proc/self/exe); empty when it cannot be read.
 std::string ExecutablePath();
-// <prefix>/share/zuvek beside an installed program; for a program run from its build folder
-// inside the source tree, the source tree's data/ folder.
+// <prefix>/share/zuvek beside an installed program (the help page, the default sound); for a
+// program run from its build tree, the build tree's share/zuvek. Empty when the program's
+// own file cannot be found and there is no build tree.
 std::string InstalledDataFolder();
 
 // Creates the folder and any missing parents with `mode`; true when it exists as a folder.

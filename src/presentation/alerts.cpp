@@ -1,8 +1,9 @@
 #include "presentation/alerts.h"
 
 #include "app/main_window.h"
-#include "ports/shell_port.h"
+#include "platform/paths.h"
 #include "platform/text_format.h"
+#include "ports/shell_port.h"
 #include "store/preferences.h"
 #include "view/markup.h"
 
@@ -10,10 +11,16 @@ namespace zuvek {
 
 namespace {
 
+// A name without a folder, as the default "message.wav", is one of the program's own files.
+std::u16string SoundFilePath(const std::u16string& file) {
+  if (file.find(u'/') != std::u16string::npos) return file;
+  return Utf8ToUtf16(InstalledDataFolder()) + u"/" + file;
+}
+
 void PlayAlertSound(ShellPort& shell, const std::u16string& file, bool enabled) {
   if (!enabled) return;
   if (!file.empty()) {
-    shell.PlaySoundFile(file);
+    shell.PlaySoundFile(SoundFilePath(file));
   } else {
     shell.PlayBuiltinSound();
   }

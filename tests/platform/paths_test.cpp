@@ -3,7 +3,11 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <climits>
+#include <cstdint>
 #include <cstdlib>
+#include <string>
 
 #include "support/temp_home.h"
 
@@ -50,21 +54,55 @@ TEST_F(PathsTest, MakeFoldersCreatesEveryLevelPrivately) {
   EXPECT_FALSE(MakeFolders(""));
 }
 
+std::string RealPath(const std::string& path) {
+  char resolved[PATH_MAX];
+  return realpath(path.c_str(), resolved) != nullptr ? std::string(resolved) : std::string();
+}
+
+// Run where it was built, the program's read-only data is the build tree's share/zuvek.
 TEST(ProgramPaths, ExecutableAndItsDataFolder) {
   std::string exe = ExecutablePath();
   ASSERT_FALSE(exe.empty());
   EXPECT_EQ(exe.substr(exe.find_last_of('/') + 1), "test_platform");
-  std::string data = InstalledDataFolder();
-  EXPECT_FALSE(data.empty());
-  // Built inside the source tree, the program finds the tree's data folder when it has one.
-  struct stat st {};
-  if (stat(ZUVEK_SOURCE_DIR "/data", &st) == 0 && exe.rfind(ZUVEK_SOURCE_DIR "/", 0) == 0) {
-    char resolved[PATH_MAX];
-    ASSERT_NE(realpath(ZUVEK_SOURCE_DIR "/data", resolved), nullptr);
-    char found[PATH_MAX];
-    ASSERT_NE(realpath(data.c_str(), found), nullptr);
-    EXPECT_STREQ(found, resolved);
+  const std::string data = InstalledDataFolder();
+  ASSERT_FALSE(RealPath(data).empty()) << data;
+  EXPECT_EQ(RealPath(data), RealPath(ZUVEK_BINARY_DIR "/share/zuvek"));
+  const auto page = TempHome::ReadFile(data + "/zuvek-help.htm");
+  ASSERT_TRUE(page.has_value());
+  EXPECT_NE(page->find("<title>Zuvek Help</title>"), std::string::npos);
+}
+
+uint32_t Little(const std::string& bytes, size_t at, int size) {
+  uint32_t value = 0;
+  for (int i = size - 1; i >= 0; --i) value = value << 8 | static_cast<uint8_t>(bytes[at + i]);
+  return value;
+}
+
+// The default "message.wav" the build makes: 16-bit mono PCM, a fraction of a second long,
+// loud enough to hear and never clipped.
+TEST(ProgramPaths, DefaultMessageSoundIsAShortAudibleWave) {
+  const auto wav = TempHome::ReadFile(InstalledDataFolder() + "/message.wav");
+  ASSERT_TRUE(wav.has_value());
+  ASSERT_GE(wav->size(), 44u);
+  EXPECT_EQ(wav->substr(0, 4), "RIFF");
+  EXPECT_EQ(Little(*wav, 4, 4), wav->size() - 8);
+  EXPECT_EQ(wav->substr(8, 8), "WAVEfmt ");
+  EXPECT_EQ(Little(*wav, 20, 2), 1u);  // PCM
+  EXPECT_EQ(Little(*wav, 22, 2), 1u);  // mono
+  const uint32_t rate = Little(*wav, 24, 4);
+  EXPECT_EQ(Little(*wav, 34, 2), 16u);
+  EXPECT_EQ(wav->substr(36, 4), "data");
+  const uint32_t bytes = Little(*wav, 40, 4);
+  ASSERT_EQ(bytes, wav->size() - 44);
+  const double seconds = bytes / 2.0 / rate;
+  EXPECT_GT(seconds, 0.05);
+  EXPECT_LT(seconds, 1.0);
+  int peak = 0;
+  for (size_t at = 44; at + 1 < wav->size(); at += 2) {
+    peak = std::max(peak, std::abs(static_cast<int16_t>(Little(*wav, at, 2))));
   }
+  EXPECT_GT(peak, 32767 / 8);
+  EXPECT_LT(peak, 32767);
 }
 
 }  // namespace

@@ -75,6 +75,12 @@ INSTANTIATE_TEST_SUITE_P(
         SoundCase{"OffWithFile", 0, u"/sounds/ding.wav", {}},
         SoundCase{"OnWithoutFilePlaysTheBuiltIn", 1, u"", {"builtin"}},
         SoundCase{"OnWithFile", 1, u"/sounds/ding.wav", {"file /sounds/ding.wav"}},
+        // A name without a folder, as the default "message.wav", is the program's own file.
+        SoundCase{"OnWithTheDefaultName",
+                  1,
+                  u"message.wav",
+                  {"file " ZUVEK_BINARY_DIR "/share/zuvek/message.wav"}},
+        SoundCase{"OnWithARelativePath", 1, u"sounds/ding.wav", {"file sounds/ding.wav"}},
         // A missing file is the shell's to stay silent about: no fallback.
         SoundCase{"OnWithMissingFile", 1, u"/nowhere/none.wav", {"file /nowhere/none.wav"}}),
     [](const auto& info) { return info.param.name; });

@@ -1,6 +1,7 @@
 // Every dialog opens from its menu command in the running window, modally over it, and the
 // commands that fill the input line reach it.
 #include <QTest>
+#include <QTextBrowser>
 #include <QTimer>
 #include <QTreeWidget>
 
@@ -8,6 +9,7 @@
 #include "dialogs/macros.h"
 #include "input/input_aids.h"
 #include "qt/app_window.h"
+#include "qt/help_dialog.h"
 #include "qt/input_line_widget.h"
 #include "qt/macros_dialog.h"
 #include "qt/qt_dialogs.h"
@@ -62,6 +64,18 @@ class DialogsFromMenusTest : public test::AppTestCase {
     for (const auto& [command, name] : commands) {
       QCOMPARE(OpenAndClose(command), name);
     }
+  }
+
+  // Run from the build tree, the page is the build's own copy.
+  void quickHelpShowsTheProgramsPage() {
+    QString text;
+    QObject guard;
+    WhenModalShown(guard, [&text](QWidget* modal) {
+      if (auto* dialog = qobject_cast<HelpDialog*>(modal)) text = dialog->Page()->toPlainText();
+      QTest::keyClick(modal, Qt::Key_Escape);
+    });
+    app_->Main().OnCommand(kCmdQuickHelp);
+    QVERIFY2(text.contains(QStringLiteral("Getting connected")), qPrintable(text));
   }
 
   void addToMacrosReachesTheMacrosList() {
