@@ -123,6 +123,7 @@ bool MainWindow::OnCreate() {
   tabs.CreateTab(kSystemTabName);
   tabs.SelectTab(0);
   tabs.AppendToTab(kSystemTabName, FormatInfoLine(LoadString(kStrWelcome)));
+  ShowSettingsProblems();
 
   history = NewHistory();
 
@@ -276,6 +277,12 @@ void MainWindow::SavePendingSettings() {
   if (!settingsSavePending) return;
   settingsSavePending = false;
   Preferences().Save();
+}
+
+void MainWindow::ShowSettingsProblems() {
+  for (const std::u16string& text : TakeSettingsProblems()) {
+    tabs.AppendToTab(kSystemTabName, FormatSystemNoticeLine(text));
+  }
 }
 
 void MainWindow::WaitForNetworkThread(const ServeUntil& serveUntil) {

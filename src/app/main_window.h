@@ -183,6 +183,8 @@ class MainWindow final : public CommandContext {
   void SaveSettingsSoon();
   // Saves now if a save is pending.
   void SavePendingSettings();
+  // Tells in "System" what went wrong with the stored settings since the last time.
+  void ShowSettingsProblems();
 
   // After the UI loop has ended: waits for the network thread to end. `serveUntil` is the UI
   // thread's own pump (runs deliveries until its argument returns true); a thread blocked in

@@ -220,6 +220,7 @@ void ShowPreferences(MainWindow& window) {
   window.dialogs.ShowPreferences();
 
   settings.Save();
+  window.ShowSettingsProblems();  // a password that could not be sealed
   const unsigned codePage = CurrentCodePage();
   window.session.SetCodePage(codePage);
   SetLogFolder(settings.GetLogPath());

@@ -18,6 +18,7 @@
 #include "net/irc_event.h"
 #include "net/irc_session.h"
 #include "platform/manual_reset_event.h"
+#include "platform/protection.h"
 #include "platform/tls_socket.h"
 #include "store/preferences.h"
 
@@ -70,6 +71,8 @@ struct NetworkContext {
 // One attempt's copies of the settings, taken under the settings lock; texts already in the
 // server's code page.
 struct ConnectionTarget {
+  ~ConnectionTarget() { WipeSecret(password); }
+
   std::string host{};
   uint16_t port = 0;
   bool secure = false;

@@ -30,8 +30,33 @@ struct Key {
   ~Key() { OPENSSL_cleanse(bytes.data(), bytes.size()); }
 };
 
+// Opens the key file if it is a regular file (not followed through a link, and without
+// waiting on a FIFO) of exactly a key's length; -1 with `problem` set otherwise.
+int OpenKeyFile(const std::string& keyFile, const char*& problem) {
+  int fd;
+  do {
+    fd = open(keyFile.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY);
+  } while (fd < 0 && errno == EINTR);
+  if (fd < 0) {
+    problem = errno == ELOOP ? "it is a symbolic link" : std::strerror(errno);
+    return -1;
+  }
+  struct stat st;
+  if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    problem = "it is not a regular file";
+  } else if (st.st_size != static_cast<off_t>(kKeySize)) {
+    // A key file of another length is not ours; refuse it rather than guess.
+    problem = "it is not 32 bytes long";
+  } else {
+    return fd;
+  }
+  close(fd);
+  return -1;
+}
+
 bool ReadKey(const std::string& keyFile, Key& key) {
-  int fd = open(keyFile.c_str(), O_RDONLY | O_CLOEXEC);
+  const char* problem = nullptr;
+  int fd = OpenKeyFile(keyFile, problem);
   if (fd < 0) return false;
   size_t got = 0;
   uint8_t extra;
@@ -45,7 +70,6 @@ bool ReadKey(const std::string& keyFile, Key& key) {
     }
     got += static_cast<size_t>(n);
   }
-  // A key file of another length is not ours; refuse it rather than guess.
   ok = ok && read(fd, &extra, 1) == 0;
   close(fd);
   return ok;
@@ -141,6 +165,27 @@ std::optional<std::string> Unprotect(std::span<const uint8_t> sealed, const std:
 
 std::optional<std::vector<uint8_t>> Protect(std::string_view plain) {
   return Protect(plain, ProtectionKeyPath());
+}
+
+std::string KeyFileProblem(const std::string& keyFile) {
+  if (keyFile.empty()) return {};
+  struct stat st;
+  if (lstat(keyFile.c_str(), &st) != 0 && errno == ENOENT) return {};
+  const char* problem = nullptr;
+  int fd = OpenKeyFile(keyFile, problem);
+  if (fd < 0) return problem;
+  close(fd);
+  return {};
+}
+
+void WipeSecret(std::string& text) {
+  OPENSSL_cleanse(text.data(), text.size());
+  text.clear();
+}
+
+void WipeSecret(std::u16string& text) {
+  OPENSSL_cleanse(text.data(), text.size() * sizeof(char16_t));
+  text.clear();
 }
 
 std::optional<std::string> Unprotect(std::span<const uint8_t> sealed) {

@@ -1,5 +1,6 @@
 #include "platform/registry_store.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -13,6 +14,8 @@
 #include <map>
 #include <mutex>
 #include <nlohmann/json.hpp>
+#include <set>
+#include <utility>
 
 #include "platform/paths.h"
 #include "platform/text_format.h"
@@ -45,6 +48,12 @@ constexpr const char* kTypeNames[] = {"dword", "string", "multi_string", "binary
 struct OpenKeys {
   std::mutex lock;
   std::map<std::string, std::shared_ptr<KeyState>> byPath;
+  // Files that could not be read this run: never opened again, so never written over.
+  std::set<std::string> refused;
+  // Files whose stray temporary files have been removed; files left alone that were told.
+  std::set<std::string> swept;
+  std::set<std::string> told;
+  std::vector<RegistryNotice> notices;
 };
 
 // Never destroyed: a worker thread may still close a key while the program exits.
@@ -146,26 +155,25 @@ std::optional<RegistryValue> ValueFromJson(const Json& entry) {
   return std::nullopt;
 }
 
+// kUnreadable: the file is there but cannot be read (permission, I/O); it may be fine.
 // kUnavailable: the process is out of descriptors or memory; the file itself may be fine.
-enum class ReadOutcome { kRead, kMissing, kDamaged, kUnavailable };
+enum class ReadOutcome { kRead, kMissing, kDamaged, kUnreadable, kUnavailable };
 
-// Fills `values` from the file; on kDamaged and kUnavailable, `reason` says why, without
+// Fills `values` from the file; otherwise, but for kMissing, `reason` says why, without
 // quoting the content (it may hold secrets).
 ReadOutcome ReadKeyFile(const std::string& path,
                         std::map<std::string, RegistryValue, std::less<>>& values,
                         const char*& reason) {
+  // Without O_NONBLOCK a FIFO in the file's place would hold the start-up in open() forever.
   int fd;
   do {
-    fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
   } while (fd < 0 && errno == EINTR);
   if (fd < 0) {
     if (errno == ENOENT) return ReadOutcome::kMissing;
-    if (errno == EMFILE || errno == ENFILE || errno == ENOMEM) {
-      reason = std::strerror(errno);
-      return ReadOutcome::kUnavailable;
-    }
-    reason = "cannot be read";
-    return ReadOutcome::kDamaged;
+    reason = std::strerror(errno);
+    if (errno == EMFILE || errno == ENFILE || errno == ENOMEM) return ReadOutcome::kUnavailable;
+    return ReadOutcome::kUnreadable;
   }
   std::string text;
   struct stat st;
@@ -176,8 +184,9 @@ ReadOutcome ReadKeyFile(const std::string& path,
     ssize_t n = read(fd, buffer, sizeof buffer);
     if (n < 0 && errno == EINTR) continue;
     if (n < 0) {
-      ok = false;
-      reason = "cannot be read";
+      reason = std::strerror(errno);
+      close(fd);
+      return ReadOutcome::kUnreadable;
     } else if (n == 0) {
       break;
     } else if (text.size() + static_cast<size_t>(n) > static_cast<size_t>(kMaxFileSize)) {
@@ -268,6 +277,41 @@ bool WriteKeyFile(const KeyState& key) {
   }
   SyncFolder(key.folder);
   return true;
+}
+
+// A save killed between its temporary file and the rename leaves "<file>.tmp-XXXXXX".
+// Only this process saves the user's settings (a second copy hands over to the first), so
+// any such file that exists before the first save of the run is a stray.
+void RemoveStraySaves(const std::string& folder, const std::string& path) {
+  const std::string prefix = path.substr(path.find_last_of('/') + 1) + ".tmp-";
+  DIR* dir = opendir(folder.c_str());
+  if (dir == nullptr) return;
+  while (dirent* entry = readdir(dir)) {
+    const std::string_view name = entry->d_name;
+    if (name.size() != prefix.size() + 6 || !name.starts_with(prefix)) continue;
+    const std::string stray = folder + "/" + std::string(name);
+    struct stat st;
+    if (lstat(stray.c_str(), &st) == 0 && S_ISREG(st.st_mode)) unlink(stray.c_str());
+  }
+  closedir(dir);
+}
+
+// Called with the table's lock held; on stderr as well. A file left alone is told once a run,
+// however often it is opened; each moving aside is news.
+void Tell(OpenKeys& keys, RegistryNotice notice) {
+  const bool leftAlone = notice.kind == RegistryNotice::Kind::kNotUsed;
+  if (leftAlone && !keys.told.insert(notice.path).second) return;
+  if (notice.kind == RegistryNotice::Kind::kMovedAside) {
+    std::fprintf(stderr,
+                 "zuvek: settings file %s is damaged (%s); moved it to %s, using defaults\n",
+                 notice.path.c_str(), notice.reason.c_str(), notice.aside.c_str());
+  } else {
+    std::fprintf(
+        stderr,
+        "zuvek: settings file %s cannot be opened now (%s); using defaults, left as it is\n",
+        notice.path.c_str(), notice.reason.c_str());
+  }
+  keys.notices.push_back(std::move(notice));
 }
 
 bool IsPlainNameByte(unsigned char c) {
@@ -428,33 +472,43 @@ RegistryKey OpenRegistryKey(const std::string& folder, std::string_view keyPath)
     return RegistryKey(found->second);
   }
 
+  if (keys.refused.count(path) != 0) return {};
+  if (keys.swept.insert(path).second) RemoveStraySaves(canonicalFolder, path);
+
   auto state = std::make_shared<KeyState>();
   state->path = path;
   state->folder = canonicalFolder;
   state->keyPath = std::string(keyPath);
   const char* reason = "";
   const ReadOutcome outcome = ReadKeyFile(path, state->values, reason);
-  if (outcome == ReadOutcome::kUnavailable) {
-    // Moving the file aside now would throw away good settings; a closed key reads the
-    // defaults and writes nothing over them.
-    std::fprintf(stderr, "zuvek: settings file %s cannot be opened now (%s)\n", path.c_str(),
-                 reason);
+  // Moving a file that may be fine aside would throw its settings away; a closed key reads
+  // the defaults and writes nothing over them.
+  if (outcome == ReadOutcome::kUnavailable || outcome == ReadOutcome::kUnreadable) {
+    // Out of descriptors passes; a file this user cannot read stays so for the run.
+    if (outcome == ReadOutcome::kUnreadable) keys.refused.insert(path);
+    Tell(keys, {RegistryNotice::Kind::kNotUsed, path, {}, reason});
     return {};
   }
   if (outcome == ReadOutcome::kDamaged) {
     std::string aside = MoveAside(path);
     if (aside.empty()) {
-      std::fprintf(stderr, "zuvek: settings file %s is damaged (%s) and cannot be moved aside\n",
-                   path.c_str(), reason);
+      Tell(keys, {RegistryNotice::Kind::kNotUsed,
+                  path,
+                  {},
+                  std::string(reason) + ", and it cannot be moved aside"});
       return {};
     }
-    std::fprintf(stderr,
-                 "zuvek: settings file %s is damaged (%s); moved it to %s, using defaults\n",
-                 path.c_str(), reason, aside.c_str());
+    Tell(keys, {RegistryNotice::Kind::kMovedAside, path, aside, reason});
   }
   state->holders = 1;
   keys.byPath.emplace(path, state);
   return RegistryKey(std::move(state));
+}
+
+std::vector<RegistryNotice> TakeRegistryNotices() {
+  OpenKeys& keys = TheOpenKeys();
+  std::lock_guard guard(keys.lock);
+  return std::exchange(keys.notices, {});
 }
 
 RegistryKey OpenUserRegistryKey(std::string_view keyPath) {

@@ -11,7 +11,10 @@
 // While a key is open anywhere in the process, all its holders share one copy behind a lock,
 // so two threads writing different values do not undo each other. Closing a changed key
 // replaces its file whole (temporary file, fsync, rename, fsync of the folder). A file that
-// cannot be understood is moved aside as "<file>.corrupt-<time>" and the key starts empty.
+// cannot be understood (or is no regular file) is moved aside as "<file>.corrupt-<time>" and
+// the key starts empty; one that cannot be read (no permission, an I/O error) stays where it
+// is, and the key stays closed for the rest of the run, so nothing is ever written over it.
+// Temporary files left by an interrupted save are removed when the key is first opened.
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -75,6 +78,21 @@ class RegistryKey {
   explicit RegistryKey(std::shared_ptr<detail::KeyState> state) : state_(std::move(state)) {}
   std::shared_ptr<detail::KeyState> state_;
 };
+
+// Why a key's file was not used as it stood, for the user interface to tell the user. Each
+// file's trouble is told once a run.
+struct RegistryNotice {
+  enum class Kind {
+    kMovedAside,  // damaged: moved to `aside`, the key started empty
+    kNotUsed,     // could not be read or moved aside: left alone, nothing written over it
+  };
+  Kind kind;
+  std::string path;
+  std::string aside;
+  std::string reason;  // never quotes the content, which may hold secrets
+};
+// The notices since the last call, oldest first.
+std::vector<RegistryNotice> TakeRegistryNotices();
 
 // Opens the key stored in `folder`, creating the folder (0700) when needed; a closed key when
 // the path names no key or the folder cannot be had.

@@ -1,10 +1,13 @@
 #include "store/preferences.h"
 
 #include <algorithm>
+#include <set>
+#include <utility>
 
 #include "platform/paths.h"
 #include "platform/protection.h"
 #include "platform/text_format.h"
+#include "store/strings.h"
 #include "store/vo_registry.h"
 
 namespace zuvek {
@@ -37,22 +40,60 @@ void WriteInt(CVORegistry& reg, const char16_t* name, int32_t value) {
   reg.WriteDword(name, static_cast<uint32_t>(value));
 }
 
+struct Problems {
+  std::mutex lock;
+  std::vector<std::u16string> texts;
+  std::set<std::string> told;  // key file and problem
+};
+
+Problems& TheProblems() {
+  static Problems problems;
+  return problems;
+}
+
+// The user is told, once a run, rather than left with passwords that silently stay in clear
+// or go unsaved.
+void NoteKeyProblem() {
+  const std::string keyFile = ProtectionKeyPath();
+  const std::string why = KeyFileProblem(keyFile);
+  if (why.empty()) return;
+  Problems& problems = TheProblems();
+  std::lock_guard guard(problems.lock);
+  if (!problems.told.insert(keyFile + '\n' + why).second) return;
+  problems.texts.push_back(
+      FormatText(LoadString(kStrKeyUnusable), Utf8ToUtf16(keyFile), Utf8ToUtf16(why)));
+}
+
 // Only the sealed form ever reaches the store; without a key the old value stays.
 void WritePassword(CVORegistry& reg, const char16_t* name, const std::u16string& password) {
-  if (auto sealed = Protect(Utf16ToUtf8(password))) {
+  std::string plain = Utf16ToUtf8(password);
+  const auto sealed = Protect(plain);
+  WipeSecret(plain);
+  if (sealed) {
     reg.WriteBinary(name, sealed->data(), sealed->size());
+  } else if (!password.empty()) {
+    NoteKeyProblem();
   }
 }
 
-// A sealed value is opened; a plain string from an older installation is taken as it is; a
-// missing value (or one of another type) is replaced by the sealed current password. A sealed
-// value that this user's key cannot open is left alone and the current password kept.
+// A sealed value is opened; a plain string from an older installation is taken and sealed in
+// its place at once; a missing value (or one of another type) is replaced by the sealed
+// current password. A sealed value that this user's key cannot open is left alone and the
+// current password kept.
 void ReadPassword(CVORegistry& reg, const char16_t* name, std::u16string& password) {
   auto type = reg.ValueType(name);
   if (type == RegistryType::kBinary) {
-    if (auto plain = Unprotect(*reg.ReadBinary(name))) password = Utf8ToUtf16(*plain);
+    if (auto plain = Unprotect(*reg.ReadBinary(name))) {
+      WipeSecret(password);
+      password = Utf8ToUtf16(*plain);
+      WipeSecret(*plain);
+    } else {
+      NoteKeyProblem();
+    }
   } else if (type == RegistryType::kString) {
+    WipeSecret(password);
     password = reg.ReadString(name);
+    WritePassword(reg, name, password);
   } else {
     WritePassword(reg, name, password);
   }
@@ -291,6 +332,25 @@ ServerEntry CPreferences::GetCurrentServer() const {
 CPreferences& Preferences() {
   static CPreferences preferences;
   return preferences;
+}
+
+std::vector<std::u16string> TakeSettingsProblems() {
+  std::vector<std::u16string> texts;
+  for (const RegistryNotice& notice : TakeRegistryNotices()) {
+    const std::u16string path = Utf8ToUtf16(notice.path);
+    const std::u16string reason = Utf8ToUtf16(notice.reason);
+    if (notice.kind == RegistryNotice::Kind::kMovedAside) {
+      texts.push_back(
+          FormatText(LoadString(kStrSettingsMovedAside), path, reason, Utf8ToUtf16(notice.aside)));
+    } else {
+      texts.push_back(FormatText(LoadString(kStrSettingsNotUsed), path, reason));
+    }
+  }
+  Problems& problems = TheProblems();
+  std::lock_guard guard(problems.lock);
+  for (std::u16string& text : problems.texts) texts.push_back(std::move(text));
+  problems.texts.clear();
+  return texts;
 }
 
 }  // namespace zuvek

@@ -7,6 +7,9 @@
 #include <mutex>
 #include <string>
 #include <string_view>
+#include <vector>
+
+#include "platform/protection.h"
 
 namespace zuvek {
 
@@ -16,6 +19,9 @@ inline constexpr int32_t kMinLinesKept = 100;
 inline constexpr int32_t kMaxLinesKept = 100000;
 
 struct ServerEntry {
+  // Every copy wipes its password when it goes.
+  ~ServerEntry() { WipeSecret(password); }
+
   std::u16string host;
   std::u16string password;  // never logged or stored in the clear
   uint16_t port = 6667;
@@ -165,5 +171,9 @@ class CPreferences {
 
 // The program's one settings record.
 CPreferences& Preferences();
+
+// What went wrong with the stored settings since the last call, as texts for "System": a
+// settings file that was reset or could not be read, a password key that cannot be used.
+std::vector<std::u16string> TakeSettingsProblems();
 
 }  // namespace zuvek

@@ -77,6 +77,15 @@ constexpr StringEntry kStrings[] = {
     {kStrRequestingVersion, u"* Requesting version of %s"},
     // The WHOIS server line: nick, server name with its trailing blank, description.
     {kStrWhoisServer, u"- %s is on server %s(%s)."},
+    {kStrSettingsMovedAside,
+     u"* The settings file %s was damaged (%s) and was moved to %s; the settings are back to "
+     u"their defaults"},
+    {kStrSettingsNotUsed,
+     u"* The settings file %s cannot be read (%s); running on the defaults without saving, and "
+     u"the file is left as it is"},
+    {kStrKeyUnusable,
+     u"* The password key %s cannot be used (%s): passwords cannot be sealed, and one stored "
+     u"in clear stays in clear"},
 };
 
 const std::unordered_map<unsigned, std::u16string>& StringMap() {

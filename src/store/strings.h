@@ -23,5 +23,9 @@ constexpr unsigned kStrNowTalkingWith = 40067;  // "* Now talking with %s"
 // The program's own additions to the table take numbers from 41000 on.
 constexpr unsigned kStrRequestingVersion = 41000;  // "* Requesting version of %s"
 constexpr unsigned kStrWhoisServer = 41001;        // "- %s is on server %s(%s)."
+// The settings' troubles, told in "System" (file, reason, and where a damaged file went).
+constexpr unsigned kStrSettingsMovedAside = 41010;
+constexpr unsigned kStrSettingsNotUsed = 41011;
+constexpr unsigned kStrKeyUnusable = 41012;
 
 }  // namespace zuvek

@@ -6,6 +6,8 @@
 
 #include "app/menus.h"
 #include "net/irc_event.h"
+#include "platform/text_format.h"
+#include "store/preferences.h"
 #include "support/main_window_harness.h"
 #include "support/wait_until.h"
 #include "view/chat_view.h"
@@ -54,6 +56,25 @@ TEST(MainWindowCreate, BuildsTheWindowInOrderAndStartsWaiting) {
   EXPECT_FALSE(h.main->connecting);
   EXPECT_FALSE(h.main->loggedOn);
   EXPECT_EQ(h.main->lossCount, 0u);
+}
+
+// stderr is seldom seen: a reset of the user's settings must show where the user looks.
+TEST(MainWindowCreate, DamagedSettingsAreToldInSystem) {
+  MainWindowHarness h;
+  const std::string file = h.home.ConfigFolder() + "/Software.Zuvek.json";
+  ASSERT_TRUE(test::TempHome::WriteFile(file, "{\"values\": "));
+  TakeSettingsProblems();
+  testing::internal::CaptureStderr();
+  ASSERT_TRUE(h.Create());
+  testing::internal::GetCapturedStderr();
+
+  const std::vector<std::u16string> lines = h.Lines(u"System");
+  ASSERT_EQ(lines.size(), 2u);
+  const std::string told = Utf16ToUtf8(lines[1]);
+  EXPECT_EQ(told.find("<font color=\"red\">* The settings file " + file + " was damaged"), 0u)
+      << told;
+  EXPECT_NE(told.find(file + ".corrupt-"), std::string::npos) << told;
+  EXPECT_NE(told.find("back to their defaults"), std::string::npos) << told;
 }
 
 TEST(MainWindowCreate, WithTheInputPanelDockedKeepsTheMenuBarHeight) {

@@ -361,6 +361,18 @@ TEST_F(MenuCommands, PreferencesNickChangeWhileOfflineSendsNothing) {
   EXPECT_EQ(Preferences().GetNick(), u"newnick");
 }
 
+// A password typed while the key file is unusable cannot be saved; the user must know.
+TEST_F(MenuCommands, PreferencesPasswordThatCannotBeSealedIsToldInSystem) {
+  const std::string key = h.home.ConfigFolder() + "/protection.key";
+  ASSERT_TRUE(test::TempHome::WriteFile(key, "short"));
+  TakeSettingsProblems();
+  h.dialogs.onPreferences = [] { Preferences().SetPassword(u"hunter2"); };
+  h.main->OnCommand(kCmdPreferences);
+  const std::u16string last = h.Lines(u"System").back();
+  EXPECT_EQ(Utf16ToUtf8(last).find("<font color=\"red\">* The password key " + key), 0u)
+      << Utf16ToUtf8(last);
+}
+
 TEST_F(MenuCommands, PreferencesSaveEvenWhenCancelledAndFollowTheCodePage) {
   h.dialogs.confirmPreferences = false;
   // The Server page's slot switch takes effect even when the sheet is cancelled.

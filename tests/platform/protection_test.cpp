@@ -1,7 +1,11 @@
 #include "platform/protection.h"
 
 #include <sys/stat.h>
+#include <unistd.h>
 
+#include <cstdio>
+#include <filesystem>
+#include <functional>
 #include <string>
 #include <thread>
 
@@ -72,6 +76,37 @@ TEST_F(ProtectionTest, MissingOrDamagedKeyFileFails) {
     EXPECT_FALSE(Unprotect(*sealed).has_value()) << damaged.size();
     EXPECT_FALSE(Protect("new").has_value()) << damaged.size();
     EXPECT_EQ(TempHome::ReadFile(key), damaged) << "a damaged key is not replaced";
+  }
+}
+
+// Only a plain file of a key's length is a key: a link could lend another file's bytes, and a
+// FIFO would hold the caller in open() for ever.
+TEST_F(ProtectionTest, KeyFileThatIsNoPlainFileIsRefused) {
+  const std::string key = ProtectionKeyPath();
+  EXPECT_EQ(KeyFileProblem(key), "") << "a missing key can still be made";
+  auto sealed = Protect("secret");
+  ASSERT_TRUE(sealed.has_value());
+  EXPECT_EQ(KeyFileProblem(key), "");
+  const std::string goodKey = home.Root() + "/good.key";
+  ASSERT_EQ(std::rename(key.c_str(), goodKey.c_str()), 0);
+
+  struct Case {
+    const char* what;
+    std::function<int()> make;
+    const char* problem;
+  };
+  const Case cases[] = {
+      {"link", [&] { return symlink(goodKey.c_str(), key.c_str()); }, "it is a symbolic link"},
+      {"folder", [&] { return mkdir(key.c_str(), 0700); }, "it is not a regular file"},
+      {"fifo", [&] { return mkfifo(key.c_str(), 0600); }, "it is not a regular file"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::filesystem::remove_all(key);
+    ASSERT_EQ(c.make(), 0);
+    EXPECT_EQ(KeyFileProblem(key), c.problem);
+    EXPECT_FALSE(Unprotect(*sealed).has_value());
+    EXPECT_FALSE(Protect("new").has_value());
   }
 }
 

@@ -1,12 +1,15 @@
 #include "platform/registry_store.h"
 
 #include <dirent.h>
+#include <fcntl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
+#include <future>
 #include <nlohmann/json.hpp>
 #include <string>
 #include <thread>
@@ -219,6 +222,36 @@ TEST_F(RegistryStoreTest, UnreadableFileIsMovedAside) {
   EXPECT_EQ(CountWithInfix(home.ConfigFolder(), ".corrupt-"), 1);
 }
 
+// A FIFO in the file's place hung the start-up in open(), and the hung copy then held the
+// single-instance socket. It is no settings file: moved aside, and the user told.
+TEST_F(RegistryStoreTest, FifoInPlaceOfTheFileIsMovedAsideWithoutWaiting) {
+  const std::string file = home.ConfigFolder() + "/Software.Zuvek.json";
+  ASSERT_TRUE(TempHome::WriteFile(file, "{}"));
+  ASSERT_EQ(std::remove(file.c_str()), 0);
+  ASSERT_EQ(mkfifo(file.c_str(), 0600), 0);
+  TakeRegistryNotices();
+
+  auto opened = std::async(std::launch::async, [] {
+    testing::internal::CaptureStderr();
+    const bool open = OpenUserRegistryKey(kKey).IsOpen();
+    testing::internal::GetCapturedStderr();
+    return open;
+  });
+  if (opened.wait_for(std::chrono::seconds(10)) != std::future_status::ready) {
+    // Free the blocked open() so the test can end.
+    close(open(file.c_str(), O_WRONLY | O_NONBLOCK));
+    FAIL() << "open() waited on the FIFO";
+  }
+  EXPECT_TRUE(opened.get());
+  const std::vector<RegistryNotice> notices = TakeRegistryNotices();
+  ASSERT_EQ(notices.size(), 1u);
+  EXPECT_EQ(notices[0].kind, RegistryNotice::Kind::kMovedAside);
+  EXPECT_EQ(notices[0].path, file);
+  struct stat st {};
+  ASSERT_EQ(lstat(notices[0].aside.c_str(), &st), 0);
+  EXPECT_TRUE(S_ISFIFO(st.st_mode));
+}
+
 // A process out of descriptors cannot open the file, but the file is fine: it must stay where
 // it is, and nothing may be written over it until it can be read again.
 TEST_F(RegistryStoreTest, NoDescriptorLeftKeepsTheFileInPlace) {
@@ -257,13 +290,38 @@ TEST_F(RegistryStoreTest, CrashBeforeTheRenameKeepsTheOldSettings) {
   }
   const std::string file = home.ConfigFolder() + "/Software.Zuvek.json";
   ASSERT_TRUE(TempHome::WriteFile(file + ".tmp-Ab3dE9", R"({"format": 1, "values": {"Nick": )"));
+  TakeRegistryNotices();
   testing::internal::CaptureStderr();
   RegistryKey key = OpenUserRegistryKey(kKey);
   EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
   EXPECT_EQ(key.Get("Nick"), RegistryValue(std::u16string(u"old")));
+  EXPECT_TRUE(TakeRegistryNotices().empty());
   key.Set("Nick", std::u16string(u"new"));
   EXPECT_TRUE(key.Close());
   EXPECT_EQ(OpenUserRegistryKey(kKey).Get("Nick"), RegistryValue(std::u16string(u"new")));
+}
+
+// Each save killed before its rename left one more temporary file; the first open of the run
+// removes them, and nothing else.
+TEST_F(RegistryStoreTest, StrayTemporaryFilesAreRemovedAtTheFirstOpen) {
+  const std::string folder = home.ConfigFolder();
+  const std::string file = folder + "/Software.Zuvek.json";
+  ASSERT_TRUE(TempHome::WriteFile(file, R"({"values": {"ff": {"type": "dword", "data": 2}}})"));
+  for (const char* stray : {".tmp-Ab3dE9", ".tmp-000000", ".tmp-zZ_9-x"}) {
+    ASSERT_TRUE(TempHome::WriteFile(file + stray, "{"));
+  }
+  const std::vector<std::string> kept = {"Software.Zuvek.json.tmp-long-name",
+                                         "Other.json.tmp-Ab3dE9", "protection.key"};
+  for (const std::string& name : kept) ASSERT_TRUE(TempHome::WriteFile(folder + "/" + name, "x"));
+
+  RegistryKey key = OpenUserRegistryKey(kKey);
+  EXPECT_EQ(key.Get("ff"), RegistryValue(uint32_t{2}));
+  std::vector<std::string> left = FilesIn(folder);
+  std::sort(left.begin(), left.end());
+  std::vector<std::string> expected = kept;
+  expected.push_back("Software.Zuvek.json");
+  std::sort(expected.begin(), expected.end());
+  EXPECT_EQ(left, expected);
 }
 
 TEST_F(RegistryStoreTest, FailedRenameLeavesNoTemporaryFileAndKeepsTheChangesForRetry) {

@@ -1,9 +1,15 @@
 #include "store/preferences.h"
 
+#include <pwd.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <atomic>
+#include <filesystem>
+#include <functional>
 #include <map>
+#include <optional>
 #include <string>
 #include <thread>
 
@@ -272,17 +278,53 @@ TEST_F(PreferencesTest, PasswordIsNeverInTheClear) {
   }
 }
 
-TEST_F(PreferencesTest, OldPlainPasswordIsTakenUnchanged) {
+// The older plain form must not stay in clear in the file for the whole session.
+TEST_F(PreferencesTest, OldPlainPasswordIsSealedAtTheFirstLoad) {
   ZuvekKey().Set("pwd0", std::u16string(u"plainpass"));
   CPreferences prefs;
   prefs.Load();
   EXPECT_EQ(prefs.GetPassword(), u"plainpass");
-  EXPECT_EQ(ZuvekKey().Get("pwd0"), RegistryValue(std::u16string(u"plainpass")));
-  prefs.Save();
   EXPECT_EQ(TypeOf(*ZuvekKey().Get("pwd0")), RegistryType::kBinary);
+  const std::string file = home.ConfigFolder() + "/Software.Zuvek.json";
+  EXPECT_EQ(TempHome::ReadFile(file)->find("plainpass"), std::string::npos);
   CPreferences reloaded;
   reloaded.Load();
   EXPECT_EQ(reloaded.GetPassword(), u"plainpass");
+  EXPECT_EQ(TakeSettingsProblems(), std::vector<std::u16string>{});
+}
+
+// A key file that cannot be used leaves a plain password in clear and a new one unsaved; the
+// user must hear of it.
+TEST_F(PreferencesTest, UnusableKeyFileIsReported) {
+  const std::string key = ProtectionKeyPath();
+  const std::string goodKey = home.Root() + "/good.key";
+  ASSERT_TRUE(Protect("x", goodKey).has_value());
+  struct Case {
+    const char* what;
+    std::function<void()> spoil;
+    const char* reason;
+  };
+  const Case cases[] = {
+      {"short", [&] { TempHome::WriteFile(key, std::string(31, 'k')); }, "not 32 bytes long"},
+      {"a folder", [&] { TempHome::WriteFile(key + "/inside", "x"); }, "not a regular file"},
+      {"a symbolic link", [&] { symlink(goodKey.c_str(), key.c_str()); }, "a symbolic link"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::filesystem::remove_all(key);
+    c.spoil();
+    TakeSettingsProblems();
+    ZuvekKey().Set("pwd0", std::u16string(u"plainpass"));
+    CPreferences prefs;
+    prefs.Load();
+    EXPECT_EQ(prefs.GetPassword(), u"plainpass");
+    const std::vector<std::u16string> told = TakeSettingsProblems();
+    ASSERT_EQ(told.size(), 1u);
+    const std::string text = Utf16ToUtf8(told[0]);
+    EXPECT_NE(text.find(key), std::string::npos) << text;
+    EXPECT_NE(text.find(c.reason), std::string::npos) << text;
+    EXPECT_NE(text.find("stays in clear"), std::string::npos) << text;
+  }
 }
 
 TEST_F(PreferencesTest, PasswordSealedWithAnotherKeyIsNotRead) {
@@ -301,6 +343,61 @@ TEST_F(PreferencesTest, PasswordSealedWithAnotherKeyIsNotRead) {
   prefs.Load();
   EXPECT_EQ(prefs.GetPassword(), u"");
   EXPECT_EQ(ZuvekKey().Get("pwd0"), sealed) << "Load leaves a value it cannot open";
+}
+
+// A file this user cannot read may hold good settings: it stays where it is, the run uses the
+// defaults, the user is told, and no save of the run writes over it, not even once the file
+// can be read again.
+TEST_F(PreferencesTest, UnreadableSettingsFileIsNeverWrittenOver) {
+  {
+    CPreferences prefs;
+    prefs.SetNick(u"pat");
+    prefs.Save();
+  }
+  const std::string file = home.ConfigFolder() + "/Software.Zuvek.json";
+  const std::optional<std::string> before = TempHome::ReadFile(file);
+  ASSERT_TRUE(before.has_value());
+  // Root reads any file whatever its mode, so then the run is that of "nobody", who owns it.
+  const bool root = geteuid() == 0;
+  const passwd* nobody = getpwnam("nobody");
+  const uid_t uid = nobody != nullptr ? nobody->pw_uid : 65534;
+  const gid_t gid = nobody != nullptr ? nobody->pw_gid : 65534;
+  if (root) {
+    ASSERT_EQ(chmod(home.Root().c_str(), 0755), 0);
+    ASSERT_EQ(chmod(home.ConfigHome().c_str(), 0755), 0);
+    ASSERT_EQ(chmod(home.ConfigFolder().c_str(), 0777), 0);
+    ASSERT_EQ(chown(file.c_str(), uid, gid), 0);
+  }
+  ASSERT_EQ(chmod(file.c_str(), 0), 0);
+  TakeSettingsProblems();
+
+  const pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    if (root && (setgid(gid) != 0 || setuid(uid) != 0)) _exit(10);
+    CPreferences prefs;
+    prefs.Load();
+    if (prefs.GetNick() != u"zuvek") _exit(1);
+    const std::vector<std::u16string> told = TakeSettingsProblems();
+    if (told.size() != 1 || Utf16ToUtf8(told[0]).find("cannot be read") == std::string::npos ||
+        Utf16ToUtf8(told[0]).find(file) == std::string::npos) {
+      _exit(2);
+    }
+    prefs.SetNick(u"other");
+    prefs.Save();
+    if (chmod(file.c_str(), 0600) != 0) _exit(3);
+    prefs.Save();
+    _exit(0);
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0);
+  chmod(file.c_str(), 0600);
+  EXPECT_EQ(TempHome::ReadFile(file), before);
+  for (const auto& entry : std::filesystem::directory_iterator(home.ConfigFolder())) {
+    EXPECT_EQ(entry.path().filename().string().find(".corrupt-"), std::string::npos);
+  }
 }
 
 TEST_F(PreferencesTest, CurrentServerAccessorsActOnTheSelectedSlot) {
