@@ -1,12 +1,14 @@
 #include "support/child_process.h"
 
 #include <fcntl.h>
+#include <signal.h>
 #include <spawn.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -15,9 +17,16 @@
 #include <stdexcept>
 #include <system_error>
 
+#include "support/wait_until.h"
+
 extern char** environ;
 
 namespace zuvek::test {
+namespace {
+
+constexpr std::chrono::milliseconds kStopTimeout{5000};
+
+}  // namespace
 
 pid_t SpawnProgram(const std::vector<std::string>& argv, const std::string& logPath) {
   if (argv.empty()) throw std::runtime_error("SpawnProgram: no program");
@@ -51,6 +60,36 @@ void RunProgram(const std::vector<std::string>& argv, const std::string& logPath
     throw std::runtime_error("failed: " + command + "\n" + ReadWholeFile(logPath));
   }
 }
+
+void ServerProcess::Spawn(const std::vector<std::string>& argv, const std::string& logPath) {
+  if (Running()) throw std::runtime_error("ServerProcess: " + argv.at(0) + " already running");
+  pid_ = SpawnProgram(argv, logPath);
+}
+
+bool ServerProcess::Running() {
+  if (pid_ <= 0) return false;
+  int status = 0;
+  const pid_t result = waitpid(pid_, &status, WNOHANG);
+  if (result == 0) return true;
+  if (result == pid_ || (result < 0 && errno == ECHILD)) pid_ = -1;
+  return pid_ > 0;
+}
+
+void ServerProcess::End(int signal) {
+  if (pid_ <= 0) return;
+  kill(pid_, signal);
+  if (!WaitUntil([&] { return !Running(); }, kStopTimeout) && pid_ > 0) {
+    kill(pid_, SIGKILL);
+    int status = 0;
+    while (waitpid(pid_, &status, 0) < 0 && errno == EINTR) {
+    }
+    pid_ = -1;
+  }
+}
+
+void ServerProcess::Stop() { End(SIGTERM); }
+
+void ServerProcess::Kill() { End(SIGKILL); }
 
 std::string ReadWholeFile(const std::string& path) {
   std::ifstream in(path, std::ios::binary);

@@ -1,5 +1,5 @@
 #pragma once
-// Starting helper programs (openssl, ngircd) from tests, without a shell in between.
+// Starting helper programs (openssl, the IRC servers) from tests, without a shell in between.
 #include <sys/types.h>
 
 #include <string>
@@ -13,6 +13,29 @@ pid_t SpawnProgram(const std::vector<std::string>& argv, const std::string& logP
 
 // Runs a program to its end; throws std::runtime_error, with its output, unless it exits 0.
 void RunProgram(const std::vector<std::string>& argv, const std::string& logPath);
+
+// A long-running program (an IRC server) started by a test and stopped by its process id,
+// never by name, so that servers of other tests and other users are left alone.
+class ServerProcess {
+ public:
+  ServerProcess() = default;
+  ~ServerProcess() { Stop(); }
+  ServerProcess(const ServerProcess&) = delete;
+  ServerProcess& operator=(const ServerProcess&) = delete;
+
+  // As SpawnProgram; the previous process must have ended.
+  void Spawn(const std::vector<std::string>& argv, const std::string& logPath);
+  // Reaps the process once it has exited.
+  bool Running();
+  // Sends `signal` and waits for the end (SIGKILL after a few seconds). Safe to call twice.
+  void End(int signal);
+  void Stop();  // SIGTERM
+  void Kill();  // SIGKILL: open connections are reset, the way a crashed server vanishes
+  pid_t pid() const { return pid_; }
+
+ private:
+  pid_t pid_ = -1;
+};
 
 // Reads a whole file; empty if it cannot be read.
 std::string ReadWholeFile(const std::string& path);

@@ -2,12 +2,9 @@
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
-#include <signal.h>
 #include <sys/socket.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
-#include <cerrno>
 #include <chrono>
 #include <filesystem>
 #include <stdexcept>
@@ -21,7 +18,6 @@ namespace {
 constexpr char kNgircd[] = "/usr/sbin/ngircd";
 // A loaded machine with a sanitizer build can be slow to start a process.
 constexpr std::chrono::milliseconds kStartTimeout{20000};
-constexpr std::chrono::milliseconds kStopTimeout{5000};
 
 sockaddr_in Loopback(uint16_t port) {
   sockaddr_in address{};
@@ -33,7 +29,13 @@ sockaddr_in Loopback(uint16_t port) {
 
 std::string YesNo(bool value) { return value ? "yes" : "no"; }
 
-const TestCertificate& CertificateFor(ServerCertificate which) {
+std::string ListeningLine(uint16_t port) {
+  return "Now listening on [127.0.0.1]:" + std::to_string(port) + " ";
+}
+
+}  // namespace
+
+const TestCertificate& TestServerCertificate(ServerCertificate which) {
   const TestPki& pki = TestPki::Get();
   switch (which) {
     case ServerCertificate::kWrongHost:
@@ -45,12 +47,6 @@ const TestCertificate& CertificateFor(ServerCertificate which) {
   }
   return pki.valid;
 }
-
-std::string ListeningLine(uint16_t port) {
-  return "Now listening on [127.0.0.1]:" + std::to_string(port) + " ";
-}
-
-}  // namespace
 
 uint16_t FreeLoopbackPort() {
   const int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
@@ -103,7 +99,7 @@ void NgircdServer::WriteConfiguration() {
   config += "RequireAuthPing = " + YesNo(options_.requireAuthPing) + "\n";
   if (options_.tls) {
     // Copies in our own folder: the kept originals may sit where "nobody" cannot look.
-    const TestCertificate& source = CertificateFor(options_.certificate);
+    const TestCertificate& source = TestServerCertificate(options_.certificate);
     std::filesystem::copy_file(source.certFile, folder_.File("server.pem"),
                                std::filesystem::copy_options::overwrite_existing);
     std::filesystem::copy_file(source.keyFile, folder_.File("server.key"),
@@ -126,7 +122,7 @@ void NgircdServer::WriteConfiguration() {
 bool NgircdServer::Launch() {
   const std::string logPath = folder_.File("ngircd.log");
   const std::size_t logStart = ReadWholeFile(logPath).size();
-  pid_ = SpawnProgram({kNgircd, "-n", "-f", configPath()}, logPath);
+  process_.Spawn({kNgircd, "-n", "-f", configPath()}, logPath);
 
   bool exited = false;
   const bool ready = WaitUntil(
@@ -139,7 +135,7 @@ bool NgircdServer::Launch() {
       },
       kStartTimeout);
   if (exited || !ready) {
-    Reap(SIGKILL);
+    process_.Kill();
     if (!exited) throw std::runtime_error("ngircd did not get ready:\n" + Log());
     return false;
   }
@@ -147,7 +143,7 @@ bool NgircdServer::Launch() {
   const std::string log = Log().substr(logStart);
   const bool listening = log.find(ListeningLine(port_)) != std::string::npos &&
                          (!options_.tls || log.find(ListeningLine(tlsPort_)) != std::string::npos);
-  if (!listening) Reap(SIGTERM);
+  if (!listening) process_.Stop();
   return listening;
 }
 
@@ -177,30 +173,11 @@ void NgircdServer::Restart() {
   }
 }
 
-bool NgircdServer::Running() {
-  if (pid_ <= 0) return false;
-  int status = 0;
-  const pid_t result = waitpid(pid_, &status, WNOHANG);
-  if (result == 0) return true;
-  if (result == pid_ || (result < 0 && errno == ECHILD)) pid_ = -1;
-  return pid_ > 0;
-}
+bool NgircdServer::Running() { return process_.Running(); }
 
-void NgircdServer::Reap(int signal) {
-  if (pid_ <= 0) return;
-  kill(pid_, signal);
-  if (!WaitUntil([&] { return !Running(); }, kStopTimeout) && pid_ > 0) {
-    kill(pid_, SIGKILL);
-    int status = 0;
-    while (waitpid(pid_, &status, 0) < 0 && errno == EINTR) {
-    }
-    pid_ = -1;
-  }
-}
+void NgircdServer::Stop() { process_.Stop(); }
 
-void NgircdServer::Stop() { Reap(SIGTERM); }
-
-void NgircdServer::Kill() { Reap(SIGKILL); }
+void NgircdServer::Kill() { process_.Kill(); }
 
 std::string NgircdServer::Log() const { return ReadWholeFile(folder_.File("ngircd.log")); }
 

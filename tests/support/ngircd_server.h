@@ -62,7 +62,7 @@ class NgircdServer {
   void Restart();
 
   bool Running();
-  pid_t pid() const { return pid_; }
+  pid_t pid() const { return process_.pid(); }
   uint16_t port() const { return port_; }
   uint16_t tlsPort() const { return tlsPort_; }
   const NgircdOptions& options() const { return options_; }
@@ -76,14 +76,16 @@ class NgircdServer {
  private:
   bool Launch();  // false if a port turned out to be taken
   void WriteConfiguration();
-  void Reap(int signal);
 
   NgircdOptions options_;
   TempFolder folder_{"zuvek-ngircd"};
-  pid_t pid_ = -1;
+  ServerProcess process_;
   uint16_t port_ = 0;
   uint16_t tlsPort_ = 0;
 };
+
+// The certificate and key a test server presents for `which`.
+const TestCertificate& TestServerCertificate(ServerCertificate which);
 
 // A loopback TCP port that was free a moment ago (bound to port 0, then released).
 uint16_t FreeLoopbackPort();
