@@ -36,6 +36,7 @@ bool IrcSession::AttachSocket(std::shared_ptr<StreamSocket> socket, SessionMode 
   socket_ = std::move(socket);
   mode_ = mode;
   connected_ = true;
+  channelTypes_ = kDefaultChannelTypes;
   DiscardTail();
   return true;
 }

@@ -38,7 +38,7 @@ bool ToMemberText(std::string_view bytes, unsigned codePage, std::u16string& out
 }  // namespace
 
 IrcSession::IrcSession(IrcEventSink* notifyTarget, unsigned codePage)
-    : notifyTarget_(notifyTarget), codePage_(codePage) {
+    : notifyTarget_(notifyTarget), codePage_(codePage), channelTypes_(kDefaultChannelTypes) {
   received_.reserve(kMaxLineBytes + 2048);
 }
 
@@ -169,6 +169,8 @@ void IrcSession::ParsePrefixedLine(char* line) {
       return;
     } else if (std::strcmp(command, "NICK") == 0) {
       ProcessNick(prefix.nick, params);
+    } else if (std::strcmp(command, "005") == 0) {
+      ProcessSupported(params);
     }
   }
 
@@ -320,6 +322,27 @@ void IrcSession::ProcessNick(std::string_view nick, const char* params) {
     }
   }
   if (own && notifyTarget_ != nullptr) notifyTarget_->OwnNickChanged(newNick);
+}
+
+// "005 me CHANTYPES=#& PREFIX=(ov)@+ ... :are supported by this server"
+void IrcSession::ProcessSupported(const char* params) {
+  std::string_view tokens(params);
+  tokens = tokens.substr(0, tokens.find(" :"));
+  while (!tokens.empty()) {
+    const size_t end = tokens.find(' ');
+    const std::string_view token = tokens.substr(0, end);
+    tokens.remove_prefix(end == std::string_view::npos ? tokens.size() : end + 1);
+    constexpr std::string_view kChannelTypes = "CHANTYPES=";
+    if (token.substr(0, kChannelTypes.size()) == kChannelTypes) {
+      std::lock_guard guard(lock_);
+      channelTypes_ = token.substr(kChannelTypes.size());
+    }
+  }
+}
+
+bool IrcSession::IsChannelName(std::string_view name) const {
+  std::lock_guard guard(lock_);
+  return !name.empty() && channelTypes_.find(name.front()) != std::string::npos;
 }
 
 void IrcSession::ClearMembers() {

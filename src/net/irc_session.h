@@ -54,6 +54,8 @@ constexpr size_t kCommandBufferSize = 2048;
 constexpr size_t kMaxLineBytes = 8192;
 // ChannelMembers and ChannelsOfNick return at most this many UTF-16 units per text.
 constexpr size_t kMemberTextUnits = 255;
+// The channel prefixes of a server whose 005 reply names none (CHANTYPES).
+inline constexpr std::string_view kDefaultChannelTypes = "#&+!";
 // How long Close waits for a secure socket to take what is still pending.
 constexpr int kCloseFlushMilliseconds = 2000;
 
@@ -98,6 +100,11 @@ class IrcSession {
   // Channels in which `nick` (matched exactly) is recorded, in table order.
   std::vector<std::u16string> ChannelsOfNick(std::string_view nick, unsigned codePage) const;
   std::vector<MemberEntry> Members() const;
+
+  // ---- What the server says it supports (005) ----
+  // Whether `name` begins with one of the server's channel prefixes (CHANTYPES, "#&+!" until
+  // a 005 says otherwise; back to that for every new connection).
+  bool IsChannelName(std::string_view name) const;
 
   // ---- Connection ----
   // Network thread: takes over a connected socket and forgets the old connection's unterminated
@@ -178,6 +185,7 @@ class IrcSession {
   void ProcessNick(std::string_view nick, const char* params);
   void ProcessJoin(std::string_view nick, const char* params);
   void ProcessPart(std::string_view nick, const char* params);
+  void ProcessSupported(const char* params);
 
   IrcEventSink* notifyTarget_;
   std::atomic<unsigned> codePage_;
@@ -189,6 +197,7 @@ class IrcSession {
   std::string ownNick_;  // empty: not known
   bool membersPresent_ = false;
   std::vector<MemberEntry> members_;
+  std::string channelTypes_;
   std::vector<HandlerEntry> handlers_;
   std::array<char, kCommandBufferSize> commandBuffer_{};
   PollableEvent sendEvent_;

@@ -10,7 +10,8 @@ namespace zuvek {
 
 class MainWindow;
 
-// From this loss on no reconnection is scheduled; only Disconnect resets the count.
+// From this many losses in a row on no reconnection is scheduled; the welcome of a server and
+// Disconnect reset the count.
 inline constexpr unsigned kMaxLosses = 5;
 
 // Membership and channel state.

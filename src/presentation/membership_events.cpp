@@ -58,6 +58,8 @@ void OnJoin(MainWindow& window, IrcEvent& event) {
   // brings it to the front.
   if (tabs.TabCount() < kMaxTabs || tabs.FindTab(channel) >= 0) {
     tabs.CreateTab(channel);
+    // In again after a kick: closing the tab must send PART once more.
+    tabs.SetTabKicked(channel, false);
     BringTabForward(window, channel);
     const std::u16string text = FormatText(LoadString(kStrNowTalkingIn), channel);
     ShowLine(window, channel, FormatInfoLine(text));

@@ -76,7 +76,6 @@ void OnRegistered(MainWindow& window, IrcEvent&) {
   window.connecting = false;
   ShowSystem(window, FormatText(LoadString(kStrConnected), Preferences().GetHost()));
   UpdateMenus(window);
-  window.Tabs().RejoinTabs(window.Session(), static_cast<unsigned>(Preferences().GetCodePage()));
   window.KillReconnectTimer();
 }
 
@@ -119,6 +118,8 @@ void OnIdentReply(MainWindow& window, IrcEvent& event) {
 
 void OnWelcome(MainWindow& window, IrcEvent&) {
   window.registered = true;
+  // Losses are counted while they follow each other: this connection made it.
+  window.lossCount = 0;
   // Lines end in CR LF as the settings keep them; a bare LF ends a line as well.
   const std::u16string all = Preferences().GetJoinCommands();
   std::u16string_view commands = all;
@@ -130,6 +131,9 @@ void OnWelcome(MainWindow& window, IrcEvent&) {
     commands.remove_prefix(feed + 1);
   }
   if (!commands.empty()) InterpretLine(window, commands, LineSource::kAfterConnect);
+  // Only now: most servers refuse a JOIN before their welcome (451), and the after-connect
+  // commands (identifying to services, say) come first.
+  window.Tabs().RejoinTabs(window.Session(), static_cast<unsigned>(Preferences().GetCodePage()));
 }
 
 // ---- Message of the day ----

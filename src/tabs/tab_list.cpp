@@ -236,7 +236,8 @@ void TabList::DestroyAllTabs() {
 void TabList::RejoinTabs(IrcSession& session, unsigned codePage) {
   for (int i = 1; i < count_; ++i) {
     std::string channel;
-    if (EncodeText(tabs_[static_cast<size_t>(i)].name, codePage, channel)) {
+    if (EncodeText(tabs_[static_cast<size_t>(i)].name, codePage, channel) &&
+        session.IsChannelName(channel)) {
       session.SendJoin(channel);
     }
   }

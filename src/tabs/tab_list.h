@@ -120,8 +120,9 @@ class TabList {
   void ReloadViewFonts();
   // Shutdown: destroys every view; the count becomes 0.
   void DestroyAllTabs();
-  // Sends JOIN for every tab but "System", names converted to `codePage`; a name the code
-  // page cannot be had for is skipped.
+  // Sends JOIN for every tab whose name is a channel name to the session's server (query tabs
+  // and "System" are skipped), names converted to `codePage`; a name the code page cannot be
+  // had for is skipped.
   void RejoinTabs(IrcSession& session, unsigned codePage);
 
  private:

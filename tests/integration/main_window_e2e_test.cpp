@@ -128,7 +128,8 @@ TEST_F(MainWindowEndToEnd, ConnectsTalksReconnectsAndQuits) {
   main.OnTimer(kReconnectTimer);
   ASSERT_TRUE(Pump([&] { return InChannel(); }))
       << Joined(harness->Lines(u"System")) << server.Log();
-  EXPECT_EQ(main.lossCount, 1u);
+  // Welcomed again: the losses start counting from nothing.
+  EXPECT_EQ(main.lossCount, 0u);
   EXPECT_FALSE(harness->ui.Running(kReconnectTimer));
 
   // Quit says goodbye on the wire: a user in #t sees it (ngircd passes the client's

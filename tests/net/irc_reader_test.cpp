@@ -1,10 +1,13 @@
 // The line reader: framing, parsing and which lines become which events.
 #include <gtest/gtest.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 #include <string>
 #include <vector>
 
 #include "net/irc_session.h"
+#include "platform/fd_socket.h"
 #include "support/fake_event_sink.h"
 #include "support/wired_session.h"
 
@@ -277,6 +280,33 @@ TEST(Delivery, NoTargetDropsEvents) {
   AddIrcHandlers(session);
   session.FeedReceived(":s 001 me :Welcome\r\n:s 353 me = #x :alice\r\n");
   EXPECT_EQ(session.Members().size(), 1u);
+}
+
+// Which names are channels: the prefixes the server's 005 names, for that connection only.
+TEST(Supported, ChannelTypesHoldForTheirConnection) {
+  WiredSession wired;
+  IrcSession& session = wired.session;
+  const auto channels = [&] {
+    std::string kinds;
+    for (const char* name : {"#a", "&a", "+a", "!a", "bob", ""}) {
+      kinds += session.IsChannelName(name) ? 'c' : '-';
+    }
+    return kinds;
+  };
+  EXPECT_EQ(channels(), "cccc--");
+  // Tokens after " :" are text, not tokens; the last CHANTYPES wins.
+  session.FeedReceived(":s 005 me CHANTYPES=#& NICKLEN=30 :CHANTYPES=! are supported\r\n");
+  EXPECT_EQ(channels(), "cc----");
+  session.FeedReceived(":s 005 me CHANTYPES=+ :are supported\r\n");
+  EXPECT_EQ(channels(), "--c---");
+
+  session.Close();
+  int fds[2];
+  ASSERT_EQ(::socketpair(AF_UNIX, SOCK_STREAM, 0, fds), 0);
+  ASSERT_TRUE(session.AttachSocket(std::make_shared<FdSocket>(fds[0]), SessionMode::Plain));
+  EXPECT_EQ(channels(), "cccc--");
+  session.Close();
+  ::close(fds[1]);
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include "presentation/line_case.h"
 #include "store/preferences.h"
 #include "support/expected_lines.h"
+#include "tabs/tab_bar.h"
 #include "tabs/tab_list.h"
 
 namespace zuvek::test {
@@ -218,6 +219,20 @@ TEST_F(PresentationTest, OwnKickMarksTheTabKickedAndKeepsIt) {
   EXPECT_EQ(Utf8Lines(Lines(u"#x")), Utf8Lines({Red(u"* Op has kicked Pat (spam)")}));
   EXPECT_TRUE(window->tabs.IsTabKicked(u"#x"));
   EXPECT_NE(window->tabs.FindTab(u"#x"), -1);
+}
+
+// Back in after a kick: closing the tab must part the channel again, not just drop the tab.
+TEST_F(PresentationTest, OwnJoinAfterAKickClearsTheMark) {
+  OpenTabs({u"#x"});
+  window->loggedOn = true;
+  Receive(":Op!op@host KICK #x Pat :spam\r\n");
+  ASSERT_TRUE(window->tabs.IsTabKicked(u"#x"));
+  Receive(":Pat!pat@host JOIN :#X\r\n");
+  EXPECT_FALSE(window->tabs.IsTabKicked(u"#x"));
+  window->tabs.SelectTabByName(u"#x");
+  window->OnCommand(kCmdCloseCurrentTab);
+  EXPECT_EQ(Wire(), "PART #x\r\n");
+  EXPECT_GE(window->tabs.FindTab(u"#x"), 0);
 }
 
 TEST_F(PresentationTest, KickOfAnotherLeavesTheTabUnmarked) {

@@ -4,6 +4,7 @@
 
 #include "app/main_window.h"
 #include "presentation/event_intake.h"
+#include "presentation/handlers.h"
 #include "presentation/line_case.h"
 #include "store/preferences.h"
 #include "support/expected_lines.h"
@@ -252,7 +253,7 @@ TEST_F(ConnectionStates, IdentLines) {
                        Red(u"* Ident request: ")}));
 }
 
-TEST_F(ConnectionStates, RegisteredMarksLoggedOnAndRejoinsEveryTab) {
+TEST_F(ConnectionStates, RegisteredMarksLoggedOnAndJoinsNothingYet) {
   OpenTabs({u"#a", u"Ann", u"#b"});
   window->connecting = true;
   ui.StartTimer(kReconnectTimer, std::chrono::milliseconds(kReconnectDelayMs));
@@ -261,10 +262,21 @@ TEST_F(ConnectionStates, RegisteredMarksLoggedOnAndRejoinsEveryTab) {
   EXPECT_FALSE(window->connecting);
   EXPECT_FALSE(TimerRunning());
   EXPECT_EQ(Utf8Lines(SystemLines()), Utf8Lines({Red(u"* Connected to irc.example.net.")}));
-  EXPECT_EQ(Wire(), "JOIN #a\r\nJOIN Ann\r\nJOIN #b\r\n");
+  // The server has not welcomed the client yet: a JOIN now would be refused.
+  EXPECT_EQ(Wire(), "");
   // The menus follow: Connect off, Disconnect on.
   EXPECT_FALSE(menus.Get(MenuId::kMenu, kCmdConnect).enabled);
   EXPECT_TRUE(menus.Get(MenuId::kMenu, kCmdDisconnect).enabled);
+}
+
+TEST_F(ConnectionStates, WelcomeRejoinsTheChannelTabsAfterTheAfterConnectCommands) {
+  OpenTabs({u"#a", u"Ann", u"&b", u"+c"});
+  Preferences().SetJoinCommands(u"/msg NickServ identify sesame\r\n/join #new");
+  Register();
+  Receive(":srv 005 Pat CHANTYPES=#& :are supported by this server\r\n");
+  EXPECT_EQ(Wire(), "");
+  Receive(":srv 001 Pat :Welcome\r\n");
+  EXPECT_EQ(Wire(), "PRIVMSG NickServ :identify sesame\r\nJOIN #new\r\nJOIN #a\r\nJOIN &b\r\n");
 }
 
 TEST_F(ConnectionStates, LossClearsTheFlagsAndSchedulesAReconnection) {
@@ -311,12 +323,27 @@ TEST_F(ConnectionStates, FourthLossStillRetriesAndTheFifthGivesUp) {
   EXPECT_TRUE(menus.Get(MenuId::kMenu, kCmdConnect).enabled);
   EXPECT_FALSE(menus.Get(MenuId::kMenu, kCmdDisconnect).enabled);
 
-  // A successful connection does not reset the count: the next loss gives up at once.
+  // Coming up without a welcome does not reset the count: the next loss gives up at once.
   Register();
   Lose();
   EXPECT_EQ(window->lossCount, 6u);
   EXPECT_FALSE(TimerRunning());
   EXPECT_EQ(SystemLines().back(), Red(u"* Unable to connect to server, given up trying"));
+}
+
+// Only losses in a row count: a long session survives any number of drops between welcomes.
+TEST_F(ConnectionStates, WelcomeResetsTheLossCount) {
+  for (int i = 0; i < 4; ++i) Lose();
+  for (unsigned drop = 0; drop < 2 * kMaxLosses; ++drop) {
+    Register();
+    Receive(":srv 001 Pat :Welcome\r\n");
+    EXPECT_EQ(window->lossCount, 0u);
+    ui.KillTimer(kReconnectTimer);
+    Lose();
+    EXPECT_EQ(window->lossCount, 1u);
+    EXPECT_TRUE(TimerRunning());
+  }
+  EXPECT_EQ(SystemLines().back(), Red(u"Connection with server lost."));
 }
 
 TEST_F(ConnectionStates, LossAfterDisconnectSchedulesNothing) {

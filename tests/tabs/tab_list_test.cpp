@@ -280,24 +280,43 @@ TEST_F(TabListTest, MetricsBeforeTheStripExistAreTheDefaults) {
   EXPECT_EQ(bare.Tab(0).width, 4);
 }
 
-// RejoinTabs over a real session in plain mode: the bytes that reach the other end.
-TEST_F(TabListTest, RejoinSendsJoinForEveryTabButSystem) {
-  int fds[2];
-  ASSERT_EQ(::socketpair(AF_UNIX, SOCK_STREAM, 0, fds), 0);
-  IrcSession session;
-  ASSERT_TRUE(session.AttachSocket(std::make_shared<FdSocket>(fds[0]), SessionMode::Plain));
-
+// RejoinTabs over a real session in plain mode: the bytes that reach the other end. Only
+// channel tabs are joined, by the server's channel prefixes; a query tab would earn an error.
+TEST_F(TabListTest, RejoinSendsJoinForEveryChannelTab) {
+  struct RejoinCase {
+    const char* name;
+    const char* supported;  // a 005 line the server sent first, or ""
+    std::string wire;
+  };
+  const RejoinCase cases[] = {
+      {"default prefixes", "",
+       "JOIN #a\r\nJOIN &local\r\nJOIN +plain\r\nJOIN !safe\r\nJOIN #\xC3\xA9t\xC3\xA9\r\n"},
+      {"the server's own", ":srv 005 Pat CHANLIMIT=#:20 CHANTYPES=# :are supported\r\n",
+       "JOIN #a\r\nJOIN #\xC3\xA9t\xC3\xA9\r\n"},
+      {"no channels at all", ":srv 005 Pat CHANTYPES= :are supported\r\n", ""},
+  };
   Open(u"#a");
   Open(u"bob");
+  Open(u"&local");
+  Open(u"+plain");
+  Open(u"!safe");
   Open(u"#\u00e9t\u00e9");
-  tabs_.RejoinTabs(session, 65001);
-  session.Close();
+  for (const RejoinCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    int fds[2];
+    ASSERT_EQ(::socketpair(AF_UNIX, SOCK_STREAM, 0, fds), 0);
+    IrcSession session;
+    ASSERT_TRUE(session.AttachSocket(std::make_shared<FdSocket>(fds[0]), SessionMode::Plain));
+    session.FeedReceived(c.supported);
+    tabs_.RejoinTabs(session, 65001);
+    session.Close();
 
-  std::string received;
-  char buffer[256];
-  for (ssize_t n; (n = ::read(fds[1], buffer, sizeof buffer)) > 0;) received.append(buffer, n);
-  ::close(fds[1]);
-  EXPECT_EQ(received, "JOIN #a\r\nJOIN bob\r\nJOIN #\xC3\xA9t\xC3\xA9\r\n");
+    std::string received;
+    char buffer[256];
+    for (ssize_t n; (n = ::read(fds[1], buffer, sizeof buffer)) > 0;) received.append(buffer, n);
+    ::close(fds[1]);
+    EXPECT_EQ(received, c.wire);
+  }
 }
 
 }  // namespace
