@@ -37,6 +37,37 @@ bool ToMemberText(std::string_view bytes, unsigned codePage, std::u16string& out
 
 }  // namespace
 
+// "me bob :No such nick"   reads "bob: No such nick"   (the trailing text is a sentence)
+// "me 3 :channels formed"  reads "3 channels formed"   (it goes on from the parameters)
+// "me :There are 5 users"  reads "There are 5 users"
+// "me srv ircd-7:1 oiw"    reads "srv ircd-7:1 oiw"    (no trailing parameter)
+bool ReplyText(std::string_view params, std::string& text) {
+  std::string_view middle;
+  std::string_view trailing;
+  bool hasTrailing = true;
+  if (!params.empty() && params.front() == ':') {
+    trailing = params.substr(1);
+  } else {
+    const size_t colon = params.find(" :");
+    if (colon == std::string_view::npos) {
+      hasTrailing = false;
+    } else {
+      trailing = params.substr(colon + 2);
+    }
+    middle = params.substr(0, colon);
+    // The first parameter is the own nickname (or "*" before the welcome).
+    const size_t blank = middle.find(' ');
+    middle = blank == std::string_view::npos ? std::string_view() : middle.substr(blank + 1);
+  }
+  if (!hasTrailing && middle.empty()) return false;
+  text.assign(middle);
+  if (!middle.empty() && !trailing.empty()) {
+    text += trailing.front() >= 'A' && trailing.front() <= 'Z' ? ": " : " ";
+  }
+  text += trailing;
+  return true;
+}
+
 IrcSession::IrcSession(IrcEventSink* notifyTarget, unsigned codePage)
     : notifyTarget_(notifyTarget), codePage_(codePage), channelTypes_(kDefaultChannelTypes) {
   received_.reserve(kMaxLineBytes + 2048);
@@ -175,10 +206,11 @@ void IrcSession::ParsePrefixedLine(char* line) {
   }
 
   if (Dispatch(command, params, &prefix) || params == nullptr) return;
-  if (const char* colon = std::strchr(params, ':')) {
+  std::string text;
+  if (ReplyText(params, text)) {
     IrcEvent status;
     status.type = EvStatus;
-    status.rawText = colon + 1;
+    status.rawText = text.c_str();
     Notify(status);
   }
 }

@@ -207,6 +207,12 @@ class IrcSession {
   bool skippingLine_ = false;
 };
 
+// The text shown for a reply the reader has no handler for: its parameters after the first (the
+// own nickname), then the trailing one (the parameter introduced by " :"), joined by ": " when
+// that begins a sentence of its own (a capital letter) and by a blank when it goes on from
+// them. False when there is nothing to show.
+bool ReplyText(std::string_view params, std::string& text);
+
 // Fills the handler table with the standard 29 entries, in their fixed order. The network
 // thread calls it once when it starts.
 void AddIrcHandlers(IrcSession& session);

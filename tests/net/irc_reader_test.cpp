@@ -68,10 +68,10 @@ INSTANTIATE_TEST_SUITE_P(
         LineCase{"UnhandledNumericWithColonIsStatus",
                  ":s 251 me :There are 5 users and 2 services\r\n",
                  {"32 raw=There are 5 users and 2 services"}},
-        LineCase{"StatusTakesTextAfterFirstColon",
+        LineCase{"StatusWithoutTrailingShowsTheParameters",
                  ":s 333 me #x alice:1700000000\r\n",
-                 {"32 raw=1700000000"}},
-        LineCase{"UnhandledNumericWithoutColonIsSilent", ":s 251 me 5 users\r\n", {}},
+                 {"32 raw=#x alice:1700000000"}},
+        LineCase{"UnhandledNumericWithOnlyTheNickIsSilent", ":s 251 me\r\n", {}},
         LineCase{"PrefixedLineWithoutParams", ":s 001\r\n", {"25 prefix=s!~@~"}},
         LineCase{"UnprefixedError",
                  "ERROR :Closing link: (timeout)\r\n",
@@ -280,6 +280,40 @@ TEST(Delivery, NoTargetDropsEvents) {
   AddIrcHandlers(session);
   session.FeedReceived(":s 001 me :Welcome\r\n:s 353 me = #x :alice\r\n");
   EXPECT_EQ(session.Members().size(), 1u);
+}
+
+// The text of a reply without a handler: the trailing parameter is the one after " :", with
+// the parameters between the own nickname and it in front.
+TEST(ReplyText, MiddleParametersThenTheTrailingOne) {
+  const struct {
+    const char* params;
+    const char* text;  // null: nothing to show
+  } cases[] = {
+      {"Pat bob :No such nick/channel", "bob: No such nick/channel"},
+      {"Pat 3 :channels formed", "3 channels formed"},
+      {"Pat CHANLIMIT=#&+:10 CHANTYPES=#&+ :are supported on this server",
+       "CHANLIMIT=#&+:10 CHANTYPES=#&+ are supported on this server"},
+      {"Pat irc.x ircd:7.1 iosw biklmnopstv :bklov", "irc.x ircd:7.1 iosw biklmnopstv bklov"},
+      {"Pat irc.x ircd:7.1 iosw biklmnopstv", "irc.x ircd:7.1 iosw biklmnopstv"},
+      {"Pat #test bob!b@h 1700000000", "#test bob!b@h 1700000000"},
+      {"Pat :There are 5 users", "There are 5 users"},
+      {"* :You have not registered", "You have not registered"},
+      {"Pat a :b :c", "a b :c"},
+      {":token", "token"},
+      {"Pat #x :", "#x"},
+      {"Pat :", ""},
+      {":", ""},
+      {"Pat", nullptr},
+      {"", nullptr},
+  };
+  for (const auto& c : cases) {
+    std::string text = "untouched";
+    const bool shown = ReplyText(c.params, text);
+    EXPECT_EQ(shown, c.text != nullptr) << c.params;
+    if (c.text != nullptr) {
+      EXPECT_EQ(text, c.text) << c.params;
+    }
+  }
 }
 
 // Which names are channels: the prefixes the server's 005 names, for that connection only.

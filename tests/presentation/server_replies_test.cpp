@@ -154,11 +154,20 @@ INSTANTIATE_TEST_SUITE_P(
                  u"System",
                  {Red(u"There are 5 &lt;users&gt;")},
                  {}},
-        LineCase{"UnhandledReplyWithoutColonShowsNothing",
+        LineCase{"UnhandledReplyShowsItsParametersBeforeItsText",
                  {},
-                 ":srv 005 Pat CHANTYPES=#\r\n",
+                 ":srv 401 Pat bob :No such nick/channel\r\n"
+                 ":srv 254 Pat 3 :channels formed\r\n"
+                 ":srv 005 Pat CHANLIMIT=#&+:10 :are supported on this server\r\n",
                  u"System",
+                 {Red(u"bob: No such nick/channel"), Red(u"3 channels formed"),
+                  Red(u"CHANLIMIT=#&+:10 are supported on this server")},
+                 {}},
+        LineCase{"UnhandledReplyWithoutTrailingShowsItsParameters",
                  {},
+                 ":srv 005 Pat CHANTYPES=#\r\n:srv 005 Pat\r\n",
+                 u"System",
+                 {Red(u"CHANTYPES=#")},
                  {}}),
     LineCaseName);
 
