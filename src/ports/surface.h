@@ -93,6 +93,9 @@ class Surface {
 
   // Fills the rectangle (right and bottom excluded); a one-pixel line is a one-pixel-wide fill.
   virtual void FillRect(const Rect& rect, Colour colour) = 0;
+  // Tints what is drawn in the rectangle (multiplies it with the colour): white becomes the
+  // colour, dark text stays readable. Selections and find hits over drawn lines.
+  virtual void HighlightRect(const Rect& rect, Colour colour) = 0;
 
   // Saves and restores font, colours and background mode; saves nest.
   virtual void Save() = 0;

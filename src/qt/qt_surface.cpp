@@ -159,6 +159,14 @@ void QtSurface::FillRect(const Rect& rect, Colour colour) {
   painter_->fillRect(QRect(rect.left, rect.top, rect.Width(), rect.Height()), ToQColor(colour));
 }
 
+void QtSurface::HighlightRect(const Rect& rect, Colour colour) {
+  if (!painter_ || rect.right <= rect.left || rect.bottom <= rect.top) return;
+  painter_->save();
+  painter_->setCompositionMode(QPainter::CompositionMode_Multiply);
+  painter_->fillRect(QRect(rect.left, rect.top, rect.Width(), rect.Height()), ToQColor(colour));
+  painter_->restore();
+}
+
 void QtSurface::Restore() {
   if (saved_.empty()) return;
   const bool sameFont = saved_.back().font == state_.font;

@@ -29,6 +29,7 @@ class QtSurface final : public Surface {
   bool OpaqueBackground() const override { return state_.opaque; }
   void DrawText(std::u16string_view text, const Rect& box, TextAlign align) override;
   void FillRect(const Rect& rect, Colour colour) override;
+  void HighlightRect(const Rect& rect, Colour colour) override;
   void Save() override { saved_.push_back(state_); }
   void Restore() override;
 

@@ -65,6 +65,7 @@ void ChatView::AppendLine(std::u16string_view text, bool atTop) {
     const auto dropped = lines_.end() - static_cast<std::ptrdiff_t>(kept / 10);
     for (auto it = lines_.begin(); it != dropped; ++it) totalHeight_ -= it->height;
     lines_.erase(lines_.begin(), dropped);
+    ForgetTextPoints();
     AppendLine(FormatText(u"<font color=\"green\">%s</font>", LoadString(kStrChatCleared)), true);
     Repaint();
   }
@@ -82,6 +83,7 @@ void ChatView::AppendLine(std::u16string_view text, bool atTop) {
 }
 
 void ChatView::ClearView() {
+  ForgetTextPoints();
   lines_.clear();
   totalHeight_ = 0;
   scrollOffset_ = 0;

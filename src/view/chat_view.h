@@ -46,7 +46,33 @@ struct ViewLine {
 struct WordBox {
   std::u16string word;  // as drawn, entities replaced
   Rect box;             // the word's width by its row's height, in client pixels
+  // Where the drawn piece sits in its line's plain text (a word cut at the view's width is
+  // drawn in several pieces), and the font it was drawn in, for finding characters in it.
+  int line = 0;
+  int start = 0;
+  int wordOffset = 0;  // the piece's first character in `word`
+  int length = 0;
+  FontDescription font;
 };
+
+// A place in the kept lines: a line's index and a position in its plain text.
+struct TextPoint {
+  int line = 0;
+  int offset = 0;
+  auto operator<=>(const TextPoint&) const = default;
+};
+
+// From `begin` up to (not including) `end`.
+struct TextRange {
+  TextPoint begin;
+  TextPoint end;
+  bool Empty() const { return !(begin < end); }
+  bool operator==(const TextRange&) const = default;
+};
+
+// A markup line's text as the view shows it: its words with a blank between them, and a line
+// break for each break tag. Offsets into it are those of TextPoint.
+std::u16string PlainTextOfMarkup(std::u16string_view markup);
 
 // The chat font for the settings "ff" (face 0-2) and "fs" (size 0-2).
 FontDescription ChatFont(int fontFace, int fontSize);
@@ -117,6 +143,26 @@ class ChatView {
   void ScrollToEnd();
   bool AutoScrollHeld() const { return autoScrollHeld_; }
 
+  // ---- Selecting, finding (the view's text as plain text) ----
+  // The character boundary nearest a client point among the visible lines, or none when no
+  // line is shown.
+  std::optional<TextPoint> TextPointAt(Point point);
+  // A drag from `from` to `to` (client points) selects the text between them.
+  void SelectBetween(Point from, Point to);
+  void SelectRange(const TextRange& range);
+  void ClearSelection();
+  bool HasSelection() const { return !selection_.Empty(); }
+  const TextRange& Selection() const { return selection_; }
+  // The selected text, its lines joined by line feeds.
+  std::u16string SelectedText() const;
+  // Every occurrence of `query` in the kept lines, without regard to case, oldest first; they
+  // are drawn highlighted until the next search (an empty query clears them).
+  const std::vector<TextRange>& Find(std::u16string_view query);
+  const std::vector<TextRange>& FindHits() const { return hits_; }
+  // The hit drawn as the current one (-1: none); scrolls it into view.
+  void SetCurrentHit(int index);
+  int CurrentHit() const { return currentHit_; }
+
   // The word drawn under a client point, or empty.
   std::u16string WordAt(Point point);
   // What a tap at the point inserts into the input line: the word and a blank, or empty.
@@ -148,6 +194,11 @@ class ChatView {
   int EndTarget() const;
   void UpdateThumb();
   void LayoutVisibleLines(Surface& surface, bool measureOnly);
+  void CollectVisibleBoxes();
+  void PaintHighlights(Surface& surface);
+  void ScrollLineIntoView(int line);
+  // The lines were cleared or trimmed: a selection or hits in them mean nothing any more.
+  void ForgetTextPoints();
   void UpdateScrollPage();
   void AfterAppend();
 
@@ -162,6 +213,10 @@ class ChatView {
   std::vector<WordBox> wordBoxes_;
   bool collecting_ = false;
   bool autoScrollHeld_ = false;
+  int collectLine_ = 0;  // the index of the line being laid out, for its word boxes
+  TextRange selection_;
+  std::vector<TextRange> hits_;
+  int currentHit_ = -1;
   FontDescription baseFont_;
   ColourStack textColours_;
   ColourStack backgroundColours_;

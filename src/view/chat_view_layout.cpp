@@ -130,6 +130,7 @@ int ChatView::LayoutMarkup(int offset, Surface* surface, std::u16string_view tex
 
   MarkupCursor cursor{text};
   std::u16string unescaped;
+  int plain = 0;  // where the next character falls in PlainTextOfMarkup(text)
   for (;;) {
     const MarkupToken token = NextMarkupToken(cursor, spaceBefore);
     if (token.kind == MarkupTokenKind::kEnd) break;
@@ -143,12 +144,16 @@ int ChatView::LayoutMarkup(int offset, Surface* surface, std::u16string_view tex
           if (!token.closing) {
             y += lineHeight;
             x = 0;
+            ++plain;
           }
           break;
         case MarkupTag::kP:
           if (!token.closing) {
             x = 0;
-            if (token.start != 0) y += 3 * lineHeight / 2;
+            if (token.start != 0) {
+              y += 3 * lineHeight / 2;
+              ++plain;
+            }
           }
           break;
         case MarkupTag::kFont:
@@ -192,13 +197,22 @@ int ChatView::LayoutMarkup(int offset, Surface* surface, std::u16string_view tex
       word = unescaped;
     }
     const TextAlign align = (style & kStyleSubscript) ? TextAlign::kBottom : TextAlign::kTop;
+    if (spaceBefore && plain > 0) ++plain;
+    const int wordStart = plain;
+    plain += static_cast<int>(word.size());
     // Draws `drawn` at x on the current row; its box records the whole word.
     auto place = [&](std::u16string_view drawn, int drawnWidth) {
       const Rect box{left + x, top + y + offset, left + wrapWidth, top + y + lineHeight + offset};
       if (!measureOnly) surface->DrawText(drawn, box, align);
       if (collecting_) {
-        wordBoxes_.push_back(
-            {std::u16string(word), {box.left, box.top, left + x + drawnWidth, box.bottom}});
+        const int inWord = static_cast<int>(drawn.data() - word.data());
+        wordBoxes_.push_back({std::u16string(word),
+                              {box.left, box.top, left + x + drawnWidth, box.bottom},
+                              collectLine_,
+                              wordStart + inWord,
+                              inWord,
+                              static_cast<int>(drawn.size()),
+                              *fonts[style]});
       }
     };
 

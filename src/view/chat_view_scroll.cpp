@@ -34,7 +34,9 @@ void ChatView::Hide() {
 void ChatView::LayoutVisibleLines(Surface& surface, bool measureOnly) {
   const Rect rect = ClientRect().Shrunk(1);
   int y = scrollOffset_;
-  for (const ViewLine& line : lines_) {
+  for (size_t i = 0; i < lines_.size(); ++i) {
+    const ViewLine& line = lines_[i];
+    collectLine_ = static_cast<int>(i);
     if (y + line.height >= 0) LayoutMarkup(y, &surface, line.Text(), rect, measureOnly);
     y += line.height;
     if (y > clientHeight_) break;
@@ -48,7 +50,12 @@ void ChatView::Paint(Surface& surface) {
   surface.SetOpaqueBackground(true);
   surface.SelectFont(baseFont_);
   surface.FillRect(ClientRect(), kWhite);
+  // Highlights need the boxes of the words drawn: collected by this same pass.
+  collecting_ = HasSelection() || !hits_.empty();
+  wordBoxes_.clear();
   LayoutVisibleLines(surface, false);
+  if (collecting_) PaintHighlights(surface);
+  collecting_ = false;
 }
 
 void ChatView::OnSize(int width, int height) {
@@ -189,7 +196,7 @@ void ChatView::OnScrollBar(int code, int thumbPosition) {
   }
 }
 
-std::u16string ChatView::WordAt(Point point) {
+void ChatView::CollectVisibleBoxes() {
   FitToWidth();
   wordBoxes_.clear();
   collecting_ = true;
@@ -201,6 +208,10 @@ std::u16string ChatView::WordAt(Point point) {
     LayoutVisibleLines(*surface, true);
   }
   collecting_ = false;
+}
+
+std::u16string ChatView::WordAt(Point point) {
+  CollectVisibleBoxes();
   for (const WordBox& box : wordBoxes_) {
     if (box.box.Contains(point)) return box.word;
   }

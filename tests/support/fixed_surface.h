@@ -65,6 +65,9 @@ class FixedSurface : public Surface {
     }
   }
 
+  void HighlightRect(const Rect& rect, Colour colour) override {
+    highlights.push_back({rect, colour});
+  }
   void FillRect(const Rect& rect, Colour colour) override {
     if (record_) fills.push_back({rect, colour});
   }
@@ -89,6 +92,7 @@ class FixedSurface : public Surface {
 
   std::vector<DrawnText> texts;
   std::vector<FilledRect> fills;
+  std::vector<FilledRect> highlights;
   int fontSelections = 0;
   int measurements = 0;
 
