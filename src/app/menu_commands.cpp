@@ -127,6 +127,19 @@ void DispatchMenuCommand(MainWindow& window, unsigned command) {
     case kCmdDisconnect:
       Disconnect(window);
       break;
+    case kCmdCopyText:
+      if (const ChatView* view = window.tabs.CurrentView(); view && view->HasSelection()) {
+        window.shell.SetClipboardText(view->SelectedText(), false);
+      }
+      break;
+    case kCmdCopyLink:
+      if (const ChatView* view = window.tabs.CurrentView(); view && !view->ContextLink().empty()) {
+        window.shell.SetClipboardText(view->ContextLink(), false);
+      }
+      break;
+    case kCmdFind:
+      window.window.ShowFindBar();
+      break;
     case kCmdCloseCurrentTab:
       CloseCurrentTab(window);
       break;
@@ -192,6 +205,10 @@ void Disconnect(MainWindow& window) {
 bool HandleWindowKey(MainWindow& window, InputKey key) {
   if (key == InputKey::kCloseTab) {
     CloseCurrentTab(window);
+    return true;
+  }
+  if (key == InputKey::kFind) {
+    window.window.ShowFindBar();
     return true;
   }
   return HandleInputKey(window, key);

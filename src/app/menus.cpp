@@ -73,6 +73,10 @@ constexpr std::array kTabItems = {
     SeparatorItem(),
     CommandItem(40025, u"Close Current Tab"),
     CommandItem(40059, u"Clear Current Tab"),
+    SeparatorItem(),
+    CommandItem(40170, u"Copy"),
+    CommandItem(40171, u"Copy Link"),
+    CommandItem(40172, u"Find..."),
 };
 
 constexpr std::array kMenuBar = {

@@ -4,6 +4,7 @@
 
 #include "ports/menus_port.h"
 #include "ports/input_line.h"
+#include "ports/shell_port.h"
 #include "input/interpreter.h"
 #include "platform/text_format.h"
 #include "tabs/tab_list.h"
@@ -171,6 +172,14 @@ bool HandleInputKey(CommandContext& context, InputKey key) {
       if (count == 0) return true;
       const int step = key == InputKey::kNextTab ? 1 : count - 1;
       tabs.SelectTab((tabs.CurrentIndex() + step) % count);
+      return true;
+    }
+    case InputKey::kCopy: {
+      const TextSelection selection = context.InputEdit().Selection();
+      if (selection.start != selection.end || view == nullptr || !view->HasSelection()) {
+        return false;  // the line copies its own
+      }
+      context.Shell().SetClipboardText(view->SelectedText(), false);
       return true;
     }
     case InputKey::kCloseTab:

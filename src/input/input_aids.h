@@ -93,6 +93,7 @@ enum class InputKey {
   kTab9 = kTab1 + 8,
   kCloseTab,       // Ctrl+W
   kFind,           // Ctrl+F
+  kCopy,           // Ctrl+C: the chat view's selection while the line has none
   kOther,
 };
 

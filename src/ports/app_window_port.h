@@ -37,6 +37,9 @@ class AppWindowPort {
 
   // Hands control back to the previously used application (the "back" key).
   virtual void GoBack() = 0;
+
+  // Shows the find bar over the input line, with the focus in it.
+  virtual void ShowFindBar() = 0;
 };
 
 }  // namespace zuvek

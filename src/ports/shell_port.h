@@ -53,6 +53,10 @@ class ShellPort {
   // flashes), without taking the focus.
   virtual void RequestAttention() = 0;
 
+  // Puts plain text on the clipboard; with `primary` on the primary selection as well (X11
+  // and Wayland paste it with the middle button).
+  virtual void SetClipboardText(std::u16string_view text, bool primary) = 0;
+
   virtual InputPanelInfo GetInputPanelInfo() = 0;
 };
 

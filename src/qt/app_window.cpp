@@ -10,9 +10,11 @@
 #include <QStyleOptionTitleBar>
 #include <QTimer>
 
+#include "app/find_bar.h"
 #include "app/menu_commands.h"
 #include "input/input_aids.h"
 #include "qt/chat_view_widget.h"
+#include "qt/find_bar.h"
 #include "qt/input_line_widget.h"
 #include "qt/qt_dialogs.h"
 #include "qt/qt_icon.h"
@@ -161,6 +163,28 @@ void AppWindow::MoveInputLine(const Rect& placement) {
   if (!input_) return;
   input_->setGeometry(placement.left, placement.top, placement.Width(), placement.Height());
   input_->show();
+  if (find_) find_->setGeometry(input_->geometry());
+}
+
+void AppWindow::ShowFindBar() {
+  if (!input_) return;
+  if (!find_) {
+    FindBarHandlers handlers;
+    handlers.search = [this](std::u16string_view query) {
+      if (Live()) FindInCurrentTab(*main_, query);
+    };
+    handlers.step = [this](bool older) {
+      if (Live()) StepFind(*main_, older);
+    };
+    handlers.status = [this] { return Live() ? FindStatusText(*main_) : std::u16string(); };
+    handlers.closed = [this] {
+      if (Live()) EndFind(*main_);
+      if (input_) input_->setFocus(Qt::OtherFocusReason);
+    };
+    find_ = new FindBar(std::move(handlers), client_);
+  }
+  find_->setGeometry(input_->geometry());
+  find_->Open();
 }
 
 std::unique_ptr<TabStripWindow> AppWindow::CreateTabStrip(int /*childId*/) {
@@ -183,6 +207,9 @@ std::unique_ptr<ViewWindow> AppWindow::CreateViewWindow(ChatView& view) {
   };
   requests.tabMenu = [this](Point screen) {
     if (Live()) main_->OnTabMenuRequest(screen);
+  };
+  requests.selected = [this](std::u16string_view text) {
+    if (shell_) shell_->SetClipboardText(text, true);
   };
   auto widget = std::make_unique<ChatViewWidget>(view, std::move(requests), client_);
   // Below the strip and the input line, which never overlap it anyway.

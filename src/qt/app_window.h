@@ -19,6 +19,8 @@ class SoftKeyBar;
 class InputLineWidget;
 class TabStripWidget;
 
+class FindBar;
+
 class AppWindow final : public QWidget, public AppWindowPort, public ViewWindowFactory {
   Q_OBJECT
 
@@ -50,6 +52,7 @@ class AppWindow final : public QWidget, public AppWindowPort, public ViewWindowF
   void Resize(Size size) override;
   void Destroy() override;
   void GoBack() override;
+  void ShowFindBar() override;
 
   // ViewWindowFactory
   std::unique_ptr<ViewWindow> CreateViewWindow(ChatView& view) override;
@@ -60,6 +63,7 @@ class AppWindow final : public QWidget, public AppWindowPort, public ViewWindowF
   SoftKeyBar& Keys() const { return *keys_; }
   InputLineWidget* Input() const { return input_; }
   TabStripWidget* Strip() const { return strip_; }
+  FindBar* Find() const { return find_; }
   QWidget* ClientArea() const { return client_; }
 
  protected:
@@ -85,6 +89,7 @@ class AppWindow final : public QWidget, public AppWindowPort, public ViewWindowF
   SoftKeyBar* keys_;
   InputLineWidget* input_ = nullptr;
   TabStripWidget* strip_ = nullptr;
+  FindBar* find_ = nullptr;
   std::unique_ptr<QtShell> shell_;
   std::unique_ptr<QtMenus> menus_;
   std::unique_ptr<DialogsPort> dialogs_;

@@ -1,5 +1,6 @@
 #include "qt/chat_view_widget.h"
 
+#include <QApplication>
 #include <QContextMenuEvent>
 #include <QPaintEvent>
 #include <QPainter>
@@ -151,14 +152,35 @@ void ChatViewWidget::wheelEvent(QWheelEvent* event) {
 }
 
 void ChatViewWidget::mousePressEvent(QMouseEvent* event) {
+  if (event->button() == Qt::LeftButton) {
+    pressedAt_ = event->position().toPoint();
+    selecting_ = false;
+  }
   if (!press_.Press(event)) QWidget::mousePressEvent(event);
 }
 
 void ChatViewWidget::mouseMoveEvent(QMouseEvent* event) {
+  const QPoint at = event->position().toPoint();
+  if ((event->buttons() & Qt::LeftButton) && !selecting_ && press_.Pressed() &&
+      (at - pressedAt_).manhattanLength() > QApplication::startDragDistance()) {
+    selecting_ = true;
+  }
+  if (selecting_) {
+    press_.Cancel();
+    view_.SelectBetween({pressedAt_.x(), pressedAt_.y()}, {at.x(), at.y()});
+    event->accept();
+    return;
+  }
   if (!press_.Move(event)) QWidget::mouseMoveEvent(event);
 }
 
 void ChatViewWidget::mouseReleaseEvent(QMouseEvent* event) {
+  if (selecting_ && event->button() == Qt::LeftButton) {
+    selecting_ = false;
+    if (view_.HasSelection() && requests_.selected) requests_.selected(view_.SelectedText());
+    event->accept();
+    return;
+  }
   if (!press_.Release(event)) QWidget::mouseReleaseEvent(event);
 }
 
@@ -169,6 +191,7 @@ void ChatViewWidget::contextMenuEvent(QContextMenuEvent* event) {
 }
 
 void ChatViewWidget::Tap(QPoint point) {
+  view_.ClearSelection();
   const std::u16string text = view_.InsertTextForTap({point.x(), point.y()});
   if (!text.empty() && requests_.insertText) requests_.insertText(text);
 }

@@ -20,6 +20,8 @@ struct ChatViewRequests {
   std::function<void(std::u16string_view text)> insertText;
   // The "Tab" menu at a screen point (TabMenuRequest).
   std::function<void(Point screen)> tabMenu;
+  // A drag ended with text selected: it goes to the primary selection.
+  std::function<void(std::u16string_view text)> selected;
 };
 
 class ChatViewWidget final : public QWidget, public ViewWindow {
@@ -67,6 +69,9 @@ class ChatViewWidget final : public QWidget, public ViewWindow {
   ChatViewRequests requests_;
   QScrollBar* bar_;
   LongPress press_;
+  // A press that moved further than a tap may becomes a selection from where it began.
+  QPoint pressedAt_;
+  bool selecting_ = false;
   Size reported_{-1, -1};
   int wheelRemainder_ = 0;
   int paints_ = 0;

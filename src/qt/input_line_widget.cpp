@@ -82,6 +82,7 @@ const KeyBinding kKeyBindings[] = {
     {Qt::Key_Tab, Qt::ControlModifier | Qt::ShiftModifier, InputKey::kPreviousTab},
     {Qt::Key_W, Qt::ControlModifier, InputKey::kCloseTab},
     {Qt::Key_F, Qt::ControlModifier, InputKey::kFind},
+    {Qt::Key_C, Qt::ControlModifier, InputKey::kCopy},
 };
 
 }  // namespace

@@ -1,6 +1,7 @@
 #include "qt/qt_shell.h"
 
 #include <QApplication>
+#include <QClipboard>
 #include <QDBusConnection>
 #include <QDBusMessage>
 #include <QDBusPendingCallWatcher>
@@ -203,6 +204,16 @@ void QtShell::BringToFront() {
 
 void QtShell::RequestAttention() {
   if (window_) QApplication::alert(window_);
+}
+
+void QtShell::SetClipboardText(std::u16string_view text, bool primary) {
+  QClipboard* clipboard = QGuiApplication::clipboard();
+  const QString plain = ToQString(text);
+  if (primary) {
+    if (clipboard->supportsSelection()) clipboard->setText(plain, QClipboard::Selection);
+    return;
+  }
+  clipboard->setText(plain, QClipboard::Clipboard);
 }
 
 InputPanelInfo QtShell::GetInputPanelInfo() {

@@ -33,6 +33,7 @@ class QtShell final : public QObject, public ShellPort {
   void RemoveNotification(unsigned id) override;
   void BringToFront() override;
   void RequestAttention() override;
+  void SetClipboardText(std::u16string_view text, bool primary) override;
   InputPanelInfo GetInputPanelInfo() override;
 
   void SetWindow(QWidget* window) { window_ = window; }

@@ -115,11 +115,18 @@ TabMenuState TabMenuStateFor(std::u16string_view currentTabName, bool loggedOn) 
 }
 
 void ShowTabMenu(TabList& tabs, bool loggedOn, MenusPort& menus, Point screen) {
-  const TabMenuState state = TabMenuStateFor(tabs.CurrentTabName(), loggedOn);
+  TabMenuState state = TabMenuStateFor(tabs.CurrentTabName(), loggedOn);
+  if (const ChatView* view = tabs.CurrentView()) {
+    state.copy = view->HasSelection();
+    state.copyLink = !view->ContextLink().empty();
+  }
   menus.EnableItem(MenuId::kTab, kCmdUsersList, state.usersList);
   menus.EnableItem(MenuId::kTab, kCmdRequestTopic, state.requestTopic);
   menus.EnableItem(MenuId::kTab, kCmdCloseCurrentTab, state.closeTab);
   menus.EnableItem(MenuId::kTab, kCmdClearCurrentTab, state.clearTab);
+  menus.EnableItem(MenuId::kTab, kCmdCopyText, state.copy);
+  menus.EnableItem(MenuId::kTab, kCmdCopyLink, state.copyLink);
+  menus.EnableItem(MenuId::kTab, kCmdFind, state.find);
   menus.TrackPopup(MenuId::kTab, screen);
   tabs.Owner().FocusInputLine();
 }

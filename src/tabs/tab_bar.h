@@ -34,6 +34,10 @@ inline constexpr unsigned kCmdUsersList = 40031;
 inline constexpr unsigned kCmdRequestTopic = 40161;
 inline constexpr unsigned kCmdCloseCurrentTab = 40025;
 inline constexpr unsigned kCmdClearCurrentTab = 40059;
+// The desktop's items of the chat view's context menu.
+inline constexpr unsigned kCmdCopyText = 40170;
+inline constexpr unsigned kCmdCopyLink = 40171;
+inline constexpr unsigned kCmdFind = 40172;
 
 // The bar font: face "Tahoma", kTabBarFontHeight pixels.
 FontDescription TabBarFont();
@@ -61,6 +65,9 @@ struct TabMenuState {
   bool requestTopic = false;
   bool closeTab = false;
   bool clearTab = true;
+  bool copy = false;      // the current view has a selection
+  bool copyLink = false;  // the menu was opened on a link
+  bool find = true;
 };
 
 // The "Tab" menu's rules for the current tab ("System" compared exactly).

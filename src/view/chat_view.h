@@ -159,9 +159,14 @@ class ChatView {
   // are drawn highlighted until the next search (an empty query clears them).
   const std::vector<TextRange>& Find(std::u16string_view query);
   const std::vector<TextRange>& FindHits() const { return hits_; }
+  const std::u16string& FindQuery() const { return query_; }
   // The hit drawn as the current one (-1: none); scrolls it into view.
   void SetCurrentHit(int index);
   int CurrentHit() const { return currentHit_; }
+
+  // The link the context menu was opened on ("" when none), for its "Copy Link".
+  void SetContextLink(std::u16string link) { contextLink_ = std::move(link); }
+  const std::u16string& ContextLink() const { return contextLink_; }
 
   // The word drawn under a client point, or empty.
   std::u16string WordAt(Point point);
@@ -217,6 +222,8 @@ class ChatView {
   TextRange selection_;
   std::vector<TextRange> hits_;
   int currentHit_ = -1;
+  std::u16string contextLink_;
+  std::u16string query_;
   FontDescription baseFont_;
   ColourStack textColours_;
   ColourStack backgroundColours_;

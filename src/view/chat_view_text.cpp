@@ -128,6 +128,7 @@ std::u16string ChatView::SelectedText() const {
 const std::vector<TextRange>& ChatView::Find(std::u16string_view query) {
   hits_.clear();
   currentHit_ = -1;
+  query_ = query;
   if (!query.empty()) {
     const std::u16string needle = Folded(query);
     for (size_t line = 0; line < lines_.size(); ++line) {

@@ -74,7 +74,8 @@ TEST(MenuTables, TopLevelItems) {
                                 "> Paste Font C&odes", "40130 &Delete", "-", "40131 Select &All"}));
   EXPECT_EQ(Outline(MenuPopupOf(MenuId::kTab).items),
             (std::vector<std::string>{"40031 Users List...", "40161 Request Topic", "-",
-                                      "40025 Close Current Tab", "40059 Clear Current Tab"}));
+                                      "40025 Close Current Tab", "40059 Clear Current Tab", "-",
+                                      "40170 Copy", "40171 Copy Link", "40172 Find..."}));
 }
 
 // The numbers core sets states on must be where core expects them.

@@ -26,6 +26,7 @@ class OrderedShell final : public ShellPort {
   void RemoveNotification(unsigned id) override { calls.push_back("remove " + std::to_string(id)); }
   void BringToFront() override { calls.push_back("front"); }
   void RequestAttention() override { calls.push_back("attention"); }
+  void SetClipboardText(std::u16string_view, bool) override { calls.push_back("clipboard"); }
   InputPanelInfo GetInputPanelInfo() override { return {}; }
 
   std::vector<std::string> calls;

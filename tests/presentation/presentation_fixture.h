@@ -76,6 +76,7 @@ class StubAppWindow final : public AppWindowPort {
   void Resize(Size) override {}
   void Destroy() override {}
   void GoBack() override {}
+  void ShowFindBar() override {}
 
   FakeInputLine input;
 };

@@ -70,7 +70,9 @@ class FakeAppWindow final : public AppWindowPort {
     if (onDestroy) onDestroy();
   }
   void GoBack() override { ++wentBack; }
+  void ShowFindBar() override { ++findBarsShown; }
 
+  int findBarsShown = 0;
   bool menuBarWorks = true;
   bool inputLineWorks = true;
   int menuBarHeight = 26;

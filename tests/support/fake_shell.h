@@ -18,6 +18,9 @@ class FakeShell final : public ShellPort {
   void RemoveNotification(unsigned id) override { removedNotifications.push_back(id); }
   void BringToFront() override { ++broughtToFront; }
   void RequestAttention() override { ++attentionRequests; }
+  void SetClipboardText(std::u16string_view text, bool primary) override {
+    (primary ? primarySelection : clipboard) = text;
+  }
   InputPanelInfo GetInputPanelInfo() override { return inputPanel; }
 
   int beeps = 0;
@@ -27,6 +30,8 @@ class FakeShell final : public ShellPort {
   std::vector<unsigned> removedNotifications;
   int broughtToFront = 0;
   int attentionRequests = 0;
+  std::u16string clipboard;
+  std::u16string primarySelection;
   InputPanelInfo inputPanel{{0, 0, 240, 268}, {}, false, false};
 };
 
