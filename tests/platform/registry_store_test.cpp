@@ -209,8 +209,8 @@ TEST_F(RegistryStoreTest, EarlierDamagedCopiesAreNotOverwritten) {
   EXPECT_EQ(CountWithInfix(home.ConfigFolder(), ".corrupt-"), 3);
 }
 
-TEST_F(RegistryStoreTest, UnreadableFileIsMovedAside) {
-  // A folder where the file should be: open() works, read() does not — root or not.
+TEST_F(RegistryStoreTest, FolderInPlaceOfTheFileIsMovedAside) {
+  // A folder where the file should be is no settings file, root or not.
   const std::string file = home.ConfigFolder() + "/Software.Zuvek.json";
   ASSERT_TRUE(TempHome::WriteFile(file + "/inside", "x"));
   testing::internal::CaptureStderr();
