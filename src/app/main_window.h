@@ -11,21 +11,21 @@
 #include <thread>
 #include <vector>
 
-#include "ports/menus_port.h"
-#include "ports/shell_port.h"
 #include "input/command_context.h"
 #include "input/input_aids.h"
-#include "ports/input_line.h"
 #include "net/irc_event.h"
 #include "net/irc_session.h"
 #include "net/network_thread.h"
 #include "platform/manual_reset_event.h"
 #include "platform/ui_thread.h"
+#include "ports/input_line.h"
+#include "ports/menus_port.h"
+#include "ports/shell_port.h"
+#include "ports/surface.h"
+#include "ports/tab_strip_window.h"
+#include "ports/view_window.h"
 #include "tabs/tab_bar.h"
 #include "tabs/tab_list.h"
-#include "ports/tab_strip_window.h"
-#include "ports/surface.h"
-#include "ports/view_window.h"
 
 namespace zuvek {
 
@@ -228,6 +228,10 @@ class MainWindow final : public CommandContext {
   std::atomic<bool>& shuttingDown;
   bool loggedOn = false;
   bool connecting = false;
+  // A nickname in use before the welcome: how many "_" suffixes were tried on this connection,
+  // and the nickname the user chose, which the settings get back when the connection ends.
+  unsigned nickRetries = 0;
+  std::u16string chosenNick;
   InputLine* inputEdit = nullptr;  // owned by the window; set during OnCreate
   // The macros list lives for the whole run; made by the dialogs layer, may be null.
   std::shared_ptr<CMacrosDlg> macros;

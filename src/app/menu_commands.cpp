@@ -10,6 +10,7 @@
 #include "ports/app_window_port.h"
 #include "ports/dialogs_port.h"
 #include "presentation/alerts.h"
+#include "presentation/handlers.h"
 #include "presentation/line_templates.h"
 #include "store/chat_log.h"
 #include "store/preferences.h"
@@ -193,6 +194,7 @@ void Connect(MainWindow& window) {
 void Disconnect(MainWindow& window) {
   window.registered = false;
   window.lossCount = 0;
+  EndNickRetries(window);
   window.disconnectRequested = true;
   window.KillReconnectTimer();
   if (window.loggedOn || window.connecting) window.session.Close();

@@ -48,7 +48,7 @@ constexpr std::array<Handler, kLastIrcEventType + 1> kHandlers = {
     OnWhoisHost,       // 24 EvWhoisHost
     OnWelcome,         // 25 EvWelcome
     OnNickError,       // 26 EvNickCollision
-    OnNickError,       // 27 EvNickInUse
+    OnNickInUse,       // 27 EvNickInUse
     OnNickError,       // 28 EvErroneousNick
     OnServerError,     // 29 EvError
     nullptr,           // 30 EvDisconnected

@@ -13,6 +13,8 @@ class MainWindow;
 // From this many losses in a row on no reconnection is scheduled; the welcome of a server and
 // Disconnect reset the count.
 inline constexpr unsigned kMaxLosses = 5;
+// Nicknames tried after the user's own was in use at registration.
+inline constexpr unsigned kMaxNickRetries = 3;
 
 // Membership and channel state.
 void OnJoin(MainWindow& window, IrcEvent& event);
@@ -52,6 +54,10 @@ void OnWhoisIdle(MainWindow& window, IrcEvent& event);
 void OnWhoisChannels(MainWindow& window, IrcEvent& event);
 void OnWhoisHost(MainWindow& window, IrcEvent& event);
 void OnNickError(MainWindow& window, IrcEvent& event);
+// "433" before the welcome tries the nickname with "_", "__", "___" in turn.
+void OnNickInUse(MainWindow& window, IrcEvent& event);
+// The connection ended: the settings get the user's own nickname back from a retry's.
+void EndNickRetries(MainWindow& window);
 
 // Shared by the handlers.
 

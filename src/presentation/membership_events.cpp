@@ -142,8 +142,10 @@ void OnNick(MainWindow& window, IrcEvent& event) {
   // The reader has already put the new nickname into the settings when the change is ours.
   const std::u16string own = OwnNick();
   // Saved off this path: a server can rename the user thousands of times a second.
-  if ((own == event.nick || own == newNick) && Preferences().SetNick(newNick)) {
-    window.SaveSettingsSoon();
+  if (own == event.nick || own == newNick) {
+    // The user's own choice now, not a retry's to undo when the connection ends.
+    window.chosenNick.clear();
+    if (Preferences().SetNick(newNick)) window.SaveSettingsSoon();
   }
 
   const unsigned codePage = static_cast<unsigned>(Preferences().GetCodePage());

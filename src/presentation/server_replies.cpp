@@ -83,6 +83,7 @@ void OnConnectionLost(MainWindow& window, IrcEvent&) {
   window.loggedOn = false;
   window.connecting = false;
   window.registered = false;
+  EndNickRetries(window);
   ShowSystem(window, LoadString(kStrConnectionLost));
   // Connect must be offered again, above all once the retries have given up.
   UpdateMenus(window);
@@ -253,5 +254,32 @@ void OnWhoisHost(MainWindow& window, IrcEvent& event) {
 // ---- Nickname errors ----
 
 void OnNickError(MainWindow& window, IrcEvent& event) { ShowSystem(window, event.text); }
+
+void OnNickInUse(MainWindow& window, IrcEvent& event) {
+  OnNickError(window, event);
+  // Once welcomed, the user asked for the nickname: the design's answer, nothing more.
+  if (window.registered || window.nickRetries >= kMaxNickRetries) return;
+  if (window.nickRetries == 0) window.chosenNick = OwnNick();
+  const std::u16string inUse = OwnNick();
+  ++window.nickRetries;
+  const std::u16string next = window.chosenNick + std::u16string(window.nickRetries, u'_');
+  IrcSession& session = window.Session();
+  SendEncoded(
+      static_cast<unsigned>(Preferences().GetCodePage()),
+      [&](std::string_view nick) {
+        session.SendNick(nick);
+        session.SetOwnNick(nick);
+      },
+      next);
+  // In memory only, as a nickname typed before the welcome: the own-nickname tests need it.
+  Preferences().SetNick(next);
+  ShowSystem(window, FormatText(LoadString(kStrNickInUseTrying), inUse, next));
+}
+
+void EndNickRetries(MainWindow& window) {
+  if (!window.chosenNick.empty()) Preferences().SetNick(window.chosenNick);
+  window.chosenNick.clear();
+  window.nickRetries = 0;
+}
 
 }  // namespace zuvek

@@ -86,6 +86,13 @@ constexpr StringEntry kStrings[] = {
     {kStrKeyUnusable,
      u"* The password key %s cannot be used (%s): passwords cannot be sealed, and one stored "
      u"in clear stays in clear"},
+    {kStrNickInUseTrying, u"* Nickname %s is in use, trying %s"},
+    {kStrCannotResolve, u"* Cannot resolve %s"},
+    {kStrConnectionRefused, u"* Connection refused by %s"},
+    {kStrCannotConnect, u"* Cannot connect to %s: %s"},
+    {kStrCertificateRefused, u"* Certificate refused: %s"},
+    {kStrHandshakeFailed, u"* TLS handshake with %s failed: %s"},
+    {kStrHandshakeTimedOut, u"* TLS handshake with %s got no answer within 15 seconds"},
 };
 
 const std::unordered_map<unsigned, std::u16string>& StringMap() {

@@ -27,5 +27,13 @@ constexpr unsigned kStrWhoisServer = 41001;        // "- %s is on server %s(%s).
 constexpr unsigned kStrSettingsMovedAside = 41010;
 constexpr unsigned kStrSettingsNotUsed = 41011;
 constexpr unsigned kStrKeyUnusable = 41012;
+// Connecting: a nickname in use before the welcome, and why an attempt failed.
+constexpr unsigned kStrNickInUseTrying = 41200;     // "* Nickname %s is in use, trying %s"
+constexpr unsigned kStrCannotResolve = 41201;       // "* Cannot resolve %s"
+constexpr unsigned kStrConnectionRefused = 41202;   // "* Connection refused by %s"
+constexpr unsigned kStrCannotConnect = 41203;       // "* Cannot connect to %s: %s"
+constexpr unsigned kStrCertificateRefused = 41204;  // "* Certificate refused: %s"
+constexpr unsigned kStrHandshakeFailed = 41205;     // "* TLS handshake with %s failed: %s"
+constexpr unsigned kStrHandshakeTimedOut = 41206;
 
 }  // namespace zuvek

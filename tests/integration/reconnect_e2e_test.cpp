@@ -1,6 +1,7 @@
-// Reconnecting to a real server that went away, with the whole program but its windows: the
-// open channels are joined again, for real, and the query tabs are left alone. Against ngircd
-// and against InspIRCd, whose welcome comes a second after the registration lines.
+// Connecting to real servers with the whole program but its windows: after the server went
+// away the open channels are joined again, for real, and the query tabs are left alone; a
+// nickname someone else holds is retried with a suffix. Against ngircd and against InspIRCd,
+// whose welcome comes a second after the registration lines.
 #include <gtest/gtest.h>
 
 #include <future>
@@ -91,6 +92,23 @@ TYPED_TEST(ReconnectEndToEnd, RejoinsTheChannelTabsOnlyOnceWelcomed) {
   EXPECT_EQ(system.find("not registered"), std::string::npos) << system;
   EXPECT_EQ(system.find("No such channel"), std::string::npos) << system;
   EXPECT_EQ(system.find("bob"), std::string::npos) << system;
+}
+
+TYPED_TEST(ReconnectEndToEnd, TakenNicknameIsRetriedWithASuffix) {
+  RawIrcClient holder;
+  ASSERT_TRUE(holder.Register(this->server.port(), "zuvek"));
+  MainWindow& main = *this->harness->main;
+  main.OnCommand(kCmdConnect);
+  ASSERT_TRUE(this->Pump([&] { return main.registered.load(); })) << this->Diagnostics();
+  EXPECT_EQ(main.session.OwnNick(), "zuvek_");
+  const std::string system = Joined(this->harness->Lines(u"System"));
+  EXPECT_NE(system.find("* Nickname zuvek is in use, trying zuvek_"), std::string::npos) << system;
+
+  // Still the user's own nickname: its JOIN opens the channel tab.
+  InterpretLine(main, u"/join #n");
+  ASSERT_TRUE(this->Pump([&] { return main.tabs.FindTab(u"#n") >= 0; })) << this->Diagnostics();
+  main.OnCommand(kCmdDisconnect);
+  EXPECT_EQ(Preferences().GetNick(), u"zuvek");
 }
 
 }  // namespace

@@ -131,6 +131,7 @@ TEST_F(EventIntake, MotdEndCodeShowsTheSameSeparatorAsItsStart) {
 // belongs to.
 TEST_F(EventIntake, EachCodeReachesItsHandler) {
   OpenTabs({u"#x"});
+  window->registered = true;  // a nickname in use before the welcome adds a line of its own
   struct Row {
     int32_t type;
     const char* raw;

@@ -130,11 +130,11 @@ INSTANTIATE_TEST_SUITE_P(
                  u"System",
                  {Red(u" * :Closing Link: x")},
                  {}},
-        LineCase{"NickInUse",
+        LineCase{"NickInUseOnceWelcomed",
                  {},
-                 ":srv 433 * Pat :Nickname is already in use\r\n",
+                 ":srv 001 Pat :Welcome\r\n:srv 433 Pat Bob :Nickname is already in use\r\n",
                  u"System",
-                 {Red(u"* Pat :Nickname is already in use")},
+                 {Red(u"Pat Bob :Nickname is already in use")},
                  {}},
         LineCase{"ErroneousNick",
                  {},
@@ -385,6 +385,93 @@ TEST_F(ConnectionStates, ErrorWithoutTextShowsNothing) {
   IrcEvent error = NetworkEvent(EvError);
   Deliver(error);
   EXPECT_EQ(SystemLines(), std::vector<std::u16string>{});
+}
+
+// ---- A nickname in use at registration ----
+
+class NicknameInUse : public ConnectionStates {
+ protected:
+  void SetUp() override {
+    ConnectionStates::SetUp();
+    Preferences().SetNick(u"dave");
+    Preferences().Save();
+    window->Session().SetOwnNick("dave");
+    Register();
+  }
+  std::u16string SavedNick() {
+    CPreferences saved;
+    saved.Load();
+    return saved.GetNick();
+  }
+};
+
+TEST_F(NicknameInUse, BeforeTheWelcomeThreeSuffixesAreTriedThenTheUserChooses) {
+  const struct {
+    const char* inUse;
+    std::string wire;
+    std::vector<std::u16string> lines;
+  } tries[] = {
+      {"dave",
+       "NICK dave_\r\n",
+       {Red(u"* dave :Nickname is already in use"),
+        Red(u"* Nickname dave is in use, trying dave_")}},
+      {"dave_",
+       "NICK dave__\r\n",
+       {Red(u"* dave_ :Nickname is already in use"),
+        Red(u"* Nickname dave_ is in use, trying dave__")}},
+      {"dave__",
+       "NICK dave___\r\n",
+       {Red(u"* dave__ :Nickname is already in use"),
+        Red(u"* Nickname dave__ is in use, trying dave___")}},
+      {"dave___", "", {Red(u"* dave___ :Nickname is already in use")}},
+  };
+  for (const auto& t : tries) {
+    SCOPED_TRACE(t.inUse);
+    const size_t before = SystemLines().size();
+    Receive(":srv 433 * " + std::string(t.inUse) + " :Nickname is already in use\r\n");
+    EXPECT_EQ(Wire(), t.wire);
+    const auto lines = SystemLines();
+    EXPECT_EQ(Utf8Lines({lines.begin() + static_cast<ptrdiff_t>(before), lines.end()}),
+              Utf8Lines(t.lines));
+  }
+  EXPECT_EQ(window->Session().OwnNick(), "dave___");
+  EXPECT_EQ(SavedNick(), u"dave");
+}
+
+TEST_F(NicknameInUse, TheRetryIsTheOwnNicknameUntilTheConnectionEnds) {
+  Receive(":srv 433 * dave :Nickname is already in use\r\n");
+  Receive(":srv 001 dave_ :Welcome\r\n");
+  (void)Wire();
+  // Joins and messages of "dave_" are the user's own.
+  Receive(":dave_!u@h JOIN :#c\r\n");
+  EXPECT_GE(window->tabs.FindTab(u"#c"), 0);
+  // Once welcomed, a nickname in use is the user's business.
+  Receive(":srv 433 dave_ dave :Nickname is already in use\r\n");
+  EXPECT_EQ(Wire(), "");
+  EXPECT_EQ(SavedNick(), u"dave");
+
+  // The next connection starts from the user's own nickname again.
+  Lose();
+  EXPECT_EQ(Preferences().GetNick(), u"dave");
+  EXPECT_EQ(SavedNick(), u"dave");
+  Register();
+  Receive(":srv 433 * dave :Nickname is already in use\r\n");
+  EXPECT_EQ(Wire(), "NICK dave_\r\n");
+}
+
+TEST_F(NicknameInUse, DisconnectGivesTheSettingsTheChosenNicknameBack) {
+  Receive(":srv 433 * dave :Nickname is already in use\r\n");
+  EXPECT_EQ(Preferences().GetNick(), u"dave_");
+  window->OnCommand(kCmdDisconnect);
+  EXPECT_EQ(Preferences().GetNick(), u"dave");
+}
+
+TEST_F(NicknameInUse, ANicknameTheUserTakesAfterwardsStays) {
+  Receive(":srv 433 * dave :Nickname is already in use\r\n");
+  Receive(":srv 001 dave_ :Welcome\r\n");
+  Receive(":dave_!u@h NICK :davy\r\n");
+  Lose();
+  EXPECT_EQ(Preferences().GetNick(), u"davy");
 }
 
 }  // namespace
