@@ -118,9 +118,18 @@ void OnNickAction(MainWindow& window, unsigned command, std::u16string_view nick
   }
 }
 
+std::u16string ListedStatusSymbols(MainWindow& window) {
+  // Symbols are ASCII in every code page a server uses.
+  const std::string symbols = window.session.StatusSymbols();
+  return std::u16string(symbols.begin(), symbols.end());
+}
+
 CUsersDlg::CUsersDlg(const std::vector<std::u16string>& names, InputLine& inputLine,
-                     NickActionSender send)
-    : names_(names), inputLine_(inputLine), send_(std::move(send)) {}
+                     NickActionSender send, std::u16string statusSymbols)
+    : names_(names),
+      inputLine_(inputLine),
+      send_(std::move(send)),
+      statusSymbols_(std::move(statusSymbols)) {}
 
 CUsersDlg::~CUsersDlg() = default;
 
@@ -135,7 +144,7 @@ void CUsersDlg::Select(int index) {
 std::u16string CUsersDlg::SelectedNick() const {
   if (selected_ < 0) return {};
   std::u16string nick = CutText(names_[static_cast<size_t>(selected_)], kNickTextUnits);
-  if (!nick.empty() && (nick[0] == u'@' || nick[0] == u'+')) nick.erase(0, 1);
+  nick.erase(0, std::min(nick.find_first_not_of(statusSymbols_), nick.size()));
   return nick;
 }
 

@@ -1,6 +1,7 @@
 #pragma once
-// The users list: the current channel's nicknames ("@" operators, "+" voiced), sorted, with
-// the nick actions. The dialog acts through the main window: each action goes to it as a
+// The users list: the current channel's nicknames behind their status symbols ("@" operators,
+// "+" voiced, and whatever else the server uses, such as "~" or "%"), sorted, with the nick
+// actions. The dialog acts through the main window: each action goes to it as a
 // NickActionRequest, and OnNickAction sends the command or opens the query tab.
 #include <functional>
 #include <string>
@@ -27,6 +28,9 @@ void OpenUsersList(MainWindow& window);
 // entries compared (prefix included), equal entries in their recorded order.
 void SortUsersList(std::vector<std::u16string>& names);
 
+// The server's status symbols, which the list strips from a nickname before acting on it.
+std::u16string ListedStatusSymbols(MainWindow& window);
+
 // The main window's handler of NickActionRequest: the command of the users list's menu for
 // `nick`, addressed to the tab that is current now.
 void OnNickAction(MainWindow& window, unsigned command, std::u16string_view nick);
@@ -36,8 +40,10 @@ class CUsersDlg {
   // How an action reaches the main window.
   using NickActionSender = std::function<void(unsigned command, std::u16string_view nick)>;
 
-  // `names` is the caller's, in display order, and must outlive the dialog.
-  CUsersDlg(const std::vector<std::u16string>& names, InputLine& inputLine, NickActionSender send);
+  // `names` is the caller's, in display order, and must outlive the dialog; `statusSymbols`
+  // are those that may stand in front of a nickname.
+  CUsersDlg(const std::vector<std::u16string>& names, InputLine& inputLine, NickActionSender send,
+            std::u16string statusSymbols = u"@+");
   virtual ~CUsersDlg();
   CUsersDlg(const CUsersDlg&) = delete;
   CUsersDlg& operator=(const CUsersDlg&) = delete;
@@ -52,7 +58,7 @@ class CUsersDlg {
   void Select(int index);
   int Selected() const { return selected_; }
 
-  // The selected entry without one leading "@" or "+"; empty when nothing is selected.
+  // The selected entry without its leading status symbols; empty when nothing is selected.
   std::u16string SelectedNick() const;
 
   // Done, cancel and "Close" end the dialog; an action goes to the main window and the dialog
@@ -63,6 +69,7 @@ class CUsersDlg {
   const std::vector<std::u16string>& names_;
   InputLine& inputLine_;
   NickActionSender send_;
+  std::u16string statusSymbols_;
   int selected_ = -1;
 };
 

@@ -37,6 +37,7 @@ bool IrcSession::AttachSocket(std::shared_ptr<StreamSocket> socket, SessionMode 
   mode_ = mode;
   connected_ = true;
   channelTypes_ = kDefaultChannelTypes;
+  prefixes_.Reset();
   DiscardTail();
   return true;
 }
@@ -53,6 +54,8 @@ SessionMode IrcSession::Mode() const {
 
 void IrcSession::CloseSocketLocked() {
   connected_ = false;
+  // Who was where belongs to the connection; the names replies after a rejoin rebuild it.
+  members_.Clear();
   if (socket_) {
     socket_->Close();
     socket_.reset();

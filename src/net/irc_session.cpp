@@ -2,7 +2,10 @@
 // table it keeps.
 #include "net/irc_session.h"
 
+#include <algorithm>
 #include <cstring>
+
+#include "net/irc_params.h"
 
 namespace zuvek {
 
@@ -11,17 +14,6 @@ namespace {
 std::string_view WithoutColon(std::string_view text) {
   if (!text.empty() && text.front() == ':') text.remove_prefix(1);
   return text;
-}
-
-bool EqualsNoCase(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (size_t i = 0; i < a.size(); ++i) {
-    char x = a[i], y = b[i];
-    if (x >= 'A' && x <= 'Z') x = static_cast<char>(x - 'A' + 'a');
-    if (y >= 'A' && y <= 'Z') y = static_cast<char>(y - 'A' + 'a');
-    if (x != y) return false;
-  }
-  return true;
 }
 
 // Converts for a UTF-16 result of at most kMemberTextUnits units, never splitting a pair.
@@ -200,6 +192,8 @@ void IrcSession::ParsePrefixedLine(char* line) {
       return;
     } else if (std::strcmp(command, "NICK") == 0) {
       ProcessNick(prefix.nick, params);
+    } else if (std::strcmp(command, "KICK") == 0) {
+      ProcessKick(params);
     } else if (std::strcmp(command, "005") == 0) {
       ProcessSupported(params);
     }
@@ -218,23 +212,32 @@ void IrcSession::ParsePrefixedLine(char* line) {
 void IrcSession::ProcessJoin(std::string_view nick, const char* params) {
   std::string_view channel = WithoutColon(params);
   std::lock_guard guard(lock_);
-  if (!membersPresent_) return;
-  for (const auto& entry : members_) {
-    if (entry.nick == nick && entry.channel == channel) return;
-  }
-  members_.push_back({std::string(nick), std::string(channel), 0});
+  if (members_.Present()) members_.Add(channel, nick);
 }
 
 void IrcSession::ProcessPart(std::string_view nick, const char* params) {
   std::string_view channel(params);
   channel = WithoutColon(channel.substr(0, channel.find(' ')));
   std::lock_guard guard(lock_);
-  if (!membersPresent_) return;
-  for (auto it = members_.begin(); it != members_.end(); ++it) {
-    if (it->channel == channel && it->nick == nick) {
-      members_.erase(it);
-      return;
-    }
+  // Leaving a channel ends all we know of it; the names reply after a new join rebuilds it.
+  if (!ownNick_.empty() && nick == ownNick_) {
+    members_.RemoveChannel(channel);
+  } else {
+    members_.Remove(channel, nick);
+  }
+}
+
+// "#channel victim :reason"
+void IrcSession::ProcessKick(const char* params) {
+  std::string_view rest(params);
+  std::string_view channel;
+  std::string_view victim;
+  if (!NextParam(rest, channel) || !NextParam(rest, victim)) return;
+  std::lock_guard guard(lock_);
+  if (!ownNick_.empty() && victim == ownNick_) {
+    members_.RemoveChannel(channel);
+  } else {
+    members_.Remove(channel, victim);
   }
 }
 
@@ -242,22 +245,23 @@ void IrcSession::ProcessQuit(std::string_view nick, const char* params) {
   std::string_view reason = WithoutColon(params);
   const unsigned codePage = CodePage();
   // Each entry stays in the table while its event is handled and goes right after; the lock
-  // is let go for every delivery. Only this thread changes the table, so `index` stays right.
-  for (size_t index = 0;;) {
+  // is let go for every delivery.
+  for (;;) {
     IrcEvent quit;
     quit.type = EvQuit;
+    std::string channel;
     {
       std::lock_guard guard(lock_);
-      if (!membersPresent_) return;
-      while (index < members_.size() && members_[index].nick != nick) ++index;
-      if (index == members_.size()) return;
-      DecodeText(members_[index].nick, codePage, quit.nick);
-      DecodeText(members_[index].channel, codePage, quit.target);
+      const MemberEntry* entry = members_.FirstOfNick(nick);
+      if (entry == nullptr) return;
+      channel = entry->channel;
+      DecodeText(entry->nick, codePage, quit.nick);
+      DecodeText(channel, codePage, quit.target);
     }
     if (!reason.empty()) DecodeText(reason, codePage, quit.text);
     Notify(quit);
     std::lock_guard guard(lock_);
-    if (index < members_.size()) members_.erase(members_.begin() + static_cast<ptrdiff_t>(index));
+    members_.Remove(channel, nick);
   }
 }
 
@@ -268,75 +272,58 @@ void IrcSession::ProcessMode(const IrcPrefix& prefix, const char* params) {
   mode.rawText = params;
   Notify(mode);
 
-  // "#channel +ov-v alice bob carol": only operator and voice changes touch the table.
+  // "#channel +ov-v alice bob :carol": only status changes touch the table.
   std::string_view rest(params);
-  size_t blank = rest.find(' ');
-  if (blank == std::string_view::npos) return;
-  std::string_view target = rest.substr(0, blank);
-  rest.remove_prefix(blank + 1);
-  blank = rest.find(' ');
-  if (blank == std::string_view::npos || target.empty() || target.front() != '#') return;
-  std::string_view letters = rest.substr(0, blank);
-  std::string_view arguments = rest.substr(blank + 1);
-  bool argumentsLeft = true;
+  std::string_view target;
+  std::string_view letters;
+  if (!NextParam(rest, target) || !NextParam(rest, letters) || !IsChannelName(target)) return;
 
   std::lock_guard guard(lock_);
   bool adding = false;
   for (char letter : letters) {
     if (letter == '+') {
       adding = true;
-    } else if (letter == '-') {
+      continue;
+    }
+    if (letter == '-') {
       adding = false;
-    } else if (letter == 'o' || letter == 'v') {
-      if (!argumentsLeft) return;
-      size_t end = arguments.find(' ');
-      std::string_view argument = arguments.substr(0, end);
-      if (end == std::string_view::npos) {
-        argumentsLeft = false;
-      } else {
-        arguments.remove_prefix(end + 1);
-      }
-      const uint8_t bit = letter == 'o' ? kMemberOperator : kMemberVoice;
-      for (auto& entry : members_) {
-        if (entry.channel == target && entry.nick == argument) {
-          entry.flags = adding ? (entry.flags | bit) : (entry.flags & ~bit);
-          break;
-        }
-      }
-    } else {
-      return;
+      continue;
+    }
+    // Which other modes take an argument the table does not know, so the walk ends there.
+    const char symbol = prefixes_.SymbolOfMode(letter);
+    std::string_view argument;
+    if (symbol == '\0' || !NextParam(rest, argument)) return;
+    if (MemberEntry* entry = members_.Find(target, argument)) {
+      entry->status = prefixes_.Changed(entry->status, symbol, adding);
+      entry->flags = prefixes_.FlagsOf(entry->status);
     }
   }
 }
 
+// "me = #channel :@alice +bob carol", with every status symbol a user has when the server
+// sends several ("@+bob").
 void IrcSession::ProcessNames(const char* params) {
-  std::string_view text(params);
+  std::string_view rest(params);
+  std::string_view channel;
+  std::string_view names;
+  for (std::string_view param; NextParam(rest, param);) {
+    channel = names;
+    names = param;
+  }
   std::lock_guard guard(lock_);
-  membersPresent_ = true;
-  size_t hash = text.find('#');
-  if (hash == std::string_view::npos) return;
-  size_t names = text.find(" :", hash);
-  if (names == std::string_view::npos) return;
-  std::string_view channel = text.substr(hash, names - hash);
-  std::string_view list = text.substr(names + 2);
-  while (!list.empty()) {
-    size_t end = list.find(' ');
-    std::string_view name = list.substr(0, end);
-    list.remove_prefix(end == std::string_view::npos ? list.size() : end + 1);
-    if (name.empty()) continue;
-    uint8_t flags = 0;
-    if (name.front() == '@') flags = kMemberOperator;
-    if (name.front() == '+') flags = kMemberVoice;
-    if (flags != 0) name.remove_prefix(1);
-    if (name.empty()) continue;  // a lone "@" or "+" names nobody
-    bool known = false;
-    for (const auto& entry : members_) {
-      if (entry.nick == name && entry.channel == channel) {
-        known = true;
-        break;
-      }
+  members_.MakePresent();
+  if (!IsChannelName(channel)) return;
+  std::string_view name;
+  while (NextParam(names, name)) {
+    const size_t nickAt = std::min(name.find_first_not_of(prefixes_.Symbols()), name.size());
+    const std::string_view symbols = name.substr(0, nickAt);
+    const std::string_view nick = name.substr(nickAt);
+    if (nick.empty()) continue;  // a lone "@" or "+" names nobody
+    // An entry already recorded keeps its status.
+    if (MemberEntry* entry = members_.Add(channel, nick)) {
+      for (char symbol : symbols) entry->status = prefixes_.Changed(entry->status, symbol, true);
+      entry->flags = prefixes_.FlagsOf(entry->status);
     }
-    if (!known) members_.push_back({std::string(name), std::string(channel), flags});
   }
 }
 
@@ -349,9 +336,7 @@ void IrcSession::ProcessNick(std::string_view nick, const char* params) {
       ownNick_ = newNick;
       own = true;
     }
-    for (auto& entry : members_) {
-      if (entry.nick == nick) entry.nick = newNick;
-    }
+    members_.RenameNick(nick, newNick);
   }
   if (own && notifyTarget_ != nullptr) notifyTarget_->OwnNickChanged(newNick);
 }
@@ -365,9 +350,12 @@ void IrcSession::ProcessSupported(const char* params) {
     const std::string_view token = tokens.substr(0, end);
     tokens.remove_prefix(end == std::string_view::npos ? tokens.size() : end + 1);
     constexpr std::string_view kChannelTypes = "CHANTYPES=";
-    if (token.substr(0, kChannelTypes.size()) == kChannelTypes) {
-      std::lock_guard guard(lock_);
+    constexpr std::string_view kPrefix = "PREFIX=";
+    std::lock_guard guard(lock_);
+    if (token.starts_with(kChannelTypes)) {
       channelTypes_ = token.substr(kChannelTypes.size());
+    } else if (token.starts_with(kPrefix)) {
+      prefixes_.Parse(token.substr(kPrefix.size()));
     }
   }
 }
@@ -377,20 +365,24 @@ bool IrcSession::IsChannelName(std::string_view name) const {
   return !name.empty() && channelTypes_.find(name.front()) != std::string::npos;
 }
 
+std::string IrcSession::StatusSymbols() const {
+  std::lock_guard guard(lock_);
+  return prefixes_.Symbols();
+}
+
 void IrcSession::ClearMembers() {
   std::lock_guard guard(lock_);
-  members_.clear();
-  membersPresent_ = false;
+  members_.Clear();
 }
 
 bool IrcSession::HasMemberTable() const {
   std::lock_guard guard(lock_);
-  return membersPresent_;
+  return members_.Present();
 }
 
 std::vector<MemberEntry> IrcSession::Members() const {
   std::lock_guard guard(lock_);
-  return members_;
+  return members_.Entries();
 }
 
 std::vector<std::u16string> IrcSession::ChannelMembers(std::string_view channel, unsigned codePage,
@@ -398,15 +390,10 @@ std::vector<std::u16string> IrcSession::ChannelMembers(std::string_view channel,
   std::vector<std::u16string> result;
   std::lock_guard guard(lock_);
   std::string name;
-  for (const auto& entry : members_) {
-    if (!EqualsNoCase(entry.channel, channel)) continue;
+  for (const MemberEntry* entry : members_.OfChannelNoCase(channel)) {
     name.clear();
-    if (withPrefixes && (entry.flags & kMemberOperator)) {
-      name = "@";
-    } else if (withPrefixes && (entry.flags & kMemberVoice)) {
-      name = "+";
-    }
-    name += entry.nick;
+    if (withPrefixes) name = entry->status;
+    name += entry->nick;
     std::u16string text;
     if (ToMemberText(name, codePage, text)) result.push_back(std::move(text));
   }
@@ -417,10 +404,9 @@ std::vector<std::u16string> IrcSession::ChannelsOfNick(std::string_view nick,
                                                        unsigned codePage) const {
   std::vector<std::u16string> result;
   std::lock_guard guard(lock_);
-  for (const auto& entry : members_) {
-    if (entry.nick != nick) continue;
+  for (const MemberEntry* entry : members_.OfNick(nick)) {
     std::u16string text;
-    if (ToMemberText(entry.channel, codePage, text)) result.push_back(std::move(text));
+    if (ToMemberText(entry->channel, codePage, text)) result.push_back(std::move(text));
   }
   return result;
 }

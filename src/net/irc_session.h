@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "net/irc_event.h"
+#include "net/member_table.h"
 #include "platform/code_page.h"
 #include "platform/manual_reset_event.h"
 #include "platform/stream_socket.h"
@@ -31,15 +32,6 @@ using IrcHandler = int (*)(const char* params, const IrcPrefix* prefix, IrcSessi
 struct HandlerEntry {
   std::string command;
   IrcHandler handler;
-};
-
-constexpr uint8_t kMemberOperator = 4;
-constexpr uint8_t kMemberVoice = 1;
-
-struct MemberEntry {
-  std::string nick;
-  std::string channel;
-  uint8_t flags = 0;
 };
 
 // Plain: blocking socket, the sending thread writes at once. Secure: senders queue into
@@ -94,7 +86,7 @@ class IrcSession {
   void ClearMembers();
   bool HasMemberTable() const;
   // Nicks recorded in `channel` (matched without regard to ASCII letter case), in table order;
-  // with prefixes "@nick" for operators, else "+nick" for voice.
+  // with prefixes each behind every status symbol it has there, highest first ("@+bob").
   std::vector<std::u16string> ChannelMembers(std::string_view channel, unsigned codePage,
                                              bool withPrefixes) const;
   // Channels in which `nick` (matched exactly) is recorded, in table order.
@@ -102,9 +94,11 @@ class IrcSession {
   std::vector<MemberEntry> Members() const;
 
   // ---- What the server says it supports (005) ----
-  // Whether `name` begins with one of the server's channel prefixes (CHANTYPES, "#&+!" until
-  // a 005 says otherwise; back to that for every new connection).
+  // Both go back to their defaults for every new connection.
+  // Whether `name` begins with one of the server's channel prefixes (CHANTYPES, "#&+!").
   bool IsChannelName(std::string_view name) const;
+  // The server's membership status symbols, highest first (PREFIX, "@+").
+  std::string StatusSymbols() const;
 
   // ---- Connection ----
   // Network thread: takes over a connected socket and forgets the old connection's unterminated
@@ -185,6 +179,7 @@ class IrcSession {
   void ProcessNick(std::string_view nick, const char* params);
   void ProcessJoin(std::string_view nick, const char* params);
   void ProcessPart(std::string_view nick, const char* params);
+  void ProcessKick(const char* params);
   void ProcessSupported(const char* params);
 
   IrcEventSink* notifyTarget_;
@@ -195,9 +190,9 @@ class IrcSession {
   SessionMode mode_ = SessionMode::Plain;
   std::atomic<bool> connected_{false};
   std::string ownNick_;  // empty: not known
-  bool membersPresent_ = false;
-  std::vector<MemberEntry> members_;
-  std::string channelTypes_;
+  MemberTable members_;
+  std::string channelTypes_{kDefaultChannelTypes};
+  StatusPrefixes prefixes_;
   std::vector<HandlerEntry> handlers_;
   std::array<char, kCommandBufferSize> commandBuffer_{};
   PollableEvent sendEvent_;

@@ -83,6 +83,12 @@ std::u16string DecodeFromServer(const char* raw) {
   return out;
 }
 
+std::u16string DecodeFromServer(std::string_view raw) {
+  std::u16string out;
+  DecodeText(raw, CurrentCodePage(), out);
+  return out;
+}
+
 std::string EncodeForServer(std::u16string_view text) {
   std::string out;
   EncodeText(text, CurrentCodePage(), out);

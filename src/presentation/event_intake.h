@@ -3,6 +3,7 @@
 // current server's code page, then the one handler of the event's type runs.
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 #include "net/irc_event.h"
 
@@ -21,6 +22,8 @@ intptr_t DispatchIrcEvent(MainWindow& window, IrcEvent* event);
 bool DecodeFromServer(const char* raw, std::u16string& out);
 // The same, always returning a text (empty for null or an unconvertible code page).
 std::u16string DecodeFromServer(const char* raw);
+// A part of a raw text; empty for an unconvertible code page.
+std::u16string DecodeFromServer(std::string_view raw);
 
 // UTF-16 to the current server entry's code page; empty when the code page is unavailable.
 std::string EncodeForServer(std::u16string_view text);

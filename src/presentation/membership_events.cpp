@@ -3,6 +3,7 @@
 #include "app/main_window.h"
 #include "input/interpreter.h"
 #include "input/log_lines.h"
+#include "net/irc_params.h"
 #include "platform/text_format.h"
 #include "presentation/event_intake.h"
 #include "presentation/handlers.h"
@@ -159,25 +160,31 @@ void OnNick(MainWindow& window, IrcEvent& event) {
 
 void OnMode(MainWindow& window, IrcEvent& event) {
   if (event.rawText == nullptr || event.rawText[0] == '\0') return;
-  const std::u16string params = DecodeFromServer(event.rawText);
+  const std::string_view raw(event.rawText);
 
-  if (!params.empty() && params.front() == u'#') {
-    const size_t first = params.find(u' ');
-    if (first == std::u16string::npos) return;
-    const size_t second = params.find(u' ', first + 1);
-    if (second == std::u16string::npos) return;
-    const std::u16string channel = params.substr(0, first);
-    const std::u16string modes = params.substr(first + 1, second - first - 1);
-    const std::u16string arguments = params.substr(second + 1);
+  // "#x +ov Ann :Bob" shows "+ov Ann Bob": the ":" only introduces the last parameter.
+  std::string_view rest = raw;
+  std::string_view channel;
+  if (NextParam(rest, channel) && window.Session().IsChannelName(channel)) {
+    std::string_view modes;
+    std::string_view argument;
+    if (!NextParam(rest, modes) || !NextParam(rest, argument)) return;
+    std::string change(modes);
+    do {
+      change += ' ';
+      change += argument;
+    } while (NextParam(rest, argument));
     const std::u16string setter =
         event.prefix != nullptr ? DecodeFromServer(event.prefix->nick) : std::u16string();
     const std::u16string text =
-        FormatText(LoadString(kStrSetsMode), setter, modes + u" " + arguments);
-    ShowLine(window, channel, FormatSystemNoticeLine(text));
-    LogLine(window, channel, FormatLogTextLine(text));
+        FormatText(LoadString(kStrSetsMode), setter, DecodeFromServer(change));
+    const std::u16string tab = DecodeFromServer(channel);
+    ShowLine(window, tab, FormatSystemNoticeLine(text));
+    LogLine(window, tab, FormatLogTextLine(text));
     return;
   }
 
+  const std::u16string params = DecodeFromServer(raw);
   const size_t colon = params.find(u':');
   if (colon == std::u16string::npos) return;
   const std::u16string text =

@@ -32,7 +32,7 @@ bool QtDialogs::ShowPreferences() {
 void QtDialogs::ShowUsersList(const std::vector<std::u16string>& names) {
   MainWindow* main = main_ ? main_() : nullptr;
   if (main == nullptr || main->inputEdit == nullptr) return;
-  CUsersDlg logic(names, *main->inputEdit, NickActionsTo(*main));
+  CUsersDlg logic(names, *main->inputEdit, NickActionsTo(*main), ListedStatusSymbols(*main));
   UsersListDialog dialog(logic, owner_);
   RunModal(dialog);
 }

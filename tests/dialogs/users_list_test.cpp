@@ -9,6 +9,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <memory>
 #include <string>
 #include <vector>
@@ -265,18 +266,46 @@ TEST_F(UsersList, DialogActionsReachTheWireThroughTheMainWindow) {
             "KICK #x Ann\r\nMODE #x +b Ann\r\n");
 }
 
-TEST(UsersDialog, SelectedNickLosesOnePrefix) {
-  const Names names = {u"@Ann", u"+Bob", u"Cy", u"@+Dee", u"@", std::u16string(300, u'z')};
+// A server with more status modes than "@" and "+": the list shows its symbols, and every
+// action goes to the bare nickname.
+TEST_F(UsersList, ServersStatusSymbolsAreShownAndLeftOutOfActions) {
+  server.Send(
+      ":s 005 zuvek PREFIX=(qaohv)~&@%+ :are supported\r\n:zuvek!u@h JOIN :&y\r\n"
+      ":s 353 zuvek = &y :zuvek ~Quinn &Ada %Hal @+Oz\r\n");
+  ASSERT_TRUE(h.ui.RunUntil(
+      [&] { return h.main->session.ChannelMembers("&y", 65001, false).size() == 5; }));
+  OpenTab(u"&y");
+  OpenUsersList(*h.main);
+  ASSERT_EQ(h.dialogs.usersLists.size(), 1u);
+  Names names = h.dialogs.usersLists[0];
+  std::sort(names.begin(), names.end());
+  EXPECT_EQ(names, (Names{u"%Hal", u"&Ada", u"@+Oz", u"zuvek", u"~Quinn"}));
+
+  CUsersDlg dialog(names, h.Input(), NickActionsTo(*h.main), ListedStatusSymbols(*h.main));
+  for (int i = 0; i < 5; ++i) {
+    dialog.Select(i);
+    dialog.OnCommand(kCmdNickWhois);
+  }
+  EXPECT_EQ(server.ReadThrough("WHOIS Quinn\r\n"),
+            "WHOIS Hal\r\nWHOIS Ada\r\nWHOIS Oz\r\nWHOIS zuvek\r\nWHOIS Quinn\r\n");
+}
+
+TEST(UsersDialog, SelectedNickLosesEveryStatusSymbol) {
+  const Names names = {u"@Ann", u"+Bob", u"Cy", u"@+Dee", u"@", u"%Eve", std::u16string(300, u'z')};
   test::FakeInputLine input;
   CUsersDlg dialog(names, input, {});
+  CUsersDlg server(names, input, {}, u"~&@%+");
   EXPECT_EQ(dialog.SelectedNick(), u"");  // nothing selected before the start
+  // "%" is a symbol only where the server says so.
   const std::vector<std::u16string> expected = {
-      u"Ann", u"Bob", u"Cy", u"+Dee", u"", std::u16string(kNickTextUnits, u'z')};
+      u"Ann", u"Bob", u"Cy", u"Dee", u"", u"%Eve", std::u16string(kNickTextUnits, u'z')};
   for (size_t i = 0; i < names.size(); ++i) {
     dialog.Select(static_cast<int>(i));
     EXPECT_EQ(dialog.SelectedNick(), expected[i]) << i;
   }
-  dialog.Select(6);
+  server.Select(5);
+  EXPECT_EQ(server.SelectedNick(), u"Eve");
+  dialog.Select(7);
   EXPECT_EQ(dialog.Selected(), -1);
 }
 
