@@ -45,9 +45,12 @@ AboutDialog::AboutDialog(QWidget* parent)
   auto* support = Label(kAboutSupport, QStringLiteral("text1019"), this);
   auto* webLabel = Label(kAboutWebSiteLabel, QStringLiteral("text1022"), this);
   auto* web = Label(kAboutWebSite, QStringLiteral("text1018"), this);
-  for (QLabel* address : {support, web}) {
-    SetTextColour(address, PlatformColour(kAboutAddressColour));
+  // The addresses' blue is for a light window; on a dark one it is lightened to stay legible.
+  QColor address = PlatformColour(kAboutAddressColour);
+  if (palette().color(QPalette::Window).lightness() < 128) {
+    address = QColor::fromHsl(address.hslHue(), address.hslSaturation(), 190);
   }
+  for (QLabel* label : {support, web}) SetTextColour(label, address);
   auto* notice = Label(kAboutNotice, QStringLiteral("text1024"), this);
   notice->setWordWrap(true);
   SetTextColour(notice, palette().color(QPalette::Disabled, QPalette::WindowText));

@@ -10,6 +10,7 @@
 
 #include "qt/qt_menus.h"
 #include "qt/qt_text.h"
+#include "qt/soft_key_bar.h"
 
 namespace zuvek {
 namespace {
@@ -87,6 +88,8 @@ DialogHeader::DialogHeader(const QString& caption, QWidget* parent)
   done_->setAutoDefault(false);
   done_->setDefault(false);
   MakeBold(caption_);
+  // A long caption in a large font gives way before the buttons do.
+  caption_->setMinimumWidth(1);
   auto* layout = new QHBoxLayout(this);
   layout->setContentsMargins(4, 2, 2, 2);
   layout->addWidget(caption_, 1);
@@ -104,8 +107,7 @@ DialogKeyBar::DialogKeyBar(const DialogMenuBar& bar, std::function<void(unsigned
   right_->setObjectName(QStringLiteral("rightKey"));
   for (QPushButton* key : {left_, right_}) {
     key->setAutoDefault(false);
-    key->setFlat(true);
-    MakeBold(key);
+    StyleSoftKey(key);
   }
   FillDialogMenu(menu_, bar.right.items, command);
   const unsigned leftCommand = bar.left.command;
@@ -114,16 +116,16 @@ DialogKeyBar::DialogKeyBar(const DialogMenuBar& bar, std::function<void(unsigned
   });
   connect(right_, &QPushButton::clicked, this, &DialogKeyBar::OpenMenu);
 
-  setAutoFillBackground(true);
-  QPalette bar_palette = palette();
-  bar_palette.setColor(QPalette::Window, bar_palette.color(QPalette::Mid));
-  setPalette(bar_palette);
+  setAttribute(Qt::WA_OpaquePaintEvent);
+  setMinimumHeight(SoftKeyBarHeight(left_->font()));
   auto* layout = new QHBoxLayout(this);
   layout->setContentsMargins(0, 0, 0, 0);
   layout->addWidget(left_);
   layout->addStretch(1);
   layout->addWidget(right_);
 }
+
+void DialogKeyBar::paintEvent(QPaintEvent*) { PaintSoftKeyBar(*this); }
 
 void DialogKeyBar::OpenMenu() {
   const QSize size = menu_->sizeHint();

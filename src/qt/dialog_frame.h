@@ -61,6 +61,9 @@ class DialogKeyBar final : public QWidget {
   // Opens the right key's popup just above it.
   void OpenMenu();
 
+ protected:
+  void paintEvent(QPaintEvent* event) override;
+
  private:
   QPushButton* left_;
   QPushButton* right_;

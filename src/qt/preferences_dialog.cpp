@@ -102,9 +102,24 @@ PreferencesDialog::PreferencesDialog(PreferencesSheet& sheet, FileChooser* choos
         break;
     }
     widget->setObjectName(QStringLiteral("page%1").arg(page.resource));
-    tabs_->addTab(widget, ToQString(page.title));
+    // Each page scrolls when a large font makes it bigger than the dialog, so the dialog fits
+    // the screen and keeps its buttons and tabs on it.
+    auto* scroll = new QScrollArea;
+    scroll->setWidget(widget);
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    if (page.id == PreferencesPageId::kServer) {
+      // The vertical bar is the one the keyboard rule shows and hides.
+      serverScroll_ = scroll;
+      serverScroll_->setObjectName(QStringLiteral("serverScroll"));
+      serverScroll_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    }
+    tabs_->addTab(scroll, ToQString(page.title));
   }
   tabs_->setObjectName(QStringLiteral("pages"));
+  // Tabs that do not fit scroll rather than widen the dialog, whatever the style prefers.
+  tabs_->setUsesScrollButtons(true);
+  tabs_->setElideMode(Qt::ElideNone);
   connect(tabs_, &QTabWidget::currentChanged, this, &PreferencesDialog::PageShown);
 
   LayOutDialog(this, header_, tabs_);
@@ -170,16 +185,7 @@ QWidget* PreferencesDialog::BuildServer() {
 
   connect(serverList_, &QComboBox::currentIndexChanged, this, &PreferencesDialog::ServerChosen);
   connect(afterConnect_, &QPlainTextEdit::textChanged, this, &PreferencesDialog::LimitAfterConnect);
-
-  // The page scrolls only while the keyboard covers a portrait screen.
-  serverScroll_ = new QScrollArea;
-  serverScroll_->setObjectName(QStringLiteral("serverScroll"));
-  serverScroll_->setWidget(content);
-  serverScroll_->setWidgetResizable(true);
-  serverScroll_->setFrameShape(QFrame::NoFrame);
-  serverScroll_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-  serverScroll_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-  return serverScroll_;
+  return content;
 }
 
 QWidget* PreferencesDialog::BuildNotifications() {

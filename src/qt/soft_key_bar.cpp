@@ -9,18 +9,36 @@ namespace {
 
 QPushButton* MakeKey(const QString& text, QWidget* parent) {
   auto* key = new QPushButton(text, parent);
-  key->setFlat(true);
   key->setFocusPolicy(Qt::NoFocus);
+  StyleSoftKey(key);
+  return key;
+}
+
+}  // namespace
+
+void StyleSoftKey(QPushButton* key) {
+  key->setFlat(true);
   QFont font = key->font();
   font.setBold(true);
   key->setFont(font);
   key->setStyleSheet(QStringLiteral(
       "QPushButton { color: white; border: none; padding: 0 14px; }"
       "QPushButton:pressed, QPushButton:open { background: rgba(255, 255, 255, 60); }"));
-  return key;
 }
 
-}  // namespace
+void PaintSoftKeyBar(QWidget& bar) {
+  QPainter p(&bar);
+  QLinearGradient fill(0, 0, 0, bar.height());
+  fill.setColorAt(0, QColor(0x3a, 0x6e, 0xa5));
+  fill.setColorAt(1, QColor(0x1f, 0x4b, 0x7c));
+  p.fillRect(bar.rect(), fill);
+  p.setPen(QColor(0x14, 0x33, 0x55));
+  p.drawLine(0, 0, bar.width(), 0);
+}
+
+int SoftKeyBarHeight(const QFont& keyFont) {
+  return std::max(28, QFontMetrics(keyFont).height() + 14);
+}
 
 SoftKeyBar::SoftKeyBar(QWidget* parent)
     : QWidget(parent),
@@ -36,9 +54,7 @@ void SoftKeyBar::SetMenus(QMenu* left, QMenu* right) {
   rightMenu_ = right;
 }
 
-int SoftKeyBar::PreferredHeight() const {
-  return std::max(28, QFontMetrics(left_->font()).height() + 14);
-}
+int SoftKeyBar::PreferredHeight() const { return SoftKeyBarHeight(left_->font()); }
 
 void SoftKeyBar::resizeEvent(QResizeEvent*) {
   const int h = height();
@@ -48,15 +64,7 @@ void SoftKeyBar::resizeEvent(QResizeEvent*) {
   right_->setGeometry(width() - rightWidth, 0, rightWidth, h);
 }
 
-void SoftKeyBar::paintEvent(QPaintEvent*) {
-  QPainter p(this);
-  QLinearGradient fill(0, 0, 0, height());
-  fill.setColorAt(0, QColor(0x3a, 0x6e, 0xa5));
-  fill.setColorAt(1, QColor(0x1f, 0x4b, 0x7c));
-  p.fillRect(rect(), fill);
-  p.setPen(QColor(0x14, 0x33, 0x55));
-  p.drawLine(0, 0, width(), 0);
-}
+void SoftKeyBar::paintEvent(QPaintEvent*) { PaintSoftKeyBar(*this); }
 
 void SoftKeyBar::Open(QPushButton* key, QMenu* menu, bool alignRight) {
   if (!menu || menu->isVisible()) return;

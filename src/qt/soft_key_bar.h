@@ -8,6 +8,13 @@
 
 namespace zuvek {
 
+// The soft keys' own look, the same in every palette: white bold names on a blue bar. The
+// main window's bar and the dialogs' key bars share it.
+void StyleSoftKey(QPushButton* key);
+void PaintSoftKeyBar(QWidget& bar);
+// The bar's height for the keys' font.
+int SoftKeyBarHeight(const QFont& keyFont);
+
 class SoftKeyBar final : public QWidget {
   Q_OBJECT
 

@@ -1,0 +1,198 @@
+// A desktop's own look around the program: with a dark palette the chat view, the tab strip
+// and the soft keys keep their own colours, and no text is lost on a background it was not
+// meant for; with a large font every Preferences page can still be reached.
+#include <QApplication>
+#include <QProxyStyle>
+#include <QStyleFactory>
+#include <QTabBar>
+#include <QTest>
+#include <QToolButton>
+#include <cmath>
+
+#include "dialogs/preferences_sheet.h"
+#include "dialogs/users_list.h"
+#include "qt/about_dialog.h"
+#include "qt/preferences_dialog.h"
+#include "qt/qt_surface.h"
+#include "qt/soft_key_bar.h"
+#include "qt/support/app_fixture.h"
+#include "qt/support/qt_test_env.h"
+#include "qt/users_list_dialog.h"
+#include "store/preferences.h"
+#include "support/fake_input_line.h"
+#include "tabs/tab_bar.h"
+
+using namespace zuvek;
+
+namespace {
+
+// A dark desktop theme: every role set, light text on dark grounds.
+QPalette DarkPalette() {
+  QPalette dark(QColor(60, 60, 60), QColor(45, 45, 45));
+  for (auto role : {QPalette::WindowText, QPalette::Text, QPalette::ButtonText,
+                    QPalette::BrightText, QPalette::ToolTipText}) {
+    dark.setColor(role, QColor(235, 235, 235));
+  }
+  dark.setColor(QPalette::Base, QColor(30, 30, 30));
+  return dark;
+}
+
+QColor ToQ(Colour colour) { return QtSurface::ToQColor(colour); }
+
+// WCAG contrast ratio of two colours (1 to 21).
+double Contrast(QColor a, QColor b) {
+  auto luminance = [](QColor c) {
+    auto channel = [](double v) {
+      v /= 255.0;
+      return v <= 0.03928 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4);
+    };
+    return 0.2126 * channel(c.red()) + 0.7152 * channel(c.green()) + 0.0722 * channel(c.blue());
+  };
+  const double la = luminance(a);
+  const double lb = luminance(b);
+  return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+}
+
+// A desktop style that would rather widen a tab bar than give it scroll arrows.
+class NoArrowsStyle final : public QProxyStyle {
+ public:
+  NoArrowsStyle() : QProxyStyle(QStyleFactory::create(QStringLiteral("Fusion"))) {}
+  int styleHint(StyleHint hint, const QStyleOption* option, const QWidget* widget,
+                QStyleHintReturn* answer) const override {
+    if (hint == SH_TabBar_PreferNoArrows) return 1;
+    return QProxyStyle::styleHint(hint, option, widget, answer);
+  }
+};
+
+}  // namespace
+
+class DesktopLookTest : public QObject {
+  Q_OBJECT
+
+ private Q_SLOTS:
+  void initTestCase() {
+    env_ = std::make_unique<test::QtTestEnvironment>();
+    lightPalette_ = QApplication::palette();
+    normalFont_ = QApplication::font();
+  }
+  void init() { QApplication::setPalette(DarkPalette()); }
+  void cleanup() {
+    QApplication::setPalette(lightPalette_);
+    QApplication::setFont(normalFont_);
+    QApplication::setStyle(QStringLiteral("Fusion"));
+  }
+
+  void chatViewStripAndSoftKeysKeepTheirColours() {
+    test::AppFixture app;
+    QVERIFY(app.Start());
+    app.OpenTabs({u"#chan"}, 1);
+    app.Tabs().AppendToTab(u"#chan", u"plain words <b>in black</b>");
+    const QImage image = test::SaveScreenshot(*app.window, QStringLiteral("dark_main"));
+
+    // The view: white ground, the line in black.
+    const QRect view = app.CurrentViewWidget().geometry();
+    const int line = app.Tabs().CurrentView()->LineHeight();
+    QCOMPARE(image.pixelColor(view.left() + view.width() / 2, view.bottom() - 5),
+             QColor(Qt::white));
+    QVERIFY(test::CountPixels(image, QRect(view.left(), view.top() + 1, 200, line), Qt::black) >
+            20);
+    // The strip: its own grounds, black names on them.
+    const QRect strip = app.window->Strip()->geometry();
+    QCOMPARE(image.pixelColor(strip.right() - 2, strip.top() + 2), ToQ(kStripBackground));
+    QVERIFY(test::CountPixels(image, strip, ToQ(kCurrentTabBox), 0) > 50);
+    QVERIFY(test::CountPixels(image, strip, Qt::black) > 20);
+    // The soft keys: white names on the blue bar.
+    const QRect keys = app.window->Keys().geometry();
+    QVERIFY(test::CountPixels(image, keys, QColor(0x30, 0x5e, 0x94), 20) > keys.width() * 5);
+    QVERIFY(test::CountPixels(image, keys.adjusted(0, 0, -keys.width() / 2, 0), Qt::white) > 20);
+  }
+
+  // A dialog's key bar is the soft-key bar, white on blue in any palette, not the palette's
+  // text on a colour it was never paired with.
+  void dialogKeyBarsAreSoftKeys() {
+    QPalette odd = DarkPalette();
+    odd.setColor(QPalette::Mid, QColor(200, 200, 200));  // a light mid tone, as some themes have
+    QApplication::setPalette(odd);
+    const std::vector<std::u16string> names = {u"+Bob", u"@Ann"};
+    test::FakeInputLine input;
+    CUsersDlg logic(names, input, [](unsigned, std::u16string_view) {});
+    UsersListDialog dialog(logic, nullptr);
+    dialog.resize(360, 400);
+    dialog.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+    const QImage image = test::SaveScreenshot(dialog, QStringLiteral("dark_users_list"));
+    const QWidget* bar = dialog.findChild<QWidget*>(QStringLiteral("keyBar"));
+    QVERIFY(bar != nullptr);
+    const QRect area(bar->mapTo(&dialog, QPoint(0, 0)), bar->size());
+    QVERIFY(area.height() >= SoftKeyBarHeight(bar->findChild<QPushButton*>()->font()));
+    QVERIFY(test::CountPixels(image, area, QColor(0x30, 0x5e, 0x94), 20) > area.width() * 5);
+    QVERIFY(test::CountPixels(image, area, Qt::white) > 20);
+  }
+
+  void aboutAddressesStayLegible() {
+    for (const bool dark : {false, true}) {
+      QApplication::setPalette(dark ? DarkPalette() : lightPalette_);
+      AboutDialog dialog(nullptr);
+      for (const char* name : {"text1019", "text1018"}) {
+        const QLabel* address = dialog.findChild<QLabel*>(QLatin1String(name));
+        QVERIFY(address != nullptr);
+        const QColor text = address->palette().color(QPalette::WindowText);
+        const QColor ground = dialog.palette().color(QPalette::Window);
+        if (!dark) QCOMPARE(text, QColor(Qt::blue));
+        QVERIFY2(Contrast(text, ground) >= 3.0, name);
+      }
+    }
+  }
+
+  void preferencesFitAndEveryPageIsReachableWithALargeFont_data() {
+    QTest::addColumn<bool>("styleWithoutArrows");
+    QTest::newRow("fusion") << false;
+    QTest::newRow("a style that prefers no arrows") << true;
+  }
+
+  void preferencesFitAndEveryPageIsReachableWithALargeFont() {
+    QFETCH(bool, styleWithoutArrows);
+    if (styleWithoutArrows) QApplication::setStyle(new NoArrowsStyle);
+    QFont large = normalFont_;
+    large.setPixelSize(normalFont_.pixelSize() * 2);
+    QApplication::setFont(large);
+    CPreferences settings;
+    PreferencesSheet sheet(settings);
+    PreferencesDialog dialog(sheet, nullptr, nullptr);
+    // A phone-sized screen.
+    const QSize screen(360, 640);
+    QVERIFY(dialog.minimumSizeHint().width() <= screen.width());
+    QVERIFY(dialog.minimumSizeHint().height() <= screen.height());
+    dialog.resize(screen);
+    dialog.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+    QCOMPARE(dialog.size(), screen);
+    QVERIFY(dialog.rect().contains(dialog.Header()->DoneButton()->geometry()));
+    test::SaveScreenshot(dialog, QStringLiteral("large_font_preferences"));
+
+    // Every tab is reached with the scroll arrows and a tap, as a user would.
+    QTabBar* bar = dialog.Tabs()->tabBar();
+    QToolButton* forward = nullptr;
+    for (QToolButton* arrow : bar->findChildren<QToolButton*>()) {
+      if (arrow->arrowType() == Qt::RightArrow) forward = arrow;
+    }
+    for (int tab = 0; tab < bar->count(); ++tab) {
+      for (int clicks = 0; clicks < 10 && !bar->rect().contains(bar->tabRect(tab)); ++clicks) {
+        QVERIFY(forward != nullptr && forward->isVisible());
+        QTest::mouseClick(forward, Qt::LeftButton);
+      }
+      QVERIFY(bar->rect().contains(bar->tabRect(tab)));
+      QTest::mouseClick(bar, Qt::LeftButton, {}, bar->tabRect(tab).center());
+      QCOMPARE(dialog.Tabs()->currentIndex(), tab);
+    }
+    test::SaveScreenshot(dialog, QStringLiteral("large_font_preferences_ident"));
+  }
+
+ private:
+  std::unique_ptr<test::QtTestEnvironment> env_;
+  QPalette lightPalette_;
+  QFont normalFont_;
+};
+
+QTEST_MAIN(DesktopLookTest)
+#include "desktop_look_test.moc"
