@@ -72,7 +72,7 @@ void ChatView::AppendLine(std::u16string_view text, bool atTop) {
 
   std::unique_ptr<Surface> surface = window_ ? window_->CreateSurface() : nullptr;
   const int height = MeasureLine(surface.get(), text);
-  ViewLine line{Utf16ToUtf8(text), height};
+  ViewLine line{Utf16ToUtf8(text), height, clientWidth_};
   if (atTop) {
     lines_.insert(lines_.begin(), std::move(line));
   } else {
@@ -85,6 +85,7 @@ void ChatView::AppendLine(std::u16string_view text, bool atTop) {
 void ChatView::ClearView() {
   ForgetTextPoints();
   lines_.clear();
+  measuredWidth_ = clientWidth_;
   totalHeight_ = 0;
   scrollOffset_ = 0;
   Repaint();
@@ -104,6 +105,7 @@ void ChatView::MeasureAllLines() {
   totalHeight_ = 0;
   for (ViewLine& line : lines_) {
     line.height = MeasureLine(surface.get(), line.Text());
+    line.width = clientWidth_;
     totalHeight_ += line.height;
   }
   measuredWidth_ = clientWidth_;

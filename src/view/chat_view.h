@@ -40,7 +40,8 @@ struct ViewLine {
   // UTF-8: the markup is mostly ASCII, and a long scrollback is mostly these bytes.
   std::string markup;
   std::u16string Text() const;
-  int height = 0;  // at the view's measured width and its font
+  int height = 0;  // at `width` and the view's font
+  int width = 0;   // the client width the height was measured at
 };
 
 struct WordBox {
@@ -129,7 +130,9 @@ class ChatView {
   // lines again when the width changed since they were measured.
   void Paint(Surface& surface);
   // The window's client area changed size. A new width leaves the stored heights stale until
-  // the next paint or hit test, so a drag-resize measures once a paint, not once a step.
+  // the next paint or hit test, so a drag-resize measures once a paint, not once a step; and
+  // that paint measures only the lines on screen and a bounded batch of the others, so a long
+  // scrollback is fitted over several paints.
   void OnSize(int width, int height);
   // A scroll-bar request; thumbPosition matters for the thumb codes only.
   void OnScrollBar(int code, int thumbPosition = 0);
@@ -185,7 +188,7 @@ class ChatView {
   int ScrollOffset() const { return scrollOffset_; }
   int TotalHeight() const { return totalHeight_; }
   int LineHeight() const { return lineHeight_; }
-  // The width the stored heights belong to.
+  // The width every stored height belongs to (the old width while some are still stale).
   int MeasuredWidth() const { return measuredWidth_; }
   bool Collecting() const { return collecting_; }
 

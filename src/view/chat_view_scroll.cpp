@@ -16,6 +16,8 @@ constexpr int kBottomMargin = 10;
 // The auto-scroll target lies this far past the end, so that it always clamps to it.
 constexpr int kAutoScrollOvershoot = 20;
 constexpr int kLinesPerStep = 3;
+// Stale lines off screen measured by one paint after a new width.
+constexpr int kRemeasureBatch = 500;
 
 }  // namespace
 
@@ -62,6 +64,7 @@ void ChatView::OnSize(int width, int height) {
   const bool heightChanged = std::max(0, height) != clientHeight_;
   clientWidth_ = std::max(0, width);
   clientHeight_ = std::max(0, height);
+  if (lines_.empty()) measuredWidth_ = clientWidth_;
   // After a new width the window's paint measures and places the lines.
   if (measuredWidth_ != clientWidth_) return;
   UpdateScrollPage();
@@ -70,25 +73,61 @@ void ChatView::OnSize(int width, int height) {
 
 void ChatView::FitToWidth() {
   if (measuredWidth_ == clientWidth_) return;
-  // The line at the top stays at the top, as far into it as before in proportion.
+  std::unique_ptr<Surface> surface = window_ ? window_->CreateSurface() : nullptr;
+  if (!surface) return;
+  // True when the line's height changed.
+  auto remeasure = [&](ViewLine& line) {
+    if (line.width == clientWidth_) return false;
+    const int height = MeasureLine(surface.get(), line.Text());
+    const bool changed = height != line.height;
+    totalHeight_ += height - line.height;
+    line.height = height;
+    line.width = clientWidth_;
+    return changed;
+  };
+
+  // The line at the top stays at the top, as far into it as before in proportion; with
+  // auto-scroll the end stays at the bottom.
   size_t anchor = 0;
   int lineTop = scrollOffset_;
   while (anchor < lines_.size() && lineTop + lines_[anchor].height <= 0) {
     lineTop += lines_[anchor].height;
     ++anchor;
   }
-  const int oldHeight = anchor < lines_.size() ? lines_[anchor].height : 0;
-  const int into = -lineTop;
-
-  MeasureAllLines();
-
-  int offset = 0;
-  for (size_t i = 0; i < anchor && i < lines_.size(); ++i) offset -= lines_[i].height;
-  if (oldHeight > 0) {
-    offset -= static_cast<int>(static_cast<int64_t>(into) * lines_[anchor].height / oldHeight);
+  int into = -lineTop;
+  if (!autoScroll && anchor < lines_.size()) {
+    const int oldHeight = lines_[anchor].height;
+    remeasure(lines_[anchor]);
+    if (oldHeight > 0) {
+      into = static_cast<int>(static_cast<int64_t>(into) * lines_[anchor].height / oldHeight);
+    }
   }
-  if (autoScroll && !autoScrollHeld_) offset = EndTarget();
-  scrollOffset_ = ClampedOffset(offset);
+  // A batch of the others, oldest first; the rest wait for the next paints.
+  int batch = kRemeasureBatch;
+  for (auto it = lines_.begin(); it != lines_.end() && batch > 0; ++it) {
+    if (it->width != clientWidth_) {
+      remeasure(*it);
+      --batch;
+    }
+  }
+  // Place the lines, then measure those on screen there; a new height can move the place (the
+  // end, the clamp at the bottom), so again until it holds.
+  for (bool moved = true; moved;) {
+    int offset = -into;
+    for (size_t i = 0; i < anchor; ++i) offset -= lines_[i].height;
+    scrollOffset_ = ClampedOffset(autoScroll ? EndTarget() : offset);
+    moved = false;
+    int y = scrollOffset_;
+    for (ViewLine& line : lines_) {
+      if (y > clientHeight_) break;
+      if (y + line.height >= 0) moved = remeasure(line) || moved;
+      y += line.height;
+    }
+  }
+  if (std::all_of(lines_.begin(), lines_.end(),
+                  [this](const ViewLine& line) { return line.width == clientWidth_; })) {
+    measuredWidth_ = clientWidth_;
+  }
   UpdateScrollPage();
   UpdateThumb();
 }

@@ -374,6 +374,14 @@ struct ResizeFixture : ChatViewTest {
     }
   }
   void Resize(int width, int height = 150) { window->Move({0, 0, width, height}); }
+  // The words of the last paint that reach into the client area below its top margin.
+  std::vector<test::DrawnText> WordsOnScreen() const {
+    std::vector<test::DrawnText> words;
+    for (const auto& drawn : window->lastPaint.Words()) {
+      if (drawn.box.bottom > 1) words.push_back(drawn);
+    }
+    return words;
+  }
   int SumOfHeights() const {
     int sum = 0;
     for (const ViewLine& line : view->Lines()) sum += line.height;
@@ -406,8 +414,7 @@ TEST_F(ResizeFixture, ANewWidthRemeasuresAtThePaintAndKeepsTheTopLine) {
   for (size_t k = 1; k < words.size(); ++k) {
     const Rect& before = words[k - 1].box;
     const Rect& box = words[k].box;
-    EXPECT_TRUE(box.top >= before.bottom || (box.top == before.top && box.left > before.left))
-        << k;
+    EXPECT_TRUE(box.top >= before.bottom || (box.top == before.top && box.left > before.left)) << k;
   }
 
   Resize(300);
@@ -453,6 +460,61 @@ TEST_F(ResizeFixture, ADragResizeMeasuresOncePerPaint) {
   EXPECT_EQ(window->surfacesCreated, surfaces + 2);
   EXPECT_EQ(view->TotalHeight(), SumOfHeights());
   EXPECT_EQ(view->TotalHeight(), 31 * 36);
+}
+
+TEST_F(ResizeFixture, ALongScrollbackIsFittedOverSeveralPaintsWithTheScreenExactAtEach) {
+  struct Restore {
+    ~Restore() { Preferences().SetLinesKept(kMinLinesKept); }
+  } restore;
+  Preferences().SetLinesKept(5000);
+  window->paintOnRepaint = false;
+  AppendWideRows(3000);
+  for (const bool follow : {false, true}) {
+    SCOPED_TRACE(follow ? "auto-scroll" : "top line");
+    ChatView::autoScroll = follow;
+    window->paintOnRepaint = true;
+    Resize(300);
+    for (int paint = 0; paint < 10; ++paint) window->Repaint();
+    ASSERT_EQ(view->MeasuredWidth(), 300);
+    if (!follow) view->ScrollTo(-2000 * 12, true);
+    Resize(150);
+
+    // One paint measures the screen and a batch, not the whole store.
+    window->Repaint();
+    int fitted = 0;
+    for (const ViewLine& line : view->Lines()) fitted += line.width == 150 ? 1 : 0;
+    EXPECT_LT(fitted, 1000);
+    EXPECT_EQ(view->MeasuredWidth(), 300);
+    EXPECT_EQ(view->TotalHeight(), SumOfHeights());
+    // What is on screen is laid out at the new width already: rows one below the other.
+    const auto words = WordsOnScreen();
+    ASSERT_FALSE(words.empty());
+    for (size_t k = 1; k < words.size(); ++k) {
+      const Rect& before = words[k - 1].box;
+      const Rect& box = words[k].box;
+      EXPECT_TRUE(box.top >= before.bottom || (box.top == before.top && box.left > before.left))
+          << k;
+    }
+    const std::u16string first = words.front().text;
+    if (follow) {
+      EXPECT_EQ(view->ScrollOffset(), 150 - view->TotalHeight() - 10);
+      EXPECT_EQ(words.back().box.bottom, 150 - 10 + 1);
+    } else {
+      EXPECT_EQ(first, u"L2000");
+      EXPECT_EQ(words.front().box.top, 1);
+    }
+
+    // Each later paint fits another batch, keeping the same words on screen, until all are.
+    for (int paint = 0; paint < 10; ++paint) {
+      window->Repaint();
+      EXPECT_EQ(WordsOnScreen().front().text, first) << paint;
+    }
+    EXPECT_EQ(view->MeasuredWidth(), 150);
+    EXPECT_EQ(view->TotalHeight(), 3000 * 24);
+    if (!follow) {
+      EXPECT_EQ(view->ScrollOffset(), -2000 * 24);
+    }
+  }
 }
 
 TEST_F(ResizeFixture, ATapAfterANewWidthFindsTheWordsWhereTheyAreNow) {
