@@ -102,7 +102,11 @@ std::string IdentServer::ReplyFor(const char* query) const {
 }
 
 void IdentServer::Run() {
-  const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  // One dual-stack socket answers on whichever family the IRC connection uses; a system
+  // without IPv6 gets an IPv4 one.
+  int fd = ::socket(AF_INET6, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  const bool dualStack = fd >= 0;
+  if (!dualStack) fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
   {
     std::lock_guard guard(mutex_);
     if (fd < 0 || stopping_) {
@@ -118,11 +122,24 @@ void IdentServer::Run() {
   // at the next connection attempt, must still be able to bind it.
   const int reuse = 1;
   ::setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &reuse, sizeof reuse);
-  sockaddr_in address{};
-  address.sin_family = AF_INET;
-  address.sin_addr.s_addr = htonl(INADDR_ANY);
-  address.sin_port = htons(Port());
-  const bool bound = ::bind(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0 &&
+  sockaddr_storage address{};
+  socklen_t length;
+  if (dualStack) {
+    const int v6only = 0;
+    ::setsockopt(fd, IPPROTO_IPV6, IPV6_V6ONLY, &v6only, sizeof v6only);
+    auto& any = reinterpret_cast<sockaddr_in6&>(address);
+    any.sin6_family = AF_INET6;
+    any.sin6_addr = in6addr_any;
+    any.sin6_port = htons(Port());
+    length = sizeof any;
+  } else {
+    auto& any = reinterpret_cast<sockaddr_in&>(address);
+    any.sin_family = AF_INET;
+    any.sin_addr.s_addr = htonl(INADDR_ANY);
+    any.sin_port = htons(Port());
+    length = sizeof any;
+  }
+  const bool bound = ::bind(fd, reinterpret_cast<const sockaddr*>(&address), length) == 0 &&
                      ::listen(fd, kBacklog) == 0;
   {
     std::lock_guard guard(mutex_);

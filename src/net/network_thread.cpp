@@ -183,34 +183,31 @@ int ConnectAndRegister(NetworkContext& context, const ConnectionTarget& target) 
     context.SetLastFailure("already connected");
     return 1;
   }
-  const int fd = CreateTcpSocket();
-  if (fd < 0) {
-    context.SetLastFailure(std::string("socket: ") + std::strerror(errno));
+  const std::vector<TcpAddress> addresses =
+      context.resolver ? InterleaveFamilies(context.resolver(target.host, target.port))
+                       : ResolveTcpAddresses(target.host, target.port);
+  if (addresses.empty()) {
+    context.SetLastFailure("cannot resolve \"" + target.host + "\"");
+    return 1;
+  }
+  const TcpConnection connection =
+      ConnectToFirstAnswering(addresses, [&] { return GivingUp(context); });
+  if (connection.fd < 0) {
+    context.SetLastFailure(std::string("connect: ") + std::strerror(connection.error));
     return 1;
   }
   // The socket object owns the descriptor from here on.
   std::shared_ptr<StreamSocket> socket;
   std::shared_ptr<TlsSocket> tls;
   if (target.secure) {
-    tls = std::make_shared<TlsSocket>(fd, context.tls);
+    tls = std::make_shared<TlsSocket>(connection.fd, context.tls);
     socket = tls;
   } else {
-    socket = std::make_shared<FdSocket>(fd);
-  }
-
-  const std::optional<sockaddr_in> address = ResolveIPv4(target.host, target.port);
-  if (!address) {
-    context.SetLastFailure("cannot resolve \"" + target.host + "\"");
-    return 1;
-  }
-  const int connectError = ConnectTcp(fd, *address, [&] { return GivingUp(context); });
-  if (connectError != 0) {
-    context.SetLastFailure(std::string("connect: ") + std::strerror(connectError));
-    return 1;
+    socket = std::make_shared<FdSocket>(connection.fd);
   }
   if (tls) {
     tls->SetBlocking(false);
-    if (!SecureHandshake(context, *tls, target.host)) return 1;
+    if (!SecureHandshake(context, *tls, UnbracketedHost(target.host))) return 1;
   }
 
   if (!session.AttachSocket(socket, tls ? SessionMode::Secure : SessionMode::Plain)) {

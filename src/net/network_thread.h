@@ -19,6 +19,7 @@
 #include "net/irc_session.h"
 #include "platform/manual_reset_event.h"
 #include "platform/protection.h"
+#include "platform/tcp_connect.h"
 #include "platform/tls_socket.h"
 #include "store/preferences.h"
 
@@ -54,6 +55,8 @@ struct NetworkContext {
 
   // Trust settings for secure connections; empty: the system's store.
   TlsOptions tls;
+  // Looks up the server's addresses; empty: getaddrinfo (ResolveTcpAddresses).
+  TcpResolver resolver;
 
   // Network thread only: the running ident responder.
   std::unique_ptr<IdentServer> identServer;
@@ -89,9 +92,9 @@ int NetworkThreadMain(NetworkContext& context);
 // The handheld asked a connection manager for a network; here there is none to ask.
 bool EstablishNetwork(NetworkContext& context);
 
-// Opens the connection (resolving the host to its first IPv4 address; in secure mode with
-// the TLS handshake and certificate check) and registers. 0 on success, 1 on failure. Gives
-// up as soon as `shuttingDown` or `disconnectRequested` is set.
+// Opens the connection (every address of the host, IPv6 first, by ConnectToFirstAnswering;
+// in secure mode with the TLS handshake and certificate check) and registers. 0 on success, 1 on
+// failure. Gives up as soon as `shuttingDown` or `disconnectRequested` is set.
 int ConnectAndRegister(NetworkContext& context, const ConnectionTarget& target);
 
 // Reads until the connection ends; 1, or 0 if waiting for the network failed.

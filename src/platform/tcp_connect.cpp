@@ -1,12 +1,15 @@
 #include "platform/tcp_connect.h"
 
+#include <arpa/inet.h>
 #include <fcntl.h>
 #include <netdb.h>
 #include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <cstring>
 
 namespace zuvek {
@@ -64,6 +67,181 @@ bool WaitForSocketOrCancel(int fd, short events, const std::function<bool()>& ca
     const int ready = ::poll(&waiting, 1, cancelled ? kCancelCheckMilliseconds : -1);
     if (ready > 0) return true;
     if (ready < 0 && errno != EINTR) return false;
+  }
+}
+
+std::string TcpAddress::Text() const {
+  char text[INET6_ADDRSTRLEN] = "";
+  if (Family() == AF_INET6) {
+    ::inet_ntop(AF_INET6, &reinterpret_cast<const sockaddr_in6*>(&storage)->sin6_addr, text,
+                sizeof text);
+  } else if (Family() == AF_INET) {
+    ::inet_ntop(AF_INET, &reinterpret_cast<const sockaddr_in*>(&storage)->sin_addr, text,
+                sizeof text);
+  }
+  return text;
+}
+
+std::string UnbracketedHost(const std::string& host) {
+  if (host.size() >= 2 && host.front() == '[' && host.back() == ']') {
+    return host.substr(1, host.size() - 2);
+  }
+  return host;
+}
+
+bool IsIPv6Literal(const std::string& host) {
+  in6_addr ignored;
+  return ::inet_pton(AF_INET6, UnbracketedHost(host).c_str(), &ignored) == 1;
+}
+
+std::vector<TcpAddress> ResolveTcpAddresses(const std::string& host, uint16_t port) {
+  const std::string name = UnbracketedHost(host);
+  if (name.empty()) return {};
+  addrinfo hints{};
+  hints.ai_family = AF_UNSPEC;
+  hints.ai_socktype = SOCK_STREAM;
+  hints.ai_protocol = IPPROTO_TCP;
+  hints.ai_flags = AI_NUMERICSERV;
+  addrinfo* found = nullptr;
+  const std::string service = std::to_string(port);
+  if (::getaddrinfo(name.c_str(), service.c_str(), &hints, &found) != 0) return {};
+  std::vector<TcpAddress> addresses;
+  for (const addrinfo* entry = found; entry != nullptr; entry = entry->ai_next) {
+    if ((entry->ai_family != AF_INET6 && entry->ai_family != AF_INET) ||
+        entry->ai_addrlen > sizeof(sockaddr_storage)) {
+      continue;
+    }
+    TcpAddress address;
+    std::memcpy(&address.storage, entry->ai_addr, entry->ai_addrlen);
+    address.length = entry->ai_addrlen;
+    addresses.push_back(address);
+  }
+  ::freeaddrinfo(found);
+  return InterleaveFamilies(std::move(addresses));
+}
+
+std::vector<TcpAddress> InterleaveFamilies(std::vector<TcpAddress> addresses) {
+  std::vector<TcpAddress> byFamily[2];  // IPv6, IPv4
+  for (const TcpAddress& address : addresses) {
+    byFamily[address.Family() == AF_INET6 ? 0 : 1].push_back(address);
+  }
+  addresses.clear();
+  for (size_t i = 0; i < byFamily[0].size() || i < byFamily[1].size(); ++i) {
+    for (const auto& family : byFamily) {
+      if (i < family.size()) addresses.push_back(family[i]);
+    }
+  }
+  return addresses;
+}
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+struct PendingConnect {
+  int fd;
+  size_t index;  // into the addresses
+};
+
+// A connect started on a new non-blocking socket: the socket, or -1 with `error` set. A
+// connect that completed at once gives the socket with `done` set.
+int StartConnect(const TcpAddress& address, int& error, bool& done) {
+  done = false;
+  const int fd =
+      ::socket(address.Family(), SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, IPPROTO_TCP);
+  if (fd < 0) {
+    error = errno;
+    return -1;
+  }
+  if (::connect(fd, reinterpret_cast<const sockaddr*>(&address.storage), address.length) == 0) {
+    done = true;
+    return fd;
+  }
+  if (errno == EINPROGRESS || errno == EINTR) return fd;
+  error = errno;
+  ::close(fd);
+  return -1;
+}
+
+}  // namespace
+
+TcpConnection ConnectToFirstAnswering(const std::vector<TcpAddress>& addresses,
+                                      const std::function<bool()>& cancelled) {
+  TcpConnection result;
+  result.error = EHOSTUNREACH;
+  std::vector<PendingConnect> pending;
+  const auto closePending = [&](int keep) {
+    for (const PendingConnect& attempt : pending) {
+      if (attempt.fd != keep) ::close(attempt.fd);
+    }
+    pending.clear();
+  };
+  const auto win = [&](int fd, size_t index) {
+    closePending(fd);
+    const int flags = ::fcntl(fd, F_GETFL);
+    ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
+    result.fd = fd;
+    result.error = 0;
+    result.address = addresses[index];
+    return result;
+  };
+
+  size_t next = 0;
+  Clock::time_point nextStart = Clock::now();
+  for (;;) {
+    if (cancelled && cancelled()) {
+      closePending(-1);
+      result.error = ECANCELED;
+      return result;
+    }
+    // The next attempt starts when nothing is pending or the delay is up.
+    while (next < addresses.size() && (pending.empty() || Clock::now() >= nextStart)) {
+      bool done = false;
+      const size_t index = next++;
+      const int fd = StartConnect(addresses[index], result.error, done);
+      if (fd < 0) continue;
+      if (done) {
+        pending.push_back({fd, index});
+        return win(fd, index);
+      }
+      pending.push_back({fd, index});
+      nextStart = Clock::now() + std::chrono::milliseconds(kNextAddressDelayMilliseconds);
+      break;
+    }
+    if (pending.empty()) return result;
+
+    int timeout = cancelled ? kCancelCheckMilliseconds : -1;
+    if (next < addresses.size()) {
+      const auto left =
+          std::chrono::duration_cast<std::chrono::milliseconds>(nextStart - Clock::now()).count() +
+          1;
+      const int untilNext = static_cast<int>(std::max<long long>(left, 0));
+      timeout = timeout < 0 ? untilNext : std::min(timeout, untilNext);
+    }
+    std::vector<pollfd> waiting;
+    for (const PendingConnect& attempt : pending) waiting.push_back({attempt.fd, POLLOUT, 0});
+    const int ready = ::poll(waiting.data(), waiting.size(), timeout);
+    if (ready < 0 && errno != EINTR) {
+      result.error = errno;
+      closePending(-1);
+      return result;
+    }
+    if (ready <= 0) continue;
+    bool failed = false;
+    for (size_t i = 0; i < waiting.size(); ++i) {
+      if (waiting[i].revents == 0) continue;
+      int error = 0;
+      socklen_t length = sizeof error;
+      if (::getsockopt(waiting[i].fd, SOL_SOCKET, SO_ERROR, &error, &length) != 0) error = errno;
+      if (error == 0) return win(pending[i].fd, pending[i].index);
+      result.error = error;
+      ::close(waiting[i].fd);
+      pending[i].fd = -1;
+      failed = true;
+    }
+    std::erase_if(pending, [](const PendingConnect& attempt) { return attempt.fd < 0; });
+    // A refused address hands its turn to the next one at once.
+    if (failed) nextStart = Clock::now();
   }
 }
 

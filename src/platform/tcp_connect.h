@@ -1,11 +1,13 @@
 #pragma once
-// IPv4 TCP client sockets: name resolution and connecting.
+// TCP client sockets: name resolution and connecting, IPv4 and IPv6.
 #include <netinet/in.h>
+#include <sys/socket.h>
 
 #include <cstdint>
 #include <functional>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace zuvek {
 
@@ -28,5 +30,48 @@ int ConnectTcp(int fd, const sockaddr_in& address,
 // Waits until `fd` shows one of `events` (POLLIN, POLLOUT) or an error or hang-up: true then,
 // false once `cancelled` holds or the wait fails.
 bool WaitForSocketOrCancel(int fd, short events, const std::function<bool()>& cancelled);
+
+// One resolved server address, IPv4 or IPv6.
+struct TcpAddress {
+  sockaddr_storage storage{};
+  socklen_t length = 0;
+  int Family() const { return storage.ss_family; }
+  // The address as text ("127.0.0.1", "::1"), for messages.
+  std::string Text() const;
+};
+
+// `host` without the brackets of a bracketed IPv6 literal ("[::1]" gives "::1"); anything
+// else as it is.
+std::string UnbracketedHost(const std::string& host);
+
+// True if `host` is an IPv6 literal, with or without brackets.
+bool IsIPv6Literal(const std::string& host);
+
+// Looks up the addresses of a host name, a dotted IPv4 address or an IPv6 literal.
+using TcpResolver = std::function<std::vector<TcpAddress>(const std::string& host, uint16_t port)>;
+
+// The addresses of `host` (both families, through getaddrinfo) in InterleaveFamilies order.
+// Empty if the name cannot be resolved.
+std::vector<TcpAddress> ResolveTcpAddresses(const std::string& host, uint16_t port);
+
+// `addresses` in the order to try them: IPv6 first, then alternating families, each family
+// in its given order.
+std::vector<TcpAddress> InterleaveFamilies(std::vector<TcpAddress> addresses);
+
+// How long one connect attempt has alone before the next address is tried beside it.
+inline constexpr int kNextAddressDelayMilliseconds = 250;
+
+struct TcpConnection {
+  int fd = -1;           // the connected socket (blocking, close-on-exec), or -1
+  int error = 0;         // errno of the last failure when fd is -1; ECANCELED once cancelled
+  TcpAddress address{};  // the address that answered
+};
+
+// Connects to the first of `addresses` to answer ("happy eyeballs"): one attempt starts,
+// the next starts when the previous fails or has had kNextAddressDelayMilliseconds, the
+// first to connect wins and every other attempt is closed. `cancelled` is asked every
+// kCancelCheckMilliseconds at most.
+TcpConnection ConnectToFirstAnswering(const std::vector<TcpAddress>& addresses,
+                                      const std::function<bool()>& cancelled = nullptr);
 
 }  // namespace zuvek

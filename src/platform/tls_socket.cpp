@@ -82,9 +82,10 @@ BIO_METHOD* SocketMethod() {
   return method;
 }
 
-bool IsIPv4Literal(const std::string& host) {
-  in_addr ignored;
-  return ::inet_pton(AF_INET, host.c_str(), &ignored) == 1;
+bool IsAddressLiteral(const std::string& host) {
+  in6_addr ignored;
+  return ::inet_pton(AF_INET, host.c_str(), &ignored) == 1 ||
+         ::inet_pton(AF_INET6, host.c_str(), &ignored) == 1;
 }
 
 std::string OpenSslErrors() {
@@ -146,7 +147,7 @@ IoResult TlsSocket::Handshake(const std::string& host) {
       return {IoStatus::Error, 0, 0};
     }
     bool named;
-    if (IsIPv4Literal(host)) {
+    if (IsAddressLiteral(host)) {
       // A literal address is checked against the certificate's IP entries; SNI takes names only.
       named = X509_VERIFY_PARAM_set1_ip_asc(SSL_get0_param(ssl_), host.c_str()) == 1;
     } else {

@@ -33,7 +33,8 @@ class TlsSocket : public FdSocket {
   TlsSocket(const TlsSocket&) = delete;
   TlsSocket& operator=(const TlsSocket&) = delete;
 
-  // Runs the TLS handshake with `host` (a name, sent as SNI, or an IPv4 address) and checks
+  // Runs the TLS handshake with `host` (a name, sent as SNI, or an IPv4 or IPv6
+  // address without brackets, checked against the certificate's IP entries) and checks
   // the certificate. Blocking when the socket is; in non-blocking mode it returns WantRead or
   // WantWrite until the handshake is done. Done means a verified connection; Error, with
   // FailureReason() set, means refused.

@@ -111,22 +111,4 @@ const std::string& CaptureServer::Poll() {
   return received_;
 }
 
-StalledListener::StalledListener() {
-  listen_ = LoopbackListener(0, port_);
-  // With a backlog of 0 one queued connection fills the queue; later SYNs are dropped.
-  sockaddr_in address{};
-  address.sin_family = AF_INET;
-  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  address.sin_port = htons(port_);
-  for (int& filler : filler_) {
-    filler = socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
-    connect(filler, reinterpret_cast<sockaddr*>(&address), sizeof address);
-  }
-}
-
-StalledListener::~StalledListener() {
-  for (int filler : filler_) close(filler);
-  close(listen_);
-}
-
 }  // namespace zuvek::test

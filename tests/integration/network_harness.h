@@ -77,18 +77,4 @@ class CaptureServer {
   std::string received_;
 };
 
-// A loopback port whose accept queue is full: a new connect to it stays pending (the SYN is
-// dropped) until it is given up.
-class StalledListener {
- public:
-  StalledListener();
-  ~StalledListener();
-  uint16_t port() const { return port_; }
-
- private:
-  int listen_ = -1;
-  int filler_[2] = {-1, -1};
-  uint16_t port_ = 0;
-};
-
 }  // namespace zuvek::test

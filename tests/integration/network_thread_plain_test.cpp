@@ -145,6 +145,7 @@ TEST_F(PlainConnection, ServerPasswordDecidesTheWelcome) {
     std::u16string password;
     bool welcomed;
   };
+  // ngircd writes the IPv6 loopback address as [0::1].
   const Case cases[] = {{u"", false}, {u"wrong", false}, {u"sesame", true}};
   size_t attempt = 0;
   for (const Case& c : cases) {
@@ -242,8 +243,8 @@ TEST_F(PlainConnection, FiveFailedAttemptsGiveFiveStatusesAndFiveLosses) {
 
 TEST_F(PlainConnection, HostsThatCannotBeResolvedFailTheAttempt) {
   harness.StartThread();
-  // Neither needs a name server: an empty name, and an address of the wrong family.
-  const std::u16string hosts[] = {u"", u"::1"};
+  // Neither needs a name server: an empty name, and empty brackets.
+  const std::u16string hosts[] = {u"", u"[]"};
   size_t attempt = 0;
   for (const std::u16string& host : hosts) {
     harness.UseServer(host, 6667);
@@ -311,6 +312,60 @@ TEST_F(PlainConnection, DisconnectAndShutdownEndAConnectThatIsStillPending) {
   // Shutting down while it waits must not wait for the connect.
   harness.Shutdown();
   EXPECT_FALSE(harness.thread.joinable());
+}
+
+// Resolves every name to the given literals in the given order, the way a name with both an
+// IPv6 and an IPv4 address would resolve.
+TcpResolver ResolverOf(std::vector<std::string> literals) {
+  return [literals](const std::string&, uint16_t port) {
+    std::vector<TcpAddress> addresses;
+    for (const std::string& literal : literals) {
+      for (const TcpAddress& address : ResolveTcpAddresses(literal, port)) {
+        addresses.push_back(address);
+      }
+    }
+    return addresses;
+  };
+}
+
+TEST_F(PlainConnection, IPv6LiteralsAndNamesOfBothFamilies) {
+  StartServer({.listen = "::1,127.0.0.1"});
+  const StalledListener stalled6(AF_INET6);
+  struct Case {
+    const char16_t* host;
+    std::vector<std::string> resolvesTo;  // empty: the system's resolver
+    bool stalledIPv6;                     // the IPv6 address is one that never answers
+    const char* seenFrom;                 // the client's address in the welcome
+  };
+  // ngircd writes the IPv6 loopback address as [0::1].
+  const Case cases[] = {
+      {u"::1", {}, false, "@[0::1]"},
+      {u"[::1]", {}, false, "@[0::1]"},
+      {u"dual.zuvek.test", {"127.0.0.1", "::1"}, false, "@[0::1]"},
+      {u"dual.zuvek.test", {"::1", "127.0.0.1"}, true, "@127.0.0.1"},
+  };
+  harness.StartThread();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.host, c.host + std::char_traits<char16_t>::length(c.host)));
+    harness.context.resolver = c.resolvesTo.empty() ? TcpResolver{} : ResolverOf(c.resolvesTo);
+    harness.UseServer(c.host, server->port());
+    if (c.stalledIPv6) {
+      // Only the IPv6 entry points at the port that never answers.
+      harness.context.resolver = [&](const std::string&, uint16_t port) {
+        return std::vector<TcpAddress>{ResolveTcpAddresses("::1", stalled6.port())[0],
+                                       ResolveTcpAddresses("127.0.0.1", port)[0]};
+      };
+    }
+    const size_t welcomes = harness.events.Count(EvWelcome);
+    harness.Connect();
+    ASSERT_TRUE(harness.events.WaitForCount(EvWelcome, welcomes + 1)) << Diagnostics();
+    const auto& events = harness.events.Events();
+    const auto welcome = std::find_if(events.rbegin(), events.rend(),
+                                      [](const RecordedEvent& e) { return e.type == EvWelcome; });
+    const std::string text = welcome->raw.value_or("");
+    EXPECT_TRUE(text.ends_with(c.seenFrom)) << text;
+    ASSERT_TRUE(harness.Disconnect()) << Diagnostics();
+  }
 }
 
 }  // namespace

@@ -114,16 +114,20 @@ TEST_F(SecureConnection, CertificatesAreCheckedAndRefusalsAreFailedAttempts) {
   const CertificateCase cases[] = {
       {"valid, by name", ServerCertificate::kValid, u"localhost", "yes", ""},
       {"valid, by address", ServerCertificate::kValid, u"127.0.0.1", "yes", ""},
+      {"valid, by IPv6 address", ServerCertificate::kValid, u"::1", "yes", ""},
+      {"valid, by bracketed IPv6 address", ServerCertificate::kValid, u"[::1]", "yes", ""},
       {"another host's name", ServerCertificate::kWrongHost, u"localhost", nullptr,
        "hostname mismatch"},
       {"another host's, by address", ServerCertificate::kWrongHost, u"127.0.0.1", nullptr,
+       "IP address mismatch"},
+      {"another host's, by IPv6 address", ServerCertificate::kWrongHost, u"::1", nullptr,
        "IP address mismatch"},
       {"unknown authority", ServerCertificate::kUnknownCa, u"localhost", nullptr,
        "unable to get local issuer certificate"},
   };
   for (const CertificateCase& c : cases) {
     SCOPED_TRACE(c.name);
-    NgircdServer caseServer({.tls = true, .certificate = c.certificate});
+    NgircdServer caseServer({.tls = true, .certificate = c.certificate, .listen = "127.0.0.1,::1"});
     caseServer.Start();
     NetworkHarness client;
     client.UseServer(c.host, caseServer.tlsPort(), true);

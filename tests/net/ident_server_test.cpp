@@ -36,8 +36,8 @@ class IdentResponder : public ::testing::Test {
   }
 
   // Queries from another thread while this one, the UI thread, handles the two events.
-  std::optional<std::string> QueryPumping(const std::string& query) {
-    auto reply = std::async(std::launch::async, [&] { return QueryLoopback(port, query); });
+  std::optional<std::string> QueryPumping(const std::string& query, int family = AF_INET) {
+    auto reply = std::async(std::launch::async, [&] { return QueryLoopback(port, query, family); });
     events.PumpUntil(
         [&] { return reply.wait_for(std::chrono::seconds(0)) == std::future_status::ready; });
     return reply.get();
@@ -65,6 +65,14 @@ TEST_F(IdentResponder, AnswersWithTheExactReplyAndReportsBothEvents) {
   EXPECT_EQ(request.raw, "6667, 1025\r\n");
   EXPECT_FALSE(reply.hasPrefix);
   EXPECT_EQ(reply.raw, "6667, 1025 : USERID : UNIX : zuvek_user");
+}
+
+TEST_F(IdentResponder, AnswersOnBothFamilies) {
+  // An IRC connection over IPv6 is asked about over IPv6.
+  Start();
+  EXPECT_EQ(QueryPumping("6667, 1025\r\n", AF_INET6),
+            "6667, 1025 : USERID : UNIX : zuvek_user\r\n");
+  EXPECT_EQ(QueryPumping("6697, 1026\r\n", AF_INET), "6697, 1026 : USERID : UNIX : zuvek_user\r\n");
 }
 
 TEST_F(IdentResponder, QueryFormsAndMalformedQueries) {

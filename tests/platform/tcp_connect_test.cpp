@@ -7,6 +7,8 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <filesystem>
+#include <vector>
 
 #include "support/loopback_socket.h"
 
@@ -80,6 +82,135 @@ TEST_F(ConnectTcpTest, RefusedAndCancelledConnects) {
   const int result = ConnectTcp(fd, *ResolveIPv4("127.0.0.1", port), [] { return true; });
   EXPECT_TRUE(result == ECANCELED || result == ECONNREFUSED) << result;
   close(fd);
+}
+
+TEST(ResolveTcpAddresses, LiteralsWithAndWithoutBracketsAndNames) {
+  struct Case {
+    const char* host;
+    std::vector<std::string> addresses;
+    int family;
+  };
+  const Case cases[] = {
+      {"::1", {"::1"}, AF_INET6},
+      {"[::1]", {"::1"}, AF_INET6},
+      {"[fe80::1]", {"fe80::1"}, AF_INET6},
+      {"127.0.0.1", {"127.0.0.1"}, AF_INET},
+      {"localhost", {"127.0.0.1"}, AF_INET},
+      {"", {}, 0},
+      {"[]", {}, 0},
+      {"[::1", {}, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.host);
+    std::vector<std::string> found;
+    for (const TcpAddress& address : ResolveTcpAddresses(c.host, 6697)) {
+      found.push_back(address.Text());
+      EXPECT_EQ(address.Family(), c.family);
+      const auto* in = reinterpret_cast<const sockaddr_in*>(&address.storage);
+      const auto* in6 = reinterpret_cast<const sockaddr_in6*>(&address.storage);
+      EXPECT_EQ(ntohs(c.family == AF_INET6 ? in6->sin6_port : in->sin_port), 6697);
+    }
+    // Only the IPv4 entry of "localhost" is certain on every machine.
+    if (std::string(c.host) == "localhost") std::erase(found, "::1");
+    EXPECT_EQ(found, c.addresses);
+  }
+  EXPECT_TRUE(IsIPv6Literal("[::1]"));
+  EXPECT_TRUE(IsIPv6Literal("2001:db8::7"));
+  EXPECT_FALSE(IsIPv6Literal("127.0.0.1"));
+  EXPECT_FALSE(IsIPv6Literal("irc.example.org"));
+}
+
+// Happy eyeballs between loopback listeners of both families.
+class ConnectToFirstAnsweringTest : public ::testing::Test {
+ protected:
+  static TcpAddress Address(const char* literal, uint16_t port) {
+    const std::vector<TcpAddress> found = ResolveTcpAddresses(literal, port);
+    EXPECT_EQ(found.size(), 1u);
+    return found.empty() ? TcpAddress{} : found[0];
+  }
+  static size_t OpenDescriptors() {
+    return static_cast<size_t>(std::distance(std::filesystem::directory_iterator("/proc/self/fd"),
+                                             std::filesystem::directory_iterator{}));
+  }
+  // Takes the one connection that reached `listener`; false if none did.
+  static bool Accepted(int listener) {
+    fcntl(listener, F_SETFL, O_NONBLOCK);
+    const int accepted = accept(listener, nullptr, nullptr);
+    if (accepted < 0) return false;
+    close(accepted);
+    return true;
+  }
+};
+
+TEST_F(ConnectToFirstAnsweringTest, IPv6IsTriedFirstAndWins) {
+  uint16_t port6 = 0, port4 = 0;
+  const int listener6 = test::ListenOnLoopback(4, port6, AF_INET6);
+  const int listener4 = test::ListenOnLoopback(4, port4);
+  ASSERT_GE(listener6, 0);
+  const TcpConnection connection =
+      ConnectToFirstAnswering({Address("::1", port6), Address("127.0.0.1", port4)});
+  ASSERT_GE(connection.fd, 0) << connection.error;
+  EXPECT_EQ(connection.error, 0);
+  EXPECT_EQ(connection.address.Text(), "::1");
+  EXPECT_EQ(fcntl(connection.fd, F_GETFL) & O_NONBLOCK, 0) << "handed over blocking";
+  EXPECT_NE(fcntl(connection.fd, F_GETFD) & FD_CLOEXEC, 0);
+  sockaddr_storage local{};
+  socklen_t length = sizeof local;
+  getsockname(connection.fd, reinterpret_cast<sockaddr*>(&local), &length);
+  EXPECT_EQ(local.ss_family, AF_INET6);
+  EXPECT_TRUE(Accepted(listener6));
+  close(connection.fd);
+  close(listener6);
+  close(listener4);
+}
+
+TEST_F(ConnectToFirstAnsweringTest, AStalledAddressGivesWayAndIsClosed) {
+  const test::StalledListener stalled(AF_INET6);
+  uint16_t port4 = 0;
+  const int listener4 = test::ListenOnLoopback(4, port4);
+  const size_t before = OpenDescriptors();
+  const TcpConnection connection = ConnectToFirstAnswering(
+      {Address("::1", stalled.port()), Address("127.0.0.1", port4)}, [] { return false; });
+  ASSERT_GE(connection.fd, 0) << connection.error;
+  EXPECT_EQ(connection.address.Text(), "127.0.0.1");
+  EXPECT_TRUE(Accepted(listener4));
+  EXPECT_EQ(OpenDescriptors(), before + 1) << "only the winner is left open";
+  close(connection.fd);
+  close(listener4);
+}
+
+TEST_F(ConnectToFirstAnsweringTest, RefusalsMoveOnAndTheLastErrorIsKept) {
+  const test::RefusingPort refusing;
+  uint16_t port6 = 0;
+  const int listener6 = test::ListenOnLoopback(4, port6, AF_INET6);
+  // A refused first address hands over at once to the next.
+  TcpConnection connection =
+      ConnectToFirstAnswering({Address("127.0.0.1", refusing.port()), Address("::1", port6)});
+  ASSERT_GE(connection.fd, 0) << connection.error;
+  EXPECT_EQ(connection.address.Text(), "::1");
+  close(connection.fd);
+  close(listener6);
+
+  connection = ConnectToFirstAnswering({Address("127.0.0.1", refusing.port())});
+  EXPECT_EQ(connection.fd, -1);
+  EXPECT_EQ(connection.error, ECONNREFUSED);
+  connection = ConnectToFirstAnswering({});
+  EXPECT_EQ(connection.fd, -1);
+  EXPECT_NE(connection.error, 0);
+}
+
+TEST_F(ConnectToFirstAnsweringTest, CancellingEndsEveryPendingAttempt) {
+  const test::StalledListener stalled6(AF_INET6);
+  const test::StalledListener stalled4;
+  const size_t before = OpenDescriptors();
+  int asked = 0;
+  // Given up after both attempts have been started.
+  const TcpConnection connection = ConnectToFirstAnswering(
+      {Address("::1", stalled6.port()), Address("127.0.0.1", stalled4.port())},
+      [&] { return ++asked > 6; });
+  EXPECT_EQ(connection.fd, -1);
+  EXPECT_EQ(connection.error, ECANCELED);
+  EXPECT_EQ(OpenDescriptors(), before);
 }
 
 }  // namespace

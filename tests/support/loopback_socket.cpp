@@ -11,32 +11,48 @@
 namespace zuvek::test {
 namespace {
 
-sockaddr_in Loopback(uint16_t port) {
-  sockaddr_in address{};
+// 127.0.0.1 or ::1 with `port`, and its length.
+socklen_t Loopback(int family, uint16_t port, sockaddr_storage& storage) {
+  storage = {};
+  if (family == AF_INET6) {
+    auto& address = reinterpret_cast<sockaddr_in6&>(storage);
+    address.sin6_family = AF_INET6;
+    address.sin6_port = htons(port);
+    address.sin6_addr = in6addr_loopback;
+    return sizeof address;
+  }
+  auto& address = reinterpret_cast<sockaddr_in&>(storage);
   address.sin_family = AF_INET;
   address.sin_port = htons(port);
   address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  return address;
+  return sizeof address;
 }
 
-// A socket bound to 127.0.0.1 and a port the system chose; -1 on failure.
-int BoundSocket(uint16_t& port) {
-  const int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-  sockaddr_in address = Loopback(0);
-  socklen_t length = sizeof address;
-  if (fd < 0 || bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
+uint16_t PortOf(const sockaddr_storage& storage) {
+  return ntohs(storage.ss_family == AF_INET6
+                   ? reinterpret_cast<const sockaddr_in6&>(storage).sin6_port
+                   : reinterpret_cast<const sockaddr_in&>(storage).sin_port);
+}
+
+// A socket bound to the loopback address of `family` and a port the system chose; -1 on
+// failure.
+int BoundSocket(uint16_t& port, int family = AF_INET) {
+  const int fd = socket(family, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  sockaddr_storage address;
+  socklen_t length = Loopback(family, 0, address);
+  if (fd < 0 || bind(fd, reinterpret_cast<sockaddr*>(&address), length) != 0 ||
       getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length) != 0) {
     if (fd >= 0) close(fd);
     return -1;
   }
-  port = ntohs(address.sin_port);
+  port = PortOf(address);
   return fd;
 }
 
 }  // namespace
 
-int ListenOnLoopback(int backlog, uint16_t& port) {
-  const int fd = BoundSocket(port);
+int ListenOnLoopback(int backlog, uint16_t& port, int family) {
+  const int fd = BoundSocket(port, family);
   if (fd >= 0 && listen(fd, backlog) != 0) {
     close(fd);
     return -1;
@@ -44,10 +60,11 @@ int ListenOnLoopback(int backlog, uint16_t& port) {
   return fd;
 }
 
-int ConnectToLoopback(uint16_t port) {
-  const int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-  const sockaddr_in address = Loopback(port);
-  if (fd >= 0 && connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0) {
+int ConnectToLoopback(uint16_t port, int family) {
+  const int fd = socket(family, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  sockaddr_storage address;
+  const socklen_t length = Loopback(family, port, address);
+  if (fd >= 0 && connect(fd, reinterpret_cast<const sockaddr*>(&address), length) != 0) {
     close(fd);
     return -1;
   }
@@ -66,8 +83,8 @@ std::string ReadUntilClosed(int fd, std::chrono::milliseconds timeout) {
   }
 }
 
-std::optional<std::string> QueryLoopback(uint16_t port, std::string_view request) {
-  const int fd = ConnectToLoopback(port);
+std::optional<std::string> QueryLoopback(uint16_t port, std::string_view request, int family) {
+  const int fd = ConnectToLoopback(port, family);
   if (fd < 0) return std::nullopt;
   send(fd, request.data(), request.size(), MSG_NOSIGNAL);
   std::string reply = ReadUntilClosed(fd);
@@ -80,5 +97,22 @@ RefusingPort::RefusingPort() : fd_(BoundSocket(port_)) {
 }
 
 RefusingPort::~RefusingPort() { close(fd_); }
+
+StalledListener::StalledListener(int family) {
+  listen_ = ListenOnLoopback(0, port_, family);
+  if (listen_ < 0) throw std::runtime_error("cannot listen on loopback");
+  // With a backlog of 0 one queued connection fills the queue; later SYNs are dropped.
+  sockaddr_storage address;
+  const socklen_t length = Loopback(family, port_, address);
+  for (int& filler : filler_) {
+    filler = socket(family, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+    connect(filler, reinterpret_cast<sockaddr*>(&address), length);
+  }
+}
+
+StalledListener::~StalledListener() {
+  for (int filler : filler_) close(filler);
+  close(listen_);
+}
 
 }  // namespace zuvek::test

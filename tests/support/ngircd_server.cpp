@@ -29,8 +29,19 @@ sockaddr_in Loopback(uint16_t port) {
 
 std::string YesNo(bool value) { return value ? "yes" : "no"; }
 
-std::string ListeningLine(uint16_t port) {
-  return "Now listening on [127.0.0.1]:" + std::to_string(port) + " ";
+// Whether `log` says that every address of `listen` listens on `port`.
+bool ListensEverywhere(const std::string& log, const std::string& listen, uint16_t port) {
+  size_t start = 0;
+  while (start <= listen.size()) {
+    size_t end = listen.find(',', start);
+    if (end == std::string::npos) end = listen.size();
+    std::string address = listen.substr(start, end - start);
+    if (address.starts_with("::")) address.insert(0, "0");  // ngircd writes ::1 as 0::1
+    const std::string line = "Now listening on [" + address + "]:" + std::to_string(port) + " ";
+    if (log.find(line) == std::string::npos) return false;
+    start = end + 1;
+  }
+  return true;
 }
 
 }  // namespace
@@ -82,7 +93,7 @@ void NgircdServer::WriteConfiguration() {
   config += "Name = " + options_.serverName + "\n";
   config += "Info = Zuvek integration test server\n";
   config += "AdminInfo1 = Zuvek tests\nAdminInfo2 = loopback\nAdminEMail = tests@zuvek.invalid\n";
-  config += "Listen = 127.0.0.1\n";
+  config += "Listen = " + options_.listen + "\n";
   config += "Ports = " + std::to_string(port_) + "\n";
   config += "MotdPhrase = " + options_.motd + "\n";
   if (!options_.password.empty()) config += "Password = " + options_.password + "\n";
@@ -141,8 +152,8 @@ bool NgircdServer::Launch() {
   }
   // ngircd carries on when one of its ports is taken; ours must all be there.
   const std::string log = Log().substr(logStart);
-  const bool listening = log.find(ListeningLine(port_)) != std::string::npos &&
-                         (!options_.tls || log.find(ListeningLine(tlsPort_)) != std::string::npos);
+  const bool listening = ListensEverywhere(log, options_.listen, port_) &&
+                         (!options_.tls || ListensEverywhere(log, options_.listen, tlsPort_));
   if (!listening) process_.Stop();
   return listening;
 }

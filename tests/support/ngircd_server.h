@@ -25,7 +25,7 @@
 namespace zuvek::test {
 
 enum class ServerCertificate {
-  kValid,      // "localhost" / 127.0.0.1, signed by TestPki::caFile
+  kValid,      // "localhost" / 127.0.0.1 / ::1, signed by TestPki::caFile
   kWrongHost,  // "wrong.zuvek.test", signed by TestPki::caFile
   kUnknownCa,  // "localhost" / 127.0.0.1, signed by an authority nobody trusts
 };
@@ -41,7 +41,9 @@ struct NgircdOptions {
   int pongTimeout = 20;          // seconds the server waits for the PONG
   bool ident = false;            // [Options] Ident
   bool dns = false;              // [Options] DNS; ngircd runs its ident lookups only with it
-  std::string extraConfig{};     // appended verbatim, e.g. "[Channel]\nName = #zuvek\n"
+  // [Global] Listen: the addresses to listen on, comma-separated ("::1,127.0.0.1").
+  std::string listen = "127.0.0.1";
+  std::string extraConfig{};  // appended verbatim, e.g. "[Channel]\nName = #zuvek\n"
 };
 
 class NgircdServer {

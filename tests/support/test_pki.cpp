@@ -16,7 +16,7 @@ namespace {
 namespace fs = std::filesystem;
 
 // Bump when the set changes, so a kept older set is not used.
-constexpr char kPkiVersion[] = "v1";
+constexpr char kPkiVersion[] = "v2";
 constexpr char kComplete[] = "complete";
 
 void MakeAuthority(const std::string& dir, const std::string& name, const std::string& cn) {
@@ -63,7 +63,7 @@ void MakeServerCertificate(const std::string& dir, const std::string& name, cons
 void MakeAll(const std::string& dir) {
   MakeAuthority(dir, "ca", "Zuvek Test CA");
   MakeAuthority(dir, "other-ca", "Zuvek Untrusted CA");
-  MakeServerCertificate(dir, "valid", "localhost", "DNS:localhost,IP:127.0.0.1", "ca", 1);
+  MakeServerCertificate(dir, "valid", "localhost", "DNS:localhost,IP:127.0.0.1,IP:::1", "ca", 1);
   MakeServerCertificate(dir, "wrong-host", "wrong.zuvek.test", "DNS:wrong.zuvek.test", "ca", 2);
   MakeServerCertificate(dir, "unknown-ca", "localhost", "DNS:localhost,IP:127.0.0.1", "other-ca",
                         3);

@@ -13,7 +13,7 @@ struct TestPki {
   std::string folder;
   std::string caFile;         // the authority a client under test should trust
   std::string otherCaFile;    // an authority nobody trusts
-  TestCertificate valid;      // "localhost" and 127.0.0.1, signed by caFile
+  TestCertificate valid;      // "localhost", 127.0.0.1 and ::1, signed by caFile
   TestCertificate wrongHost;  // "wrong.zuvek.test" only, signed by caFile
   TestCertificate unknownCa;  // "localhost" and 127.0.0.1, signed by otherCaFile
   std::string dhFile;         // Diffie-Hellman parameters (the RFC 7919 ffdhe2048 group)
