@@ -1,6 +1,7 @@
 #pragma once
 // The handlers DispatchIrcEvent calls, one per event type, and what they share. Each runs on
 // the user-interface thread while the producer waits; malformed parameters show nothing.
+#include <ctime>
 #include <string>
 #include <string_view>
 
@@ -33,6 +34,8 @@ void OnNotice(MainWindow& window, IrcEvent& event);
 void ReplyToVersionRequest(MainWindow& window, const IrcEvent& event);
 // The version text of that answer: string 40069 with the kernel's release and machine.
 std::u16string VersionReplyText();
+// The local time `when` as a CTCP TIME answer gives it ("Fri Dec 18 18:13:21 2026").
+std::u16string CtcpTimeText(std::time_t when);
 
 // Server replies and connection status.
 void OnRegistered(MainWindow& window, IrcEvent& event);

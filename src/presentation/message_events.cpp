@@ -1,8 +1,11 @@
-// Messages and notices from other users, and the three CTCP forms the client understands:
-// ACTION in a channel, a VERSION request to the user, and a VERSION answer in a notice.
+// Messages and notices from other users, and the CTCP forms the client understands: ACTION
+// in a channel or a conversation, VERSION, PING and TIME requests to the user, and a VERSION
+// answer in a notice.
 #include <sys/utsname.h>
 
 #include <cstdlib>
+#include <ctime>
+#include <optional>
 
 #include "app/main_window.h"
 #include "input/log_lines.h"
@@ -25,6 +28,8 @@ constexpr unsigned kStrIsUsing = 40071;
 constexpr char16_t kCtcp = 1;
 constexpr std::u16string_view kCtcpAction = u"\001ACTION ";
 constexpr std::u16string_view kCtcpVersion = u"\001VERSION";
+constexpr std::u16string_view kCtcpPing = u"\001PING";
+constexpr std::u16string_view kCtcpTime = u"\001TIME";
 
 // The CTCP body without its closing ^A. Some clients leave the ^A out; then nothing is cut.
 std::u16string_view WithoutClosingCtcp(std::u16string_view body) {
@@ -65,6 +70,16 @@ void ShowPrivateMessage(MainWindow& window, IrcEvent& event) {
       LogLine(window, name, FormatLogTextLine(text));
     }
   }
+  if (event.text.starts_with(kCtcpAction)) {
+    const std::u16string action =
+        u"* " + std::u16string(
+                    WithoutClosingCtcp(std::u16string_view(event.text).substr(kCtcpAction.size())));
+    LogLine(window, name, FormatLogSpeakerLine(event.nick, action));
+    ShowLine(window, name, FormatActionLine(event.nick, action));
+    const std::u16string markup = IrcCodesToMarkup(EscapeMarkup(action));
+    AlertPrivateMessage(window, &event, &markup);
+    return;
+  }
   LogLine(window, name, FormatLogSpeakerLine(event.nick, event.text));
   const std::u16string markup = IrcCodesToMarkup(EscapeMarkup(event.text));
   ShowLine(window, name, FormatMessageLine(event.nick, markup));
@@ -76,7 +91,43 @@ bool IsSafeReplyTarget(std::string_view nick) {
   return !nick.empty() && nick.find_first_of("\r\n ,") == nick.npos;
 }
 
+// A CTCP request `name` (^A and the word): followed by a blank, the closing ^A or nothing.
+bool IsCtcpRequest(std::u16string_view text, std::u16string_view name) {
+  if (!text.starts_with(name)) return false;
+  return text.size() == name.size() || text[name.size()] == u' ' || text[name.size()] == kCtcp;
+}
+
+// The body of the answer to a private CTCP request the client answers; nothing for others.
+std::optional<std::u16string> CtcpReplyBody(std::u16string_view text) {
+  if (text.starts_with(kCtcpVersion)) return u"VERSION " + VersionReplyText();
+  // PING echoes what came with it, which is how the sender measures the round trip.
+  if (IsCtcpRequest(text, kCtcpPing)) {
+    return u"PING" + std::u16string(WithoutClosingCtcp(text.substr(kCtcpPing.size())));
+  }
+  if (IsCtcpRequest(text, kCtcpTime)) return u"TIME " + CtcpTimeText(std::time(nullptr));
+  return std::nullopt;
+}
+
+void SendCtcpReply(MainWindow& window, const IrcEvent& event, const std::u16string& body) {
+  if (event.prefix == nullptr || event.prefix->nick == nullptr) return;
+  const std::string_view nick = event.prefix->nick;
+  if (!IsSafeReplyTarget(nick)) return;
+  const std::u16string reply = u"\001" + body + u"\001";
+  std::string encoded;
+  if (!EncodeText(reply, static_cast<unsigned>(Preferences().GetCodePage()), encoded)) return;
+  window.Session().SendNotice(nick, encoded);
+}
+
 }  // namespace
+
+std::u16string CtcpTimeText(std::time_t when) {
+  std::tm local{};
+  char text[64] = "";
+  if (localtime_r(&when, &local) != nullptr) {
+    std::strftime(text, sizeof text, "%a %b %d %H:%M:%S %Y", &local);
+  }
+  return Utf8ToUtf16(text);
+}
 
 std::u16string VersionReplyText() {
   int major = 0;
@@ -93,13 +144,7 @@ std::u16string VersionReplyText() {
 }
 
 void ReplyToVersionRequest(MainWindow& window, const IrcEvent& event) {
-  if (event.prefix == nullptr || event.prefix->nick == nullptr) return;
-  const std::string_view nick = event.prefix->nick;
-  if (!IsSafeReplyTarget(nick)) return;
-  const std::u16string reply = u"\001VERSION " + VersionReplyText() + u"\001";
-  std::string encoded;
-  if (!EncodeText(reply, static_cast<unsigned>(Preferences().GetCodePage()), encoded)) return;
-  window.Session().SendNotice(nick, encoded);
+  SendCtcpReply(window, event, u"VERSION " + VersionReplyText());
 }
 
 void OnPrivmsg(MainWindow& window, IrcEvent& event) {
@@ -121,8 +166,8 @@ void OnPrivmsg(MainWindow& window, IrcEvent& event) {
     PlayNewMessageSound(window);
     return;
   }
-  if (event.text.starts_with(kCtcpVersion)) {
-    ReplyToVersionRequest(window, event);
+  if (const std::optional<std::u16string> reply = CtcpReplyBody(event.text)) {
+    SendCtcpReply(window, event, *reply);
     return;
   }
   ShowPrivateMessage(window, event);

@@ -1,7 +1,9 @@
-// Channel and private messages, actions, notices and the CTCP VERSION exchange.
+// Channel and private messages, actions, notices and the CTCP requests the client answers.
 #include <gtest/gtest.h>
 #include <sys/utsname.h>
 
+#include <cstdlib>
+#include <ctime>
 #include <filesystem>
 
 #include "app/main_window.h"
@@ -287,10 +289,62 @@ TEST_F(PresentationTest, PrivateMessageWithAllTabsInUseGoesToSystemAndStillAlert
   EXPECT_NE(shell.notifications[0].htmlBody.find(u"<p>hi <b>there</b></p>"), std::u16string::npos);
 }
 
-TEST_F(PresentationTest, PrivateCtcpOtherThanVersionIsShownNotAnswered) {
-  Receive(":Ann!ann@host PRIVMSG Pat :\x01PING 123\x01\r\n");
-  EXPECT_EQ(Lines(u"Ann").back(), Message(u"Ann", u"\x01PING 123\x01"));
+TEST_F(PresentationTest, PrivatePingAndTimeAreAnsweredOtherCtcpIsShown) {
+  struct Case {
+    const char* line;
+    std::string reply;  // empty: none, and the text is shown as a message in tab Ann
+  };
+  const Case cases[] = {
+      {":Ann!a@h PRIVMSG Pat :\x01PING 1702915200 123\x01\r\n",
+       "NOTICE Ann :\x01PING 1702915200 123\x01\r\n"},
+      {":Ann!a@h PRIVMSG Pat :\x01PING\x01\r\n", "NOTICE Ann :\x01PING\x01\r\n"},
+      {":Ann!a@h PRIVMSG Pat :\x01PING 7\r\n", "NOTICE Ann :\x01PING 7\x01\r\n"},
+      {":Ann!a@h PRIVMSG Pat :\x01PINGS\x01\r\n", ""},
+      {":Ann!a@h PRIVMSG Pat :\x01TIMES\x01\r\n", ""},
+      {":Ann!a@h PRIVMSG Pat :\x01"
+       "CLIENTINFO\x01\r\n",
+       ""},
+      // Not to the user: never answered.
+      {":Ann!a@h PRIVMSG #x :\x01PING 1\x01\r\n", ""},
+  };
+  OpenTabs({u"#x"});
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.line);
+    const size_t shown = Lines(u"Ann").size() + Lines(u"#x").size();
+    Receive(c.line);
+    EXPECT_EQ(Wire(), c.reply);
+    EXPECT_EQ(Lines(u"Ann").size() + Lines(u"#x").size() > shown, c.reply.empty());
+  }
+
+  const std::time_t before = std::time(nullptr);
+  Receive(":Ann!a@h PRIVMSG Pat :\x01TIME\x01\r\n");
+  const std::string wire = Wire();
+  const std::time_t after = std::time(nullptr);
+  bool matched = false;
+  for (std::time_t when = before; when <= after; ++when) {
+    matched |= wire == "NOTICE Ann :\x01TIME " + Utf16ToUtf8(CtcpTimeText(when)) + "\x01\r\n";
+  }
+  EXPECT_TRUE(matched) << wire;
+}
+
+TEST_F(PresentationTest, CtcpTimeTextIsTheLocalTime) {
+  setenv("TZ", "UTC", 1);
+  tzset();
+  EXPECT_EQ(CtcpTimeText(1797617601), u"Fri Dec 18 18:13:21 2026");
+  unsetenv("TZ");
+  tzset();
+}
+
+TEST_F(PresentationTest, PrivateActionIsAnActionLineInTheQueryTab) {
+  Receive(
+      ":Ann!ann@host PRIVMSG Pat :\x01"
+      "ACTION waves <3\x01\r\n");
+  EXPECT_EQ(Utf8Lines(Lines(u"Ann")),
+            Utf8Lines({Green(u"* Now talking with Ann"), Action(u"Ann", u"* waves &lt;3")}));
+  EXPECT_EQ(LogLines(u"Ann"),
+            (std::vector<std::string>{"* Now talking with Ann", "Ann (14:05): * waves <3"}));
   EXPECT_EQ(Wire(), "");
+  EXPECT_EQ(shell.builtinSounds, 1);  // alerted as a private message
 }
 
 std::string ExpectedVersion() {
