@@ -221,6 +221,8 @@ class MainWindow final : public CommandContext {
   std::atomic<bool>& registered;
   MessageHistory history;
   InputAidsState aids;
+  // The channel of an irc:// link that started this connection: joined after the welcome.
+  std::u16string linkChannel;
   ManualResetEvent& connectEvent;
   unsigned lossCount = 0;
   // Written here, read by the network thread before it waits again.

@@ -14,6 +14,7 @@
 #include "store/preferences.h"
 #include "store/strings.h"
 #include "tabs/tab_list.h"
+#include "view/links.h"
 #include "view/markup.h"
 
 namespace zuvek {
@@ -161,7 +162,7 @@ Outcome Interpretation::PlainText(const LineBuffer& line) {
       current_, text);
   // The log keeps the line as typed, formatting codes and all.
   LogToTab(tabs_, current_, FormatLogSpeakerLine(ownNick_, text));
-  tabs_.AppendToTab(current_, FormatMessageLine(ownNick_, IrcCodesToMarkup(EscapeMarkup(text))));
+  tabs_.AppendToTab(current_, FormatMessageLine(ownNick_, MessageTextToMarkup(text)));
   return Outcome::kEmptyInput;
 }
 

@@ -3,6 +3,7 @@
 #include "platform/locale.h"
 #include "platform/text_format.h"
 #include "store/preferences.h"
+#include "view/links.h"
 #include "view/markup.h"
 
 namespace zuvek {
@@ -10,7 +11,7 @@ namespace zuvek {
 namespace {
 
 // Escape first so that the tags the codes become are the only markup in the result.
-std::u16string RenderText(std::u16string_view text) { return IrcCodesToMarkup(EscapeMarkup(text)); }
+std::u16string RenderText(std::u16string_view text) { return MessageTextToMarkup(text); }
 
 }  // namespace
 

@@ -16,6 +16,7 @@
 #include "presentation/line_templates.h"
 #include "store/strings.h"
 #include "tabs/tab_list.h"
+#include "view/links.h"
 #include "view/markup.h"
 
 namespace zuvek {
@@ -39,7 +40,7 @@ std::u16string_view WithoutClosingCtcp(std::u16string_view body) {
 
 void ShowChannelMessage(MainWindow& window, const IrcEvent& event) {
   LogLine(window, event.target, FormatLogSpeakerLine(event.nick, event.text));
-  const std::u16string markup = IrcCodesToMarkup(EscapeMarkup(event.text));
+  const std::u16string markup = MessageTextToMarkup(event.text);
   ShowLine(window, event.target, FormatMessageLine(event.nick, markup));
   PlayNewMessageSound(window);
   if (MentionsOwnNick(markup)) RequestAttentionIfInactive(window);
@@ -81,7 +82,7 @@ void ShowPrivateMessage(MainWindow& window, IrcEvent& event) {
     return;
   }
   LogLine(window, name, FormatLogSpeakerLine(event.nick, event.text));
-  const std::u16string markup = IrcCodesToMarkup(EscapeMarkup(event.text));
+  const std::u16string markup = MessageTextToMarkup(event.text);
   ShowLine(window, name, FormatMessageLine(event.nick, markup));
   AlertPrivateMessage(window, &event, &markup);
 }

@@ -135,6 +135,10 @@ void OnWelcome(MainWindow& window, IrcEvent&) {
   // Only now: most servers refuse a JOIN before their welcome (451), and the after-connect
   // commands (identifying to services, say) come first.
   window.Tabs().RejoinTabs(window.Session(), static_cast<unsigned>(Preferences().GetCodePage()));
+  if (!window.linkChannel.empty() && window.Tabs().FindTab(window.linkChannel) < 0) {
+    InterpretLine(window, u"/join " + window.linkChannel, LineSource::kAfterConnect);
+  }
+  window.linkChannel.clear();
 }
 
 // ---- Message of the day ----

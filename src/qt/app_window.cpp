@@ -1,6 +1,8 @@
 #include "qt/app_window.h"
 
 #include <QCloseEvent>
+#include <QDesktopServices>
+#include <QUrl>
 #include <QEventLoop>
 #include <QGuiApplication>
 #include <QKeyEvent>
@@ -11,6 +13,8 @@
 #include <QTimer>
 
 #include "app/find_bar.h"
+#include "app/irc_link.h"
+#include "qt/qt_text.h"
 #include "app/menu_commands.h"
 #include "input/input_aids.h"
 #include "qt/chat_view_widget.h"
@@ -166,6 +170,14 @@ void AppWindow::MoveInputLine(const Rect& placement) {
   if (find_) find_->setGeometry(input_->geometry());
 }
 
+void AppWindow::OpenLink(std::u16string_view target) {
+  if (const std::optional<IrcLink> irc = ParseIrcLink(target)) {
+    if (Live()) OpenIrcLink(*main_, *irc);
+    return;
+  }
+  QDesktopServices::openUrl(QUrl(ToQString(target)));
+}
+
 void AppWindow::ShowFindBar() {
   if (!input_) return;
   if (!find_) {
@@ -208,6 +220,7 @@ std::unique_ptr<ViewWindow> AppWindow::CreateViewWindow(ChatView& view) {
   requests.tabMenu = [this](Point screen) {
     if (Live()) main_->OnTabMenuRequest(screen);
   };
+  requests.openLink = [this](std::u16string_view target) { OpenLink(target); };
   requests.selected = [this](std::u16string_view text) {
     if (shell_) shell_->SetClipboardText(text, true);
   };

@@ -53,6 +53,9 @@ class AppWindow final : public QWidget, public AppWindowPort, public ViewWindowF
   void Destroy() override;
   void GoBack() override;
   void ShowFindBar() override;
+  // A link from the chat or the command line: irc:// and ircs:// open here, others with the
+  // desktop's handler.
+  void OpenLink(std::u16string_view target);
 
   // ViewWindowFactory
   std::unique_ptr<ViewWindow> CreateViewWindow(ChatView& view) override;

@@ -24,7 +24,7 @@ ChatViewWidget::ChatViewWidget(ChatView& view, ChatViewRequests requests, QWidge
       requests_(std::move(requests)),
       bar_(new QScrollBar(Qt::Vertical, this)),
       press_(
-          this, [this](QPoint p) { Tap(p); }, [this](QPoint, QPoint g) { Hold(g); }) {
+          this, [this](QPoint p) { Tap(p); }, [this](QPoint l, QPoint g) { Hold(l, g); }) {
   setAttribute(Qt::WA_OpaquePaintEvent);
   setAutoFillBackground(false);
   setFocusPolicy(Qt::NoFocus);
@@ -186,17 +186,23 @@ void ChatViewWidget::mouseReleaseEvent(QMouseEvent* event) {
 
 void ChatViewWidget::contextMenuEvent(QContextMenuEvent* event) {
   press_.Cancel();
-  Hold(event->globalPos());
+  Hold(event->pos(), event->globalPos());
   event->accept();
 }
 
 void ChatViewWidget::Tap(QPoint point) {
   view_.ClearSelection();
+  // A link opens; any other word goes into the input line, as it always did.
+  if (const std::u16string link = view_.LinkAt({point.x(), point.y()}); !link.empty()) {
+    if (requests_.openLink) requests_.openLink(link);
+    return;
+  }
   const std::u16string text = view_.InsertTextForTap({point.x(), point.y()});
   if (!text.empty() && requests_.insertText) requests_.insertText(text);
 }
 
-void ChatViewWidget::Hold(QPoint global) {
+void ChatViewWidget::Hold(QPoint local, QPoint global) {
+  view_.SetContextLink(view_.LinkAt({local.x(), local.y()}));
   if (requests_.tabMenu) requests_.tabMenu({global.x(), global.y()});
 }
 

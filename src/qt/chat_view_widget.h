@@ -20,6 +20,8 @@ struct ChatViewRequests {
   std::function<void(std::u16string_view text)> insertText;
   // The "Tab" menu at a screen point (TabMenuRequest).
   std::function<void(Point screen)> tabMenu;
+  // A link was clicked: what it opens.
+  std::function<void(std::u16string_view target)> openLink;
   // A drag ended with text selected: it goes to the primary selection.
   std::function<void(std::u16string_view text)> selected;
 };
@@ -63,7 +65,7 @@ class ChatViewWidget final : public QWidget, public ViewWindow {
   void OnBarAction(int action);
   void ReportSize();
   void Tap(QPoint point);
-  void Hold(QPoint global);
+  void Hold(QPoint local, QPoint global);
 
   ChatView& view_;
   ChatViewRequests requests_;

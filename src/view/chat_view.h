@@ -173,6 +173,8 @@ class ChatView {
 
   // The word drawn under a client point, or empty.
   std::u16string WordAt(Point point);
+  // What the link word under the point opens, or empty when no link is there.
+  std::u16string LinkAt(Point point);
   // What a tap at the point inserts into the input line: the word and a blank, or empty.
   std::u16string InsertTextForTap(Point point);
 

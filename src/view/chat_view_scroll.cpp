@@ -6,6 +6,7 @@
 #include <cstdlib>
 
 #include "view/chat_view.h"
+#include "view/links.h"
 
 namespace zuvek {
 
@@ -256,6 +257,8 @@ std::u16string ChatView::WordAt(Point point) {
   }
   return {};
 }
+
+std::u16string ChatView::LinkAt(Point point) { return LinkTarget(WordAt(point)); }
 
 std::u16string ChatView::InsertTextForTap(Point point) {
   std::u16string word = WordAt(point);

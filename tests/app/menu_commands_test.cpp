@@ -8,6 +8,7 @@
 #include <memory>
 #include <string>
 
+#include "app/irc_link.h"
 #include "app/main_window.h"
 #include "platform/fd_socket.h"
 #include "platform/paths.h"
@@ -396,6 +397,68 @@ TEST_F(MenuCommands, PreferencesFontChangeReloadsTheViews) {
   h.dialogs.onPreferences = [] { Preferences().SetFontSize(2); };
   h.main->OnCommand(kCmdPreferences);
   EXPECT_NE(h.main->tabs.Tab(0).view->BaseFont().height, before.height);
+}
+
+}  // namespace
+}  // namespace zuvek
+
+namespace zuvek {
+namespace {
+
+TEST(IrcLinks, ParseHostPortChannel) {
+  struct Case {
+    std::u16string url;
+    bool ok;
+    std::u16string host;
+    uint16_t port;
+    bool secure;
+    std::u16string channel;
+  };
+  const Case cases[] = {
+      {u"irc://irc.example.org/zuvek", true, u"irc.example.org", 6667, false, u"#zuvek"},
+      {u"IRCS://irc.example.org", true, u"irc.example.org", 6697, true, u""},
+      {u"irc://irc.example.org:7000/%23c%2B%2B,needkey", true, u"irc.example.org", 7000, false,
+       u"#c++"},
+      {u"ircs://[2001:db8::1]:6697/&local?key", true, u"2001:db8::1", 6697, true, u"&local"},
+      {u"irc://h/#a b", false, u"", 0, false, u""},
+      {u"irc://h:99999/", false, u"", 0, false, u""},
+      {u"irc://h:x/", false, u"", 0, false, u""},
+      {u"irc:///chan", false, u"", 0, false, u""},
+      {u"irc://[::1/chan", false, u"", 0, false, u""},
+      {u"https://irc.example.org", false, u"", 0, false, u""},
+  };
+  for (const Case& c : cases) {
+    const std::optional<IrcLink> link = ParseIrcLink(c.url);
+    ASSERT_EQ(link.has_value(), c.ok) << Utf16ToUtf8(c.url);
+    if (!link) continue;
+    EXPECT_EQ(link->host, c.host);
+    EXPECT_EQ(link->port, c.port);
+    EXPECT_EQ(link->secure, c.secure);
+    EXPECT_EQ(link->channel, c.channel);
+  }
+}
+
+TEST_F(MenuCommands, IrcLinkJoinsOnTheServerItIsLoggedOnTo) {
+  Wire wire(h.main->session);
+  h.main->session.SetOwnNick("zuvek");
+  h.main->loggedOn = true;
+  h.main->registered = true;
+  Preferences().SetHost(u"IRC.Example.org");
+  OpenIrcLink(*h.main, *ParseIrcLink(u"irc://irc.example.org/zuvek"));
+  EXPECT_EQ(wire.Read(), "JOIN #zuvek\r\n");
+  EXPECT_EQ(Preferences().GetHost(), u"IRC.Example.org");
+}
+
+TEST_F(MenuCommands, IrcLinkForAnotherServerFillsTheSlotAndConnects) {
+  Preferences().SetHost(u"irc.other.org");
+  // A port nobody listens on: the connection it asks for fails at once.
+  OpenIrcLink(*h.main, *ParseIrcLink(u"ircs://127.0.0.1:1/zuvek"));
+  EXPECT_EQ(Preferences().GetHost(), u"127.0.0.1");
+  EXPECT_EQ(Preferences().GetPort(), 1);
+  EXPECT_EQ(Preferences().GetSecure(), 1);
+  EXPECT_TRUE(h.main->connecting);
+  EXPECT_EQ(h.main->linkChannel, u"#zuvek");
+  Disconnect(*h.main);
 }
 
 }  // namespace

@@ -288,6 +288,17 @@ TEST_F(ConnectionStates, WelcomeRejoinsTheChannelTabsAfterTheAfterConnectCommand
   EXPECT_EQ(Wire(), "PRIVMSG NickServ :identify sesame\r\nJOIN #new\r\nJOIN #a\r\nJOIN &b\r\n");
 }
 
+TEST_F(ConnectionStates, WelcomeJoinsTheChannelOfTheLinkThatConnectedOnce) {
+  OpenTabs({u"#a"});
+  window->linkChannel = u"#zuvek";
+  Register();
+  Receive(":srv 001 Pat :Welcome\r\n");
+  EXPECT_EQ(Wire(), "JOIN #a\r\nJOIN #zuvek\r\n");
+  EXPECT_TRUE(window->linkChannel.empty());
+  Receive(":srv 001 Pat :Welcome\r\n");
+  EXPECT_EQ(Wire(), "JOIN #a\r\n");
+}
+
 TEST_F(ConnectionStates, LossClearsTheFlagsAndSchedulesAReconnection) {
   window->loggedOn = true;
   window->connecting = true;

@@ -1,6 +1,8 @@
 // Selecting, copying and finding in the real window: a drag over the chat view, Ctrl+C and
 // the Tab menu's "Copy", and the find bar over the input line.
 #include <QClipboard>
+#include <QContextMenuEvent>
+#include <QDesktopServices>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -10,8 +12,20 @@
 #include "qt/support/app_test_case.h"
 #include "qt/support/qt_test_env.h"
 #include "tabs/tab_bar.h"
+#include "view/links.h"
 
 using namespace zuvek;
+
+// Stands in for the desktop's handler of a scheme: records what it is asked to open.
+class UrlRecorder : public QObject {
+  Q_OBJECT
+
+ public Q_SLOTS:
+  void open(const QUrl& url) { opened << url.toString(); }
+
+ public:
+  QStringList opened;
+};
 
 class ChatTextTest : public test::AppTestCase {
   Q_OBJECT
@@ -58,6 +72,41 @@ class ChatTextTest : public test::AppTestCase {
     app_->Input().selectAll();
     QTest::keyClick(&app_->Input(), Qt::Key_C, Qt::ControlModifier);
     QCOMPARE(QGuiApplication::clipboard()->text(), QStringLiteral("first "));
+  }
+
+  void linksAreDrawnOpenedOnAClickAndCopied() {
+    UrlRecorder recorder;
+    QDesktopServices::setUrlHandler(QStringLiteral("https"), &recorder, "open");
+    QDesktopServices::setUrlHandler(QStringLiteral("http"), &recorder, "open");
+    app_->Tabs().AppendToTab(u"System",
+                             MessageTextToMarkup(u"see https://example.org/page. or www.example.com"));
+    ChatViewWidget& widget = app_->CurrentViewWidget();
+    ChatView& view = widget.View();
+    const QRect link = WordRect(view, u"https://example.org/page");  // the stop is drawn apart
+    const QRect www = WordRect(view, u"www.example.com");
+    const QRect see = WordRect(view, u"see");
+    QVERIFY(!link.isEmpty() && !www.isEmpty());
+    test::SaveScreenshot(*app_->window, QStringLiteral("links"));
+
+    QTest::mouseClick(&widget, Qt::LeftButton, {}, link.center());
+    QTest::mouseClick(&widget, Qt::LeftButton, {}, www.center());
+    QCOMPARE(recorder.opened, (QStringList{QStringLiteral("https://example.org/page"),
+                                           QStringLiteral("http://www.example.com")}));
+    QVERIFY(app_->Input().text().isEmpty());  // a link is opened, not inserted
+    QTest::mouseClick(&widget, Qt::LeftButton, {}, see.center());
+    QCOMPARE(app_->Input().text(), QStringLiteral("see "));
+
+    // The Tab menu opened on a link offers "Copy Link".
+    QContextMenuEvent event(QContextMenuEvent::Mouse, link.center(), widget.mapToGlobal(link.center()));
+    QApplication::sendEvent(&widget, &event);
+    QMenu* tabMenu = app_->Menus().Menu(MenuId::kTab);
+    QTRY_VERIFY(tabMenu->isVisible());
+    QVERIFY(app_->Menus().Action(MenuId::kTab, kCmdCopyLink)->isEnabled());
+    app_->Menus().Action(MenuId::kTab, kCmdCopyLink)->trigger();
+    tabMenu->hide();
+    QTRY_COMPARE(QGuiApplication::clipboard()->text(), QStringLiteral("https://example.org/page"));
+    QDesktopServices::unsetUrlHandler(QStringLiteral("https"));
+    QDesktopServices::unsetUrlHandler(QStringLiteral("http"));
   }
 
   void findBarCountsStepsAndCloses() {
