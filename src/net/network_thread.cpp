@@ -68,19 +68,49 @@ bool GivingUp(const NetworkContext& context) {
   return context.shuttingDown.load() || context.disconnectRequested.load();
 }
 
-// The handshake on the non-blocking socket, so that a Disconnect or shutdown can end it.
-bool SecureHandshake(NetworkContext& context, TlsSocket& tls, const std::string& host) {
-  const auto cancelled = [&] { return GivingUp(context); };
+// One of the lines that tell the user why an attempt failed; the texts are ASCII host names,
+// ports and system messages.
+std::u16string FailureLine(unsigned id, std::string_view first, std::string_view second = {}) {
+  return FormatText(std::u16string_view(LoadString(id)), Utf8ToUtf16(first), Utf8ToUtf16(second));
+}
+
+// "irc.example.org:6697", "127.0.0.1:6697", "[::1]:6697".
+std::string HostAndPort(const ConnectionTarget& target) {
+  const std::string host = UnbracketedHost(target.host);
+  const bool v6 = host.find(':') != std::string::npos;
+  return (v6 ? "[" + host + "]" : host) + ":" + std::to_string(target.port);
+}
+
+// The handshake on the non-blocking socket, so that a Disconnect or shutdown can end it, and
+// so that a server that never answers (a plain port, say) ends it after a while.
+bool SecureHandshake(NetworkContext& context, TlsSocket& tls, const ConnectionTarget& target) {
+  const auto deadline = std::chrono::steady_clock::now() + context.handshakeTimeout;
+  const auto ending = [&] {
+    return GivingUp(context) || std::chrono::steady_clock::now() >= deadline;
+  };
   for (;;) {
-    const IoResult result = tls.Handshake(host);
+    const IoResult result = tls.Handshake(UnbracketedHost(target.host));
     if (result.status == IoStatus::Done) return true;
+    if (result.status == IoStatus::Closed) {
+      context.SetLastFailure("cancelled");
+      return false;
+    }
     if (!result.WouldBlock()) {
-      context.SetLastFailure(result.status == IoStatus::Closed ? "cancelled" : tls.FailureReason());
+      const std::string refusal = tls.CertificateRefusal();
+      context.SetLastFailure(tls.FailureReason(),
+                             refusal.empty() ? FailureLine(kStrHandshakeFailed, HostAndPort(target),
+                                                           tls.HandshakeProblem())
+                                             : FailureLine(kStrCertificateRefused, refusal));
       return false;
     }
     const short events = result.status == IoStatus::WantRead ? POLLIN : POLLOUT;
-    if (!WaitForSocketOrCancel(tls.NativeHandle(), events, cancelled)) {
-      context.SetLastFailure("cancelled");
+    if (!WaitForSocketOrCancel(tls.NativeHandle(), events, ending)) {
+      if (GivingUp(context)) {
+        context.SetLastFailure("cancelled");
+      } else {
+        context.SetLastFailure("TLS handshake timed out",
+                               FailureLine(kStrHandshakeTimedOut, HostAndPort(target)));
+      }
       return false;
     }
   }
@@ -168,9 +198,15 @@ std::string NetworkContext::LastFailure() const {
   return lastFailure_;
 }
 
-void NetworkContext::SetLastFailure(std::string reason) {
+std::u16string NetworkContext::FailureLine() const {
+  std::lock_guard guard(failureLock_);
+  return failureLine_;
+}
+
+void NetworkContext::SetLastFailure(std::string reason, std::u16string line) {
   std::lock_guard guard(failureLock_);
   lastFailure_ = std::move(reason);
+  failureLine_ = std::move(line);
 }
 
 bool EstablishNetwork(NetworkContext&) { return true; }
@@ -187,13 +223,19 @@ int ConnectAndRegister(NetworkContext& context, const ConnectionTarget& target) 
       context.resolver ? InterleaveFamilies(context.resolver(target.host, target.port))
                        : ResolveTcpAddresses(target.host, target.port);
   if (addresses.empty()) {
-    context.SetLastFailure("cannot resolve \"" + target.host + "\"");
+    context.SetLastFailure("cannot resolve \"" + target.host + "\"",
+                           FailureLine(kStrCannotResolve, target.host));
     return 1;
   }
   const TcpConnection connection =
       ConnectToFirstAnswering(addresses, [&] { return GivingUp(context); });
   if (connection.fd < 0) {
-    context.SetLastFailure(std::string("connect: ") + std::strerror(connection.error));
+    const std::string reason = std::strerror(connection.error);
+    context.SetLastFailure("connect: " + reason,
+                           connection.error == ECANCELED ? std::u16string()
+                           : connection.error == ECONNREFUSED
+                               ? FailureLine(kStrConnectionRefused, HostAndPort(target))
+                               : FailureLine(kStrCannotConnect, HostAndPort(target), reason));
     return 1;
   }
   // The socket object owns the descriptor from here on.
@@ -207,7 +249,7 @@ int ConnectAndRegister(NetworkContext& context, const ConnectionTarget& target) 
   }
   if (tls) {
     tls->SetBlocking(false);
-    if (!SecureHandshake(context, *tls, UnbracketedHost(target.host))) return 1;
+    if (!SecureHandshake(context, *tls, target)) return 1;
   }
 
   if (!session.AttachSocket(socket, tls ? SessionMode::Secure : SessionMode::Plain)) {
@@ -280,6 +322,7 @@ int NetworkThreadMain(NetworkContext& context) {
     if (!disconnectedDuringAttempt && !context.disconnectRequested.load()) {
       IrcEvent lost;
       lost.type = EvConnectionLost;
+      lost.text = context.FailureLine();
       Deliver(context, lost);
     }
     waitForConnect();

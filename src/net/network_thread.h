@@ -9,6 +9,7 @@
 // non-blocking socket: the thread polls the socket and the session's sendEvent, reads what
 // arrives and transmits what the user interface queued; Close wakes it through sendEvent.
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <memory>
 #include <mutex>
@@ -24,6 +25,8 @@
 #include "store/preferences.h"
 
 namespace zuvek {
+
+inline constexpr std::chrono::milliseconds kTlsHandshakeTimeout{15000};
 
 // Where the thread is: waiting for connectEvent, preparing an attempt, connected (inside the
 // receive loop), or closing the attempt; ended once it has returned.
@@ -61,14 +64,20 @@ struct NetworkContext {
   // Network thread only: the running ident responder.
   std::unique_ptr<IdentServer> identServer;
 
+  // A TLS handshake that gets no answer for this long fails the attempt.
+  std::chrono::milliseconds handshakeTimeout{kTlsHandshakeTimeout};
+
   // Why the last attempt failed (resolution, connect, certificate...), for diagnostics; empty
-  // after an attempt that connected.
+  // after an attempt that connected. `line`, when there is one, says it to the user: the
+  // EvConnectionLost of the attempt carries it as its text.
   std::string LastFailure() const;
-  void SetLastFailure(std::string reason);
+  std::u16string FailureLine() const;
+  void SetLastFailure(std::string reason, std::u16string line = {});
 
  private:
   mutable std::mutex failureLock_;
   std::string lastFailure_;
+  std::u16string failureLine_;
 };
 
 // One attempt's copies of the settings, taken under the settings lock; texts already in the

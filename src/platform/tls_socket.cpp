@@ -180,6 +180,8 @@ IoResult TlsSocket::Handshake(const std::string& host) {
   if (verified != X509_V_OK) {
     failure_ = std::string("certificate refused: ") + X509_verify_cert_error_string(verified);
   } else {
+    const char* reason = ERR_reason_error_string(ERR_peek_error());
+    problem_ = reason != nullptr ? reason : "the server ended the connection";
     const std::string errors = OpenSslErrors();
     failure_ = "TLS handshake failed" +
                (errors.empty() ? std::string(" (connection ended)") : ": " + errors);
@@ -190,6 +192,36 @@ IoResult TlsSocket::Handshake(const std::string& host) {
 std::string TlsSocket::FailureReason() const {
   std::lock_guard guard(mutex_);
   return failure_;
+}
+
+std::string TlsSocket::HandshakeProblem() const {
+  std::lock_guard guard(mutex_);
+  return problem_;
+}
+
+std::string TlsSocket::CertificateRefusal() const {
+  switch (const long result = VerifyResult()) {
+    case X509_V_OK:
+      return {};
+    case X509_V_ERR_HOSTNAME_MISMATCH:
+    case X509_V_ERR_IP_ADDRESS_MISMATCH:
+      return "wrong host";
+    case X509_V_ERR_UNABLE_TO_GET_ISSUER_CERT:
+    case X509_V_ERR_UNABLE_TO_GET_ISSUER_CERT_LOCALLY:
+    case X509_V_ERR_UNABLE_TO_VERIFY_LEAF_SIGNATURE:
+    case X509_V_ERR_DEPTH_ZERO_SELF_SIGNED_CERT:
+    case X509_V_ERR_SELF_SIGNED_CERT_IN_CHAIN:
+    case X509_V_ERR_CERT_UNTRUSTED:
+      return "unknown authority";
+    case X509_V_ERR_CERT_HAS_EXPIRED:
+      return "expired";
+    case X509_V_ERR_CERT_NOT_YET_VALID:
+      return "not yet valid";
+    case X509_V_ERR_CERT_REVOKED:
+      return "revoked";
+    default:
+      return X509_verify_cert_error_string(result);
+  }
 }
 
 long TlsSocket::VerifyResult() const {

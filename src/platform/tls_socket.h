@@ -43,6 +43,12 @@ class TlsSocket : public FdSocket {
   std::string FailureReason() const;
   // The certificate check's X509_V_* result of the last handshake (X509_V_OK when it passed).
   long VerifyResult() const;
+  // For the user: why the certificate was refused ("unknown authority", "wrong host",
+  // "expired", ...), or empty when the check passed or the handshake failed before it.
+  std::string CertificateRefusal() const;
+  // For the user: a failed handshake in a few words ("wrong version number", "the server
+  // ended the connection"); empty while nothing failed.
+  std::string HandshakeProblem() const;
 
   IoResult Send(const char* data, size_t size) override;
   IoResult Receive(char* buffer, size_t size) override;
@@ -55,8 +61,9 @@ class TlsSocket : public FdSocket {
   TlsOptions options_;
   SSL_CTX* context_ = nullptr;
   SSL* ssl_ = nullptr;
-  mutable std::mutex mutex_;  // guards ssl_ use and failure_
+  mutable std::mutex mutex_;  // guards ssl_ use, failure_ and problem_
   std::string failure_;
+  std::string problem_;
   bool named_ = false;  // SNI and the expected name are set
   bool handshakeDone_ = false;
 };

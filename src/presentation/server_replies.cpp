@@ -79,11 +79,13 @@ void OnRegistered(MainWindow& window, IrcEvent&) {
   window.KillReconnectTimer();
 }
 
-void OnConnectionLost(MainWindow& window, IrcEvent&) {
+void OnConnectionLost(MainWindow& window, IrcEvent& event) {
   window.loggedOn = false;
   window.connecting = false;
   window.registered = false;
   EndNickRetries(window);
+  // Why an attempt failed, as the network thread found it, in one line before the loss line.
+  if (!event.text.empty()) ShowSystem(window, event.text);
   ShowSystem(window, LoadString(kStrConnectionLost));
   // Connect must be offered again, above all once the retries have given up.
   UpdateMenus(window);

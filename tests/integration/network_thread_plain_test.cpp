@@ -10,6 +10,7 @@
 
 #include "integration/network_harness.h"
 #include "net/traffic_counters.h"
+#include "platform/text_format.h"
 #include "support/loopback_socket.h"
 #include "support/ngircd_server.h"
 #include "support/raw_irc_client.h"
@@ -230,6 +231,8 @@ TEST_F(PlainConnection, FiveFailedAttemptsGiveFiveStatusesAndFiveLosses) {
     EXPECT_EQ(StoredDword(u"send"), 1000 + attempt);
     EXPECT_NE(harness.context.LastFailure().find("refused"), std::string::npos)
         << harness.context.LastFailure();
+    EXPECT_EQ(harness.events.Events().back().text,
+              u"* Connection refused by 127.0.0.1:" + Utf8ToUtf16(std::to_string(nobody.port())));
   }
   std::vector<int32_t> expected;
   for (int i = 0; i < 5; ++i) expected.insert(expected.end(), {EvStatus, EvConnectionLost});
@@ -252,6 +255,7 @@ TEST_F(PlainConnection, HostsThatCannotBeResolvedFailTheAttempt) {
     ASSERT_TRUE(harness.events.WaitForCount(EvConnectionLost, ++attempt)) << Diagnostics();
     EXPECT_NE(harness.context.LastFailure().find("cannot resolve"), std::string::npos)
         << harness.context.LastFailure();
+    EXPECT_EQ(harness.events.Events().back().text, u"* Cannot resolve " + host);
   }
   EXPECT_EQ(harness.events.Count(EvRegistered), 0u);
 }

@@ -6,6 +6,7 @@
 #include <memory>
 
 #include "integration/network_harness.h"
+#include "platform/text_format.h"
 #include "support/ngircd_server.h"
 #include "support/raw_irc_client.h"
 
@@ -108,22 +109,23 @@ struct CertificateCase {
   std::u16string host;
   const char* accepted;  // null: refused, with this in the failure instead
   const char* failure;
+  std::u16string line;  // what the user is told before the loss line
 };
 
 TEST_F(SecureConnection, CertificatesAreCheckedAndRefusalsAreFailedAttempts) {
   const CertificateCase cases[] = {
-      {"valid, by name", ServerCertificate::kValid, u"localhost", "yes", ""},
-      {"valid, by address", ServerCertificate::kValid, u"127.0.0.1", "yes", ""},
-      {"valid, by IPv6 address", ServerCertificate::kValid, u"::1", "yes", ""},
-      {"valid, by bracketed IPv6 address", ServerCertificate::kValid, u"[::1]", "yes", ""},
+      {"valid, by name", ServerCertificate::kValid, u"localhost", "yes", "", u""},
+      {"valid, by address", ServerCertificate::kValid, u"127.0.0.1", "yes", "", u""},
+      {"valid, by IPv6 address", ServerCertificate::kValid, u"::1", "yes", "", u""},
+      {"valid, by bracketed IPv6 address", ServerCertificate::kValid, u"[::1]", "yes", "", u""},
       {"another host's name", ServerCertificate::kWrongHost, u"localhost", nullptr,
-       "hostname mismatch"},
+       "hostname mismatch", u"* Certificate refused: wrong host"},
       {"another host's, by address", ServerCertificate::kWrongHost, u"127.0.0.1", nullptr,
-       "IP address mismatch"},
+       "IP address mismatch", u"* Certificate refused: wrong host"},
       {"another host's, by IPv6 address", ServerCertificate::kWrongHost, u"::1", nullptr,
-       "IP address mismatch"},
+       "IP address mismatch", u"* Certificate refused: wrong host"},
       {"unknown authority", ServerCertificate::kUnknownCa, u"localhost", nullptr,
-       "unable to get local issuer certificate"},
+       "unable to get local issuer certificate", u"* Certificate refused: unknown authority"},
   };
   for (const CertificateCase& c : cases) {
     SCOPED_TRACE(c.name);
@@ -140,6 +142,7 @@ TEST_F(SecureConnection, CertificatesAreCheckedAndRefusalsAreFailedAttempts) {
     ASSERT_TRUE(client.events.WaitForCount(EvConnectionLost, 1)) << caseServer.Log();
     EXPECT_NE(client.context.LastFailure().find(c.failure), std::string::npos)
         << client.context.LastFailure();
+    EXPECT_EQ(client.events.Events().back().text, c.line);
     EXPECT_EQ(client.events.Count(EvRegistered), 0u);
     EXPECT_FALSE(client.session.IsConnected());
     // Nothing went to the server in the clear: it never heard of the client.
@@ -175,6 +178,11 @@ TEST_F(SecureConnection, ServerThatSpeaksPlainTextIsRefusedWithoutFallback) {
   })) << Diagnostics();
   EXPECT_NE(harness.context.LastFailure().find("TLS handshake failed"), std::string::npos)
       << harness.context.LastFailure();
+  const std::u16string told = harness.events.Events().back().text;
+  const std::u16string expected =
+      u"* TLS handshake with localhost:" + Utf8ToUtf16(std::to_string(plain.port())) + u" failed: ";
+  EXPECT_EQ(told.substr(0, expected.size()), expected) << Utf16ToUtf8(told);
+  EXPECT_GT(told.size(), expected.size());
   EXPECT_TRUE(harness.events.PumpUntil([&] {
     plain.Poll();
     return plain.ClientGone();
@@ -184,6 +192,24 @@ TEST_F(SecureConnection, ServerThatSpeaksPlainTextIsRefusedWithoutFallback) {
   ASSERT_GE(sent.size(), 3u);
   EXPECT_EQ(sent[0], '\x16');
   EXPECT_EQ(sent.find("NICK"), std::string::npos);
+  EXPECT_EQ(harness.events.Count(EvRegistered), 0u);
+}
+
+// A TLS connection to a plain IRC port: the server waits for a line that never comes.
+TEST_F(SecureConnection, HandshakeWithoutAnswerEndsAfterItsTime) {
+  CaptureServer silent;
+  harness.context.handshakeTimeout = std::chrono::milliseconds(300);
+  harness.UseServer(u"localhost", silent.port(), true);
+  harness.StartThread();
+  harness.Connect();
+  ASSERT_TRUE(harness.events.PumpUntil([&] {
+    silent.Poll();
+    return harness.events.Count(EvConnectionLost) == 1;
+  })) << Diagnostics();
+  EXPECT_EQ(harness.events.Events().back().text, u"* TLS handshake with localhost:" +
+                                                     Utf8ToUtf16(std::to_string(silent.port())) +
+                                                     u" got no answer within 15 seconds");
+  EXPECT_EQ(kTlsHandshakeTimeout, std::chrono::seconds(15));
   EXPECT_EQ(harness.events.Count(EvRegistered), 0u);
 }
 

@@ -366,6 +366,15 @@ TEST_F(ConnectionStates, WelcomeResetsTheLossCount) {
   EXPECT_EQ(SystemLines().back(), Red(u"Connection with server lost."));
 }
 
+TEST_F(ConnectionStates, WhyAnAttemptFailedComesBeforeTheLossLine) {
+  IrcEvent lost = NetworkEvent(EvConnectionLost);
+  lost.text = u"* Certificate refused: unknown authority";
+  Deliver(lost);
+  EXPECT_EQ(Utf8Lines(SystemLines()), Utf8Lines({Red(u"* Certificate refused: unknown authority"),
+                                                 Red(u"Connection with server lost.")}));
+  EXPECT_TRUE(TimerRunning());
+}
+
 TEST_F(ConnectionStates, LossAfterDisconnectSchedulesNothing) {
   window->disconnectRequested = true;
   Lose();
