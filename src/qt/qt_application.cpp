@@ -5,10 +5,12 @@
 #include <QTimer>
 #include <cstdio>
 
+#include "app/irc_link.h"
 #include "qt/app_window.h"
 #include "qt/qt_icon.h"
 #include "qt/qt_locale.h"
 #include "qt/qt_shell.h"
+#include "qt/qt_text.h"
 #include "qt/qt_ui_thread.h"
 #include "qt/single_instance.h"
 
@@ -18,6 +20,7 @@ namespace {
 // What the command line asks for.
 struct CommandLine {
   bool connect = false;
+  QString link;  // an irc:// or ircs:// link to open (the desktop's handler for them)
   QString iconFolder;  // --write-icons: write the icons there and end
   QList<int> iconSizes;
 };
@@ -37,6 +40,9 @@ enum class Parsed { kRun, kDone, kError };
 Parsed ParseCommandLine(CommandLine& line) {
   QCommandLineParser parser;
   parser.setApplicationDescription(QStringLiteral("Zuvek, an IRC client"));
+  parser.addPositionalArgument(QStringLiteral("link"),
+                               QStringLiteral("An irc:// or ircs:// link to open."),
+                               QStringLiteral("[link]"));
   parser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);
   const QCommandLineOption helpOption({QStringLiteral("h"), QStringLiteral("help")},
                                       QStringLiteral("Show this help and end."));
@@ -77,8 +83,12 @@ Parsed ParseCommandLine(CommandLine& line) {
       if (!number || line.iconSizes.last() <= 0)
         error = QStringLiteral("Not an icon size: ") + size;
     }
-  } else if (!parser.positionalArguments().isEmpty()) {
-    error = QStringLiteral("Unexpected argument: ") + parser.positionalArguments().constFirst();
+  } else if (const QStringList rest = parser.positionalArguments(); !rest.isEmpty()) {
+    if (rest.size() == 1 && ParseIrcLink(ToU16(rest.constFirst()))) {
+      line.link = rest.constFirst();
+    } else {
+      error = QStringLiteral("Unexpected argument: ") + rest.constLast();
+    }
   }
   if (!error.isEmpty()) {
     std::fprintf(stderr, "zuvek: %s\nTry 'zuvek --help' for more information.\n",
@@ -115,10 +125,12 @@ int RunApplication(int argc, char** argv) {
   }
 
   AppWindow* running = nullptr;
-  SingleInstance instance([&running] {
-    if (running) running->Shell().BringToFront();
+  SingleInstance instance([&running](const QString& link) {
+    if (!running) return;
+    running->Shell().BringToFront();
+    if (!link.isEmpty()) running->OpenLink(ToU16(link));
   });
-  if (instance.AnotherIsRunning()) return 0;
+  if (instance.AnotherIsRunning(line.link)) return 0;
 
   QtLocale locale;
   SetLocale(&locale);
@@ -128,7 +140,9 @@ int RunApplication(int argc, char** argv) {
     AppWindow window(ui);
     running = &window;
     if (window.Start()) {
-      if (line.connect) {
+      if (!line.link.isEmpty()) {
+        QTimer::singleShot(0, &window, [&window, &line] { window.OpenLink(ToU16(line.link)); });
+      } else if (line.connect) {
         QTimer::singleShot(0, &window, [&window] { window.Main().OnCommand(kCmdConnect); });
       }
       code = QApplication::exec();

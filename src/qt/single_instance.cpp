@@ -9,11 +9,14 @@ namespace zuvek {
 namespace {
 
 const QByteArray kActivate = QByteArrayLiteral("activate\n");
+// "open " and a link, then a line feed; longer requests are no request.
+const QByteArray kOpen = QByteArrayLiteral("open ");
+constexpr qsizetype kLongestRequest = 4096;
 constexpr int kTimeoutMs = 2000;
 
 }  // namespace
 
-SingleInstance::SingleInstance(std::function<void()> activate, QObject* parent)
+SingleInstance::SingleInstance(std::function<void(const QString&)> activate, QObject* parent)
     : QObject(parent), activate_(std::move(activate)) {
   // Only this user may connect: the socket is created with user-only access.
   server_.setSocketOptions(QLocalServer::UserAccessOption);
@@ -28,12 +31,12 @@ QString SingleInstance::SocketPath() {
   return QDir::tempPath() + QStringLiteral("/zuvek-%1.instance").arg(getuid());
 }
 
-bool SingleInstance::AnotherIsRunning() {
+bool SingleInstance::AnotherIsRunning(const QString& link) {
   const QString path = SocketPath();
   QLocalSocket probe;
   probe.connectToServer(path);
   if (probe.waitForConnected(kTimeoutMs)) {
-    probe.write(kActivate);
+    probe.write(link.isEmpty() ? kActivate : kOpen + link.toUtf8() + '\n');
     probe.waitForBytesWritten(kTimeoutMs);
     probe.disconnectFromServer();
     return true;
@@ -48,11 +51,21 @@ void SingleInstance::OnConnection() {
   while (QLocalSocket* peer = server_.nextPendingConnection()) {
     connect(peer, &QLocalSocket::disconnected, peer, &QObject::deleteLater);
     connect(peer, &QLocalSocket::readyRead, this, [this, peer] {
-      // One fixed request; anything else is ignored and the peer dropped.
-      const QByteArray request = peer->readAll();
-      if (request == kActivate && activate_) activate_();
+      // One request, whole, on one line; anything else is ignored and the peer dropped.
+      QByteArray& request = requests_[peer];
+      request += peer->readAll();
+      if (!request.endsWith('\n') && request.size() < kLongestRequest) return;
+      const QByteArray whole = request;
+      requests_.remove(peer);
       peer->disconnectFromServer();
+      if (!activate_ || whole.size() > kLongestRequest) return;
+      if (whole == kActivate) {
+        activate_(QString());
+      } else if (whole.startsWith(kOpen) && whole.count('\n') == 1) {
+        activate_(QString::fromUtf8(whole.mid(kOpen.size()).chopped(1)));
+      }
     });
+    connect(peer, &QObject::destroyed, this, [this, peer] { requests_.remove(peer); });
   }
 }
 

@@ -1,7 +1,10 @@
 #pragma once
 // One copy per user: the first start listens on a local socket in the user's runtime folder;
-// a second start finds it, asks it to come to the front and ends.
+// a second start finds it, asks it to come to the front (and to open the irc:// link it was
+// started with) and ends.
+#include <QHash>
 #include <QLocalServer>
+#include <QLocalSocket>
 #include <QObject>
 #include <functional>
 
@@ -11,12 +14,14 @@ class SingleInstance final : public QObject {
   Q_OBJECT
 
  public:
-  // `activate` runs in the first copy whenever a later one starts.
-  explicit SingleInstance(std::function<void()> activate, QObject* parent = nullptr);
+  // `activate` runs in the first copy whenever a later one starts, with the link that one was
+  // given ("" for none).
+  explicit SingleInstance(std::function<void(const QString& link)> activate,
+                          QObject* parent = nullptr);
 
-  // True when another copy runs (it has been asked to come to the front). Otherwise this
-  // copy starts listening and returns false.
-  bool AnotherIsRunning();
+  // True when another copy runs (it has been asked to come to the front and open `link`).
+  // Otherwise this copy starts listening and returns false.
+  bool AnotherIsRunning(const QString& link = {});
 
   // $XDG_RUNTIME_DIR/zuvek.instance, or a per-user name in the temporary folder.
   static QString SocketPath();
@@ -24,8 +29,9 @@ class SingleInstance final : public QObject {
  private:
   void OnConnection();
 
-  std::function<void()> activate_;
+  std::function<void(const QString&)> activate_;
   QLocalServer server_;
+  QHash<QLocalSocket*, QByteArray> requests_;
 };
 
 }  // namespace zuvek

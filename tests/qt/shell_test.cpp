@@ -93,25 +93,32 @@ class ShellTest : public QObject {
   }
 
   void secondStartActivatesTheFirstAndEnds() {
-    int activations = 0;
-    SingleInstance first([&] { ++activations; });
+    QStringList activations;
+    SingleInstance first([&](const QString& link) { activations << link; });
     QVERIFY(!first.AnotherIsRunning());
-    QProcess second;
-    second.start(QStringLiteral(ZUVEK_QT_BINARY_DIR "/zuvek"), {});
-    QVERIFY(second.waitForStarted());
-    // The first copy must answer while the second waits for it.
-    QTRY_VERIFY_WITH_TIMEOUT(second.state() == QProcess::NotRunning, 20000);
-    QCOMPARE(second.exitStatus(), QProcess::NormalExit);
-    QCOMPARE(second.exitCode(), 0);
-    QTRY_COMPARE(activations, 1);
-    // Anything but the one request is ignored.
-    QLocalSocket stranger;
-    stranger.connectToServer(SingleInstance::SocketPath());
-    QVERIFY(stranger.waitForConnected(2000));
-    stranger.write("raise and do something else\n");
-    stranger.waitForBytesWritten(2000);
-    QTest::qWait(100);
-    QCOMPARE(activations, 1);
+    // A plain second start, then one given a link by the desktop (x-scheme-handler/irc).
+    for (const QStringList& arguments :
+         {QStringList{}, QStringList{QStringLiteral("irc://irc.example.org/zuvek")}}) {
+      QProcess second;
+      second.start(QStringLiteral(ZUVEK_QT_BINARY_DIR "/zuvek"), arguments);
+      QVERIFY(second.waitForStarted());
+      // The first copy must answer while the second waits for it.
+      QTRY_VERIFY_WITH_TIMEOUT(second.state() == QProcess::NotRunning, 20000);
+      QCOMPARE(second.exitStatus(), QProcess::NormalExit);
+      QCOMPARE(second.exitCode(), 0);
+    }
+    QTRY_COMPARE(activations,
+                 (QStringList{QString(), QStringLiteral("irc://irc.example.org/zuvek")}));
+    // Anything but the two requests is ignored.
+    for (const char* request : {"raise and do something else\n", "open a\nopen b\n"}) {
+      QLocalSocket stranger;
+      stranger.connectToServer(SingleInstance::SocketPath());
+      QVERIFY(stranger.waitForConnected(2000));
+      stranger.write(request);
+      stranger.waitForBytesWritten(2000);
+      QTest::qWait(100);
+    }
+    QCOMPARE(activations.size(), 2);
   }
 
   void staleSocketIsTakenOver() {
@@ -119,7 +126,7 @@ class ShellTest : public QObject {
     QFile stale(SingleInstance::SocketPath());
     QVERIFY(stale.open(QIODevice::WriteOnly));
     stale.close();
-    SingleInstance instance([] {});
+    SingleInstance instance([](const QString&) {});
     QVERIFY(!instance.AnotherIsRunning());
     QLocalSocket probe;
     probe.connectToServer(SingleInstance::SocketPath());
