@@ -3,6 +3,7 @@
 #include "app/main_window.h"
 #include "app/menu_commands.h"
 #include "input/interpreter.h"
+#include "platform/text_format.h"
 #include "store/preferences.h"
 #include "view/links.h"
 
@@ -10,27 +11,9 @@ namespace zuvek {
 
 namespace {
 
-char16_t Lower(char16_t c) { return c >= u'A' && c <= u'Z' ? char16_t(c - u'A' + u'a') : c; }
-
-bool StartsWithNoCase(std::u16string_view text, std::u16string_view head) {
-  if (text.size() < head.size()) return false;
-  for (size_t i = 0; i < head.size(); ++i) {
-    if (Lower(text[i]) != head[i]) return false;
-  }
-  return true;
-}
-
-bool SameNoCase(std::u16string_view a, std::u16string_view b) {
-  if (a.size() != b.size()) return false;
-  for (size_t i = 0; i < a.size(); ++i) {
-    if (Lower(a[i]) != Lower(b[i])) return false;
-  }
-  return true;
-}
-
 int HexValue(char16_t c) {
   if (c >= u'0' && c <= u'9') return c - u'0';
-  c = Lower(c);
+  c = AsciiLower(c);
   if (c >= u'a' && c <= u'f') return c - u'a' + 10;
   return -1;
 }
@@ -57,11 +40,11 @@ std::u16string PercentDecoded(std::u16string_view text) {
 
 std::optional<IrcLink> ParseIrcLink(std::u16string_view url) {
   IrcLink link;
-  if (StartsWithNoCase(url, u"ircs://")) {
+  if (StartsWithAsciiNoCase(url, u"ircs://")) {
     link.secure = true;
     link.port = 6697;
     url.remove_prefix(7);
-  } else if (StartsWithNoCase(url, u"irc://")) {
+  } else if (StartsWithAsciiNoCase(url, u"irc://")) {
     url.remove_prefix(6);
   } else {
     return std::nullopt;
@@ -110,7 +93,7 @@ std::optional<IrcLink> ParseIrcLink(std::u16string_view url) {
 
 void OpenIrcLink(MainWindow& window, const IrcLink& link) {
   CPreferences& settings = Preferences();
-  const bool sameServer = window.loggedOn && SameNoCase(settings.GetHost(), link.host);
+  const bool sameServer = window.loggedOn && EqualsAsciiNoCase(settings.GetHost(), link.host);
   if (sameServer) {
     if (!link.channel.empty()) {
       InterpretLine(window, u"/join " + link.channel, LineSource::kAfterConnect);

@@ -109,4 +109,18 @@ std::u16string Utf8ToUtf16(std::string_view text) {
   return out;
 }
 
+char16_t AsciiLower(char16_t c) { return c >= u'A' && c <= u'Z' ? char16_t(c - u'A' + u'a') : c; }
+
+bool StartsWithAsciiNoCase(std::u16string_view text, std::u16string_view head) {
+  if (text.size() < head.size()) return false;
+  for (size_t i = 0; i < head.size(); ++i) {
+    if (AsciiLower(text[i]) != AsciiLower(head[i])) return false;
+  }
+  return true;
+}
+
+bool EqualsAsciiNoCase(std::u16string_view a, std::u16string_view b) {
+  return a.size() == b.size() && StartsWithAsciiNoCase(a, b);
+}
+
 }  // namespace zuvek

@@ -1,14 +1,13 @@
 // LayoutMarkup: one markup line tokenized, measured and (unless measuring) drawn, word by word.
 #include <algorithm>
 
+#include "platform/text_format.h"
 #include "view/chat_view.h"
 #include "view/markup.h"
 
 namespace zuvek {
 
 namespace {
-
-char16_t AsciiLower(char16_t c) { return (c >= u'A' && c <= u'Z') ? c + (u'a' - u'A') : c; }
 
 // True when the token starts with `head` (a tag name and one blank) and "color=" follows.
 // Returns the index just after "color=".

@@ -2,6 +2,7 @@
 
 #include <array>
 
+#include "platform/text_format.h"
 #include "view/markup.h"
 
 namespace zuvek {
@@ -10,16 +11,6 @@ namespace {
 
 constexpr std::array<std::u16string_view, 4> kLinkSchemes = {u"http://", u"https://", u"irc://",
                                                             u"ircs://"};
-
-char16_t Lower(char16_t c) { return c >= u'A' && c <= u'Z' ? char16_t(c - u'A' + u'a') : c; }
-
-bool StartsWithNoCase(std::u16string_view text, std::u16string_view head) {
-  if (text.size() < head.size()) return false;
-  for (size_t i = 0; i < head.size(); ++i) {
-    if (Lower(text[i]) != head[i]) return false;
-  }
-  return true;
-}
 
 bool HoldsFormattingCode(std::u16string_view word) {
   for (char16_t c : word) {
@@ -32,9 +23,9 @@ bool HoldsFormattingCode(std::u16string_view word) {
 
 bool IsLinkWord(std::u16string_view word) {
   for (std::u16string_view scheme : kLinkSchemes) {
-    if (StartsWithNoCase(word, scheme) && word.size() > scheme.size()) return true;
+    if (StartsWithAsciiNoCase(word, scheme) && word.size() > scheme.size()) return true;
   }
-  return StartsWithNoCase(word, u"www.") && word.size() > 4;
+  return StartsWithAsciiNoCase(word, u"www.") && word.size() > 4;
 }
 
 size_t LinkLength(std::u16string_view word) {
@@ -53,7 +44,7 @@ size_t LinkLength(std::u16string_view word) {
 std::u16string LinkTarget(std::u16string_view word) {
   word = word.substr(0, LinkLength(word));
   if (word.empty()) return {};
-  if (StartsWithNoCase(word, u"www.")) return u"http://" + std::u16string(word);
+  if (StartsWithAsciiNoCase(word, u"www.")) return u"http://" + std::u16string(word);
   return std::u16string(word);
 }
 
