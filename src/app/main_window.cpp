@@ -44,13 +44,17 @@ void MainWindow::TabOwner::FocusInputLine() {
 
 void MainWindow::TabOwner::UpdateMenus() { zuvek::UpdateMenus(window); }
 
-bool MainWindow::EventSink::Deliver(IrcEvent& event) {
+bool MainWindow::EventSink::Deliver(IrcEvent& event) { return DeliverAll(std::span(&event, 1)); }
+
+bool MainWindow::EventSink::DeliverAll(std::span<IrcEvent> events) {
   bool handled = false;
   const bool ran = window.ui.RunAndWait([&] {
-    // A delivery that reaches the UI thread after the window went away is refused, so the
-    // producer goes on and finds `shuttingDown`.
-    if (!window.created) return;
-    window.OnIrcEvent(event);
+    for (IrcEvent& event : events) {
+      // A delivery that reaches the UI thread after the window went away is refused, so the
+      // producer goes on and finds `shuttingDown`.
+      if (!window.created) return;
+      window.OnIrcEvent(event);
+    }
     handled = true;
   });
   return ran && handled;

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <span>
 #include <string>
 #include <string_view>
 #include <thread>
@@ -118,6 +119,7 @@ class MainWindow final : public CommandContext {
   struct EventSink final : IrcEventSink {
     explicit EventSink(MainWindow& owner) : window(owner) {}
     bool Deliver(IrcEvent& event) override;
+    bool DeliverAll(std::span<IrcEvent> events) override;
     void OwnNickChanged(std::string_view newNick) override;
     MainWindow& window;
   };

@@ -326,6 +326,7 @@ void MiscPage::Confirm(CPreferences& settings) {
     settings.SetLinesKept(fields.linesKept);
   }
   SetLogFolder(folder);
+  if (!fields.logging) CloseLogFiles();
 }
 
 // ---- Ident ----

@@ -2,6 +2,7 @@
 // One protocol event on its way from a worker thread to the user interface, and the port it
 // travels through.
 #include <cstdint>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -75,6 +76,13 @@ class IrcEventSink {
  public:
   virtual ~IrcEventSink() = default;
   virtual bool Deliver(IrcEvent& event) = 0;
+  // Several events at once, handled in order as Deliver would handle them one by one; returns
+  // after the last was handled (their texts stay valid until then). False when any was refused.
+  virtual bool DeliverAll(std::span<IrcEvent> events) {
+    bool all = true;
+    for (IrcEvent& event : events) all = Deliver(event) && all;
+    return all;
+  }
   // The server confirmed a change of the client's own nickname (8-bit, server code page). Called
   // on the network thread before the EvNick of that change is delivered; the receiver updates
   // the in-memory settings.

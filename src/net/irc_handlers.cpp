@@ -14,7 +14,7 @@ int DeliverLine(const char* params, const IrcPrefix* prefix, IrcSession& session
   event.type = Code;
   event.prefix = prefix;
   event.rawText = params;
-  session.Notify(event);
+  session.Post(event);
   return 0;
 }
 

@@ -4,6 +4,8 @@
 
 #include <algorithm>
 #include <cstring>
+#include <span>
+#include <utility>
 
 #include "net/irc_params.h"
 
@@ -71,8 +73,40 @@ IrcSession::~IrcSession() {
 }
 
 bool IrcSession::Notify(IrcEvent& event) {
+  DeliverPosted();
   IrcEventSink* target = notifyTarget_;
   return target != nullptr && target->Deliver(event);
+}
+
+void IrcSession::Post(IrcEvent& event) {
+  if (!batching_ || !feeding_) {
+    Notify(event);
+    return;
+  }
+  if (postedCount_ == posted_.size()) {
+    posted_.emplace_back();
+    postedPrefixes_.emplace_back();
+  }
+  IrcEvent& slot = posted_[postedCount_];
+  slot.nick = event.nick;
+  slot.user = event.user;
+  slot.target = event.target;
+  slot.text = event.text;
+  slot.type = event.type;
+  slot.rawText = event.rawText;
+  // The prefix lives on the parser's stack; its texts live in the received data.
+  slot.prefix = event.prefix;
+  if (event.prefix != nullptr) postedPrefixes_[postedCount_] = *event.prefix;
+  ++postedCount_;
+}
+
+void IrcSession::DeliverPosted() {
+  if (postedCount_ == 0) return;
+  for (size_t i = 0; i < postedCount_; ++i) {
+    if (posted_[i].prefix != nullptr) posted_[i].prefix = &postedPrefixes_[i];
+  }
+  const size_t count = std::exchange(postedCount_, 0);
+  if (IrcEventSink* target = notifyTarget_) target->DeliverAll(std::span(posted_.data(), count));
 }
 
 void IrcSession::AddHandler(std::string_view command, IrcHandler handler) {
@@ -90,6 +124,7 @@ bool IrcSession::Dispatch(const char* command, const char* params, const IrcPref
 }
 
 void IrcSession::FeedReceived(std::string_view data) {
+  feeding_ = true;
   // The kept tail holds no line feed, so the search starts with the new bytes.
   size_t searchFrom = received_.size();
   received_.append(data);
@@ -111,6 +146,9 @@ void IrcSession::FeedReceived(std::string_view data) {
     lineStart = end + 1;
     searchFrom = lineStart;
   }
+  // The posted events point into the data that goes now.
+  DeliverPosted();
+  feeding_ = false;
   if (skippingLine_ || received_.size() - lineStart > kMaxLineBytes) {
     received_.clear();
     skippingLine_ = true;
@@ -138,6 +176,7 @@ void IrcSession::ParseLine(char* line) {
   *blank = '\0';
   char* params = blank + 1;
   if (std::strcmp(line, "PING") == 0) {
+    DeliverPosted();  // the answer follows whatever the earlier lines' handlers sent
     SendPong(WithoutColon(params));
     return;
   }
@@ -178,8 +217,10 @@ void IrcSession::ParsePrefixedLine(char* line) {
       if (text != nullptr) *text++ = '\0';
       params = text;
     } else if (std::strcmp(command, "JOIN") == 0) {
+      DeliverPosted();
       ProcessJoin(prefix.nick, params);
     } else if (std::strcmp(command, "PART") == 0) {
+      DeliverPosted();
       ProcessPart(prefix.nick, params);
     } else if (std::strcmp(command, "QUIT") == 0) {
       ProcessQuit(prefix.nick, params);
@@ -188,13 +229,16 @@ void IrcSession::ParsePrefixedLine(char* line) {
       return;
     } else if (std::strcmp(command, "353") == 0) {
       // The names only fill the table; the user interface reads it when it needs it.
+      DeliverPosted();
       ProcessNames(params);
       return;
     } else if (std::strcmp(command, "NICK") == 0) {
+      DeliverPosted();
       ProcessNick(prefix.nick, params);
     } else if (std::strcmp(command, "KICK") == 0) {
       ProcessKick(params);
     } else if (std::strcmp(command, "005") == 0) {
+      DeliverPosted();
       ProcessSupported(params);
     }
   }
@@ -204,7 +248,7 @@ void IrcSession::ParsePrefixedLine(char* line) {
   if (ReplyText(params, text)) {
     IrcEvent status;
     status.type = EvStatus;
-    status.rawText = text.c_str();
+    status.rawText = text.c_str();  // a text of its own: delivered at once, not posted
     Notify(status);
   }
 }

@@ -61,9 +61,19 @@ class IrcSession {
   // Where every event goes; set before the network thread starts. Without one, events are
   // dropped.
   void SetNotifyTarget(IrcEventSink* target) { notifyTarget_ = target; }
-  // Delivers to the notification target; false if there is none or it is gone. A failed
-  // delivery changes nothing in the reader: it carries on, so it never waits on a closed UI.
+  // Delivers to the notification target, after the events the reader holds back; false if
+  // there is none or it is gone. A failed delivery changes nothing in the reader: it carries
+  // on, so it never waits on a closed UI.
   bool Notify(IrcEvent& event);
+  // Reader: hands an event over with the others of the received data, in one delivery before
+  // the data's buffer is reused, the table or the own nickname changes, or anything is sent,
+  // so that each handler sees the session as it was right after its own line. Outside
+  // FeedReceived, or with batching off, it is Notify.
+  void Post(IrcEvent& event);
+  // Delivers what Post held back.
+  void DeliverPosted();
+  // Off: every event is handed over on its own (the reference the batched path is checked by).
+  void SetBatching(bool on) { batching_ = on; }
   // The code page of the selected server entry; converts the texts of the QUIT events.
   void SetCodePage(unsigned codePage) { codePage_.store(codePage); }
   unsigned CodePage() const { return codePage_.load(); }
@@ -200,6 +210,12 @@ class IrcSession {
 
   std::string received_;  // the unterminated tail, then the next data behind it
   bool skippingLine_ = false;
+  // Events held back by Post: slots are reused, so a flood allocates no records.
+  bool batching_ = true;
+  bool feeding_ = false;  // inside FeedReceived
+  std::vector<IrcEvent> posted_;
+  std::vector<IrcPrefix> postedPrefixes_;
+  size_t postedCount_ = 0;
 };
 
 // The text shown for a reply the reader has no handler for: its parameters after the first (the

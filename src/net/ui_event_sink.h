@@ -19,6 +19,12 @@ class UiThreadEventSink : public IrcEventSink {
   bool Deliver(IrcEvent& event) override {
     return ui_.RunAndWait([&] { handler_(event); });
   }
+  // One hand-off for all of them.
+  bool DeliverAll(std::span<IrcEvent> events) override {
+    return ui_.RunAndWait([&] {
+      for (IrcEvent& event : events) handler_(event);
+    });
+  }
 
  private:
   UiThread& ui_;

@@ -1,17 +1,12 @@
 #include "qt/qt_ui_thread.h"
 
+#include <linux/futex.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+
 #include <QAbstractEventDispatcher>
 #include <QCoreApplication>
 #include <QEvent>
-
-#if defined(__x86_64__) || defined(__i386__)
-#include <immintrin.h>
-#define ZUVEK_CPU_RELAX() _mm_pause()
-#elif defined(__aarch64__)
-#define ZUVEK_CPU_RELAX() asm volatile("yield")
-#else
-#define ZUVEK_CPU_RELAX() std::this_thread::yield()
-#endif
 
 namespace zuvek {
 namespace {
@@ -20,19 +15,27 @@ using Clock = std::chrono::steady_clock;
 
 const QEvent::Type kWakeEvent = static_cast<QEvent::Type>(QEvent::registerEventType());
 
-// How long a worker waits actively for its call to finish before sleeping: longer than a
-// typical handler plus the UI thread's wake-up from the event loop.
-constexpr auto kWorkerSpin = std::chrono::microseconds(300);
-// How long the UI thread looks for the next call before returning to the event loop: longer
-// than the worker takes to parse its next line, read the socket, or wake from a sleep. Both
-// windows must outlast the other side's wake-up, or a flood settles into paying two wake-ups
-// per event.
-constexpr auto kUiLinger = std::chrono::microseconds(200);
-// Neither side yields while it spins: under a loaded scheduler a yield can hand the processor
-// to a busy process for a whole time slice, milliseconds in which the other side waits.
+// How long an empty drain sleeps for the next call before it goes back to the event loop:
+// well beyond a released worker's wake-up, parse and next receive, and short enough that
+// nobody notices the event loop waiting. It costs one timed wake-up per burst of calls.
+constexpr auto kUiLinger = std::chrono::milliseconds(1);
 // A drain round's share of the UI thread before paint and input events get a turn: about a
 // frame, so a flood is painted some 60 times a second and input is never held up for long.
 constexpr auto kDrainBudget = std::chrono::milliseconds(16);
+
+static_assert(sizeof(std::atomic<uint32_t>) == sizeof(uint32_t) &&
+              std::atomic<uint32_t>::is_always_lock_free);
+
+// The worker's wait: straight to the kernel, since std::atomic::wait spins and yields first.
+void FutexWait(std::atomic<uint32_t>& word, uint32_t expected) {
+  syscall(SYS_futex, reinterpret_cast<uint32_t*>(&word), FUTEX_WAIT_PRIVATE, expected, nullptr,
+          nullptr, 0);
+}
+
+void FutexWake(std::atomic<uint32_t>& word) {
+  syscall(SYS_futex, reinterpret_cast<uint32_t*>(&word), FUTEX_WAKE_PRIVATE, 1, nullptr, nullptr,
+          0);
+}
 
 }  // namespace
 
@@ -64,26 +67,23 @@ bool QtUiThread::RunAndWait(const std::function<void()>& call) {
   auto pending = std::make_shared<Pending>();
   pending->call = &call;
   bool post = false;
+  bool notify = false;
   {
     std::lock_guard guard(mutex_);
     if (IsShutDown()) return false;
     queue_.push_back(pending);
-    queued_.store(queue_.size(), std::memory_order_release);
-    if (!wakePending_) post = wakePending_ = true;
+    if (lingering_) {
+      notify = true;
+    } else if (!wakePending_) {
+      post = wakePending_ = true;
+    }
   }
+  if (notify) arrived_.notify_one();
   if (post) PostWake();
 
-  const auto spinStart = Clock::now();
-  int state = pending->state.load(std::memory_order_acquire);
-  for (int i = 0; state == kQueued; ++i) {
-    ZUVEK_CPU_RELAX();
-    if ((i & 63) == 63) {
-      if (Clock::now() - spinStart >= kWorkerSpin) break;
-    }
-    state = pending->state.load(std::memory_order_acquire);
-  }
+  uint32_t state = pending->state.load(std::memory_order_acquire);
   while (state == kQueued) {
-    pending->state.wait(kQueued, std::memory_order_acquire);
+    FutexWait(pending->state, kQueued);
     state = pending->state.load(std::memory_order_acquire);
   }
   return state == kRan;
@@ -96,40 +96,41 @@ std::shared_ptr<QtUiThread::Pending> QtUiThread::Pop() {
   if (queue_.empty()) return nullptr;
   auto pending = std::move(queue_.front());
   queue_.pop_front();
-  queued_.store(queue_.size(), std::memory_order_release);
   return pending;
+}
+
+void QtUiThread::Finish(Pending& pending, uint32_t state) {
+  pending.state.store(state, std::memory_order_release);
+  FutexWake(pending.state);
 }
 
 void QtUiThread::Drain(Clock::duration budget) {
   ++drainDepth_;
   const auto deadline = Clock::now() + budget;
   for (;;) {
-    auto pending = Pop();
-    if (!pending) {
-      // Linger: the worker is likely about to queue its next event.
-      const auto lingerStart = Clock::now();
-      for (int i = 0; queued_.load(std::memory_order_acquire) == 0; ++i) {
-        ZUVEK_CPU_RELAX();
-        if ((i & 63) == 63) {
-          if (Clock::now() - lingerStart >= kUiLinger) break;
+    std::shared_ptr<Pending> pending;
+    {
+      std::unique_lock guard(mutex_);
+      if (queue_.empty()) {
+        lingering_ = true;
+        arrived_.wait_until(guard, std::min(deadline, Clock::now() + kUiLinger), [&] {
+          return !queue_.empty() || shutDown_.load(std::memory_order_acquire);
+        });
+        lingering_ = false;
+        if (queue_.empty()) {
+          wakePending_ = false;
+          break;
         }
       }
-      std::lock_guard guard(mutex_);
-      if (queue_.empty()) {
-        wakePending_ = false;
-        break;
-      }
-      continue;
+      pending = std::move(queue_.front());
+      queue_.pop_front();
     }
-    struct Finish {  // a throwing handler still releases its caller
+    struct Finisher {  // a throwing handler still releases its caller
       Pending& pending;
-      ~Finish() {
-        pending.state.store(kRan, std::memory_order_release);
-        pending.state.notify_one();
-      }
+      ~Finisher() { Finish(pending, kRan); }
     };
     {
-      Finish finish{*pending};
+      Finisher finish{*pending};
       (*pending->call)();
     }
     if (Clock::now() >= deadline) {
@@ -151,8 +152,7 @@ void QtUiThread::DrainNow() {
   if (!IsUiThread()) return;
   while (auto pending = Pop()) {
     (*pending->call)();
-    pending->state.store(kRan, std::memory_order_release);
-    pending->state.notify_one();
+    Finish(*pending, kRan);
   }
 }
 
@@ -162,12 +162,9 @@ void QtUiThread::Shutdown() {
     std::lock_guard guard(mutex_);
     shutDown_.store(true, std::memory_order_release);
     dropped.swap(queue_);
-    queued_.store(0, std::memory_order_release);
   }
-  for (auto& pending : dropped) {
-    pending->state.store(kDropped, std::memory_order_release);
-    pending->state.notify_one();
-  }
+  arrived_.notify_all();
+  for (auto& pending : dropped) Finish(*pending, kDropped);
 }
 
 void QtUiThread::SetTimerHandler(std::function<void(int id)> handler) {

@@ -1,17 +1,20 @@
 #pragma once
-// The UI-thread port over Qt's event loop, with a hand-off that stays cheap under load.
+// The UI-thread port over Qt's event loop, with a hand-off that sleeps instead of spinning.
 //
 // A worker queues its call and, unless the UI thread is already draining the queue, posts one
-// wake-up event. The UI thread then runs queued calls back to back and keeps looking for the
-// next one for a few microseconds before it goes back to the event loop; the worker spins
-// briefly for completion before it sleeps. Under a steady stream of events neither side
-// sleeps or wakes the other, while a lone call costs one posted event and one futex wake.
-// Drain rounds are bounded in time so that painting and input still get their turn.
+// wake-up event; then it sleeps on a futex until its call has run. The UI thread runs queued
+// calls back to back, and when the queue is empty it sleeps a little on a condition variable
+// before going back to the event loop: a worker just released usually queues its next call
+// within microseconds, and this way a flood costs two futex wake-ups per call instead of a
+// trip through the event loop. Nobody spins, so one core is enough. Drain rounds are bounded
+// in time so that painting and input still get their turn.
 #include <QHash>
 #include <QObject>
 #include <QTimer>
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
+#include <cstdint>
 #include <deque>
 #include <functional>
 #include <memory>
@@ -49,22 +52,24 @@ class QtUiThread final : public QObject, public UiThread {
  private:
   struct Pending {
     const std::function<void()>* call;
-    std::atomic<int> state{0};  // kQueued, kRan, kDropped
+    std::atomic<uint32_t> state{0};  // kQueued, kRan, kDropped; the worker's futex word
   };
-  static constexpr int kQueued = 0;
-  static constexpr int kRan = 1;
-  static constexpr int kDropped = 2;
+  static constexpr uint32_t kQueued = 0;
+  static constexpr uint32_t kRan = 1;
+  static constexpr uint32_t kDropped = 2;
 
   void Drain(std::chrono::steady_clock::duration budget);
   std::shared_ptr<Pending> Pop();
+  static void Finish(Pending& pending, uint32_t state);
   void PostWake();
 
   const std::thread::id uiThread_;
   std::atomic<bool> shutDown_{false};
   std::mutex mutex_;
+  std::condition_variable arrived_;  // a call was queued while the drain sleeps
   std::deque<std::shared_ptr<Pending>> queue_;
-  std::atomic<size_t> queued_{0};  // queue_.size(), readable without the lock
-  bool wakePending_ = false;       // a wake-up is posted or a drain is running
+  bool wakePending_ = false;  // a wake-up is posted or a drain is running
+  bool lingering_ = false;    // the drain sleeps in `arrived_`
   int drainDepth_ = 0;
   std::function<void(int)> timerHandler_;
   QHash<int, QTimer*> timers_;

@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <mutex>
 #include <new>
@@ -49,8 +50,12 @@ bool WriteAll(int fd, std::string_view bytes) {
 }  // namespace
 
 void SetLogFolder(std::u16string folder) {
-  std::lock_guard guard(folderLock);
-  FolderStore() = std::move(folder);
+  {
+    std::lock_guard guard(folderLock);
+    if (FolderStore() == folder) return;
+    FolderStore() = std::move(folder);
+  }
+  CloseLogFiles();
 }
 
 std::u16string LogFolder() {
@@ -71,6 +76,11 @@ LogFile::~LogFile() {
 }
 
 bool LogFile::Write(std::string_view bytes) { return fd_ >= 0 && WriteAll(fd_, bytes); }
+
+bool LogFile::Deleted() const {
+  struct stat info {};
+  return fd_ < 0 || ::fstat(fd_, &info) != 0 || info.st_nlink == 0;
+}
 
 std::u16string LogFileComponent(std::u16string_view tabName) {
   std::u16string out(tabName);
@@ -116,12 +126,16 @@ std::string LogFilePath(std::u16string_view folder, std::u16string_view tabName,
 }
 
 std::optional<LogFile> OpenLogFile(std::u16string_view folder, std::u16string_view tabName) {
+  return OpenLogFile(folder, tabName, LocalNow());
+}
+
+std::optional<LogFile> OpenLogFile(std::u16string_view folder, std::u16string_view tabName,
+                                   const std::tm& now) {
   // No folder set: never fall back to the working directory or "/".
   const std::string folderPath = Utf16ToUtf8(folder);
   if (folderPath.empty()) return std::nullopt;
   ::mkdir(folderPath.c_str(), 0700);  // an existing folder, or a failure, shows at the open
 
-  const std::tm now = LocalNow();
   const std::string path = LogFilePath(folder, tabName, now);
   int fd = ::open(path.c_str(), O_RDWR | O_APPEND | O_CLOEXEC);
   if (fd < 0) {
@@ -136,8 +150,8 @@ std::optional<LogFile> OpenLogFile(std::u16string_view folder, std::u16string_vi
   return LogFile(fd);
 }
 
-bool AppendLogLine(std::u16string_view folder, std::u16string_view tabName,
-                   std::u16string_view line) {
+bool OpenLogFiles::Append(std::u16string_view folder, std::u16string_view tabName,
+                          std::u16string_view line, const std::tm& local) {
   std::string bytes;
   try {
     bytes = Utf16ToUtf8(line);
@@ -146,12 +160,61 @@ bool AppendLogLine(std::u16string_view folder, std::u16string_view tabName,
   } catch (const std::bad_alloc&) {
     return false;
   }
-  if (std::optional<LogFile> file = OpenLogFile(folder, tabName)) file->Write(bytes);
+  const int month = local.tm_year * 12 + local.tm_mon;
+  std::lock_guard guard(lock_);
+  if (folder != folder_) {
+    files_.clear();
+    folder_ = folder;
+  }
+  auto entry = std::find_if(files_.begin(), files_.end(),
+                            [&](const Entry& open) { return open.tabName == tabName; });
+  if (entry != files_.end() && (entry->month != month || entry->file.Deleted())) {
+    files_.erase(entry);
+    entry = files_.end();
+  }
+  if (entry == files_.end()) {
+    std::optional<LogFile> file = OpenLogFile(folder, tabName, local);
+    if (!file) return true;
+    files_.push_back(Entry{std::u16string(tabName), month, std::move(*file)});
+    entry = files_.end() - 1;
+  }
+  if (!entry->file.Write(bytes)) files_.erase(entry);
   return true;
+}
+
+void OpenLogFiles::Close(std::u16string_view tabName) {
+  std::lock_guard guard(lock_);
+  std::erase_if(files_, [&](const Entry& open) {
+    return Locale().CompareNoCase(open.tabName, tabName) == 0;
+  });
+}
+
+void OpenLogFiles::CloseAll() {
+  std::lock_guard guard(lock_);
+  files_.clear();
+}
+
+size_t OpenLogFiles::Count() const {
+  std::lock_guard guard(lock_);
+  return files_.size();
+}
+
+OpenLogFiles& LogFiles() {
+  static OpenLogFiles files;
+  return files;
+}
+
+bool AppendLogLine(std::u16string_view folder, std::u16string_view tabName,
+                   std::u16string_view line) {
+  return LogFiles().Append(folder, tabName, line, LocalNow());
 }
 
 bool AppendLogLine(std::u16string_view tabName, std::u16string_view line) {
   return AppendLogLine(LogFolder(), tabName, line);
 }
+
+void CloseLogFile(std::u16string_view tabName) { LogFiles().Close(tabName); }
+
+void CloseLogFiles() { LogFiles().CloseAll(); }
 
 }  // namespace zuvek

@@ -1,15 +1,18 @@
 #pragma once
 // Chat logs: one UTF-8 file with CR LF line ends per tab name and calendar month, in one
-// folder. Each line opens, appends to and closes its file, so nothing is held between lines.
+// folder. A tab's file stays open from its first line until the tab closes, the month changes,
+// logging is switched off or the folder changes; every line is written at once.
 #include <ctime>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace zuvek {
 
 // The application-wide log folder; the main window sets it from "LogPath" at start-up and
-// after the Preferences dialog.
+// after the Preferences dialog. Another folder closes the open log files.
 void SetLogFolder(std::u16string folder);
 std::u16string LogFolder();
 
@@ -25,6 +28,8 @@ class LogFile {
 
   // Writes all the bytes at the end of the file; false when the file refused some.
   bool Write(std::string_view bytes);
+  // The file was deleted (or its folder) since it was opened.
+  bool Deleted() const;
 
  private:
   int fd_;
@@ -39,15 +44,49 @@ std::u16string LogFileComponent(std::u16string_view tabName);
 std::string LogFilePath(std::u16string_view folder, std::u16string_view tabName,
                         const std::tm& local);
 
-// Creates the folder (one level, 0700) when missing and opens the month's file for appending;
-// a new file (0600) starts with "* Log file started at <long date>\r\n". Nothing on failure.
+// Creates the folder (one level, 0700) when missing and opens the month of `local`'s file for
+// appending; a new file (0600) starts with "* Log file started at <long date>\r\n". Nothing on
+// failure.
+std::optional<LogFile> OpenLogFile(std::u16string_view folder, std::u16string_view tabName,
+                                   const std::tm& local);
 std::optional<LogFile> OpenLogFile(std::u16string_view folder, std::u16string_view tabName);
 
-// Appends the plain-text line as UTF-8 with CR LF; an empty line writes nothing. Returns false
-// only when no buffer could be had; a file that cannot be opened or written loses the line.
+// The log files held open between lines, one per tab name.
+class OpenLogFiles {
+ public:
+  // As AppendLogLine, for the month of `local`. A line for another folder or month closes what
+  // is open for the old one first; a file that was deleted meanwhile is created anew; a file
+  // that refuses a line is closed, so the next line opens it again.
+  bool Append(std::u16string_view folder, std::u16string_view tabName, std::u16string_view line,
+              const std::tm& local);
+  // The tab closed: its file (matched without regard to letter case, as tabs are) closes.
+  void Close(std::u16string_view tabName);
+  void CloseAll();
+  size_t Count() const;
+
+ private:
+  struct Entry {
+    std::u16string tabName;
+    int month;  // years * 12 + month, of the file's name
+    LogFile file;
+  };
+  mutable std::mutex lock_;
+  std::u16string folder_;
+  std::vector<Entry> files_;  // one per tab with a logged line: a handful
+};
+
+// The application's open log files.
+OpenLogFiles& LogFiles();
+
+// Appends the plain-text line as UTF-8 with CR LF to the tab's file, kept open in LogFiles();
+// an empty line writes nothing. Returns false only when no buffer could be had; a file that
+// cannot be opened or written loses the line.
 bool AppendLogLine(std::u16string_view folder, std::u16string_view tabName,
                    std::u16string_view line);
 // The same in the application-wide log folder.
 bool AppendLogLine(std::u16string_view tabName, std::u16string_view line);
+// Closes the tab's log file, or every one (logging was switched off).
+void CloseLogFile(std::u16string_view tabName);
+void CloseLogFiles();
 
 }  // namespace zuvek

@@ -8,6 +8,7 @@
 #include "platform/code_page.h"
 #include "platform/locale.h"
 #include "presentation/line_templates.h"
+#include "store/chat_log.h"
 #include "store/strings.h"
 
 namespace zuvek {
@@ -83,6 +84,7 @@ bool TabList::RemoveTab(std::u16string_view name) {
   const int index = FindTab(name);
   // Without "System" nothing would be current and every status line would be lost.
   if (index < 0 || IsSystemTab(name)) return false;
+  CloseLogFile(tabs_[static_cast<size_t>(index)].name);
   tabs_[static_cast<size_t>(index)].view.reset();
   tabs_[static_cast<size_t>(index)].lineCount = 0;
   // Whole slots move, views with them; the freed last slot becomes fresh, so no view is held

@@ -56,6 +56,15 @@ class ChatLogTest : public ::testing::Test {
     std::ifstream in(path, std::ios::binary);
     return std::string(std::istreambuf_iterator<char>(in), {});
   }
+  // How many of this process's descriptors are open on `file`.
+  static int Descriptors(const fs::path& file) {
+    int count = 0;
+    for (const auto& fd : fs::directory_iterator("/proc/self/fd")) {
+      std::error_code error;
+      if (fs::read_symlink(fd.path(), error) == file) ++count;
+    }
+    return count;
+  }
   std::set<std::string> FolderEntries(const fs::path& dir) const {
     std::set<std::string> names;
     for (const auto& entry : fs::directory_iterator(dir)) names.insert(entry.path().filename());
@@ -85,11 +94,59 @@ TEST_F(ChatLogTest, FirstLineWritesHeaderLaterLinesAppendBelowIt) {
 }
 
 TEST_F(ChatLogTest, TabNamesInOtherLetterCaseOrOtherMonthsGetTheirOwnFiles) {
-  AppendLogLine(Folder(), u"bob", u"one");
+  OpenLogFiles files;
+  std::tm march{};
+  march.tm_year = 124;
+  march.tm_mon = 2;
+  std::tm april = march;
+  april.tm_mon = 3;
+  files.Append(Folder(), u"bob", u"one", march);
+  files.Append(Folder(), u"Bob", u"other", march);
   locale_.monthYear = u"-04-24.txt";
-  AppendLogLine(Folder(), u"bob", u"two");
+  files.Append(Folder(), u"bob", u"two", april);
   EXPECT_EQ(ReadFile(folder_ / "bob-03-24.txt"), header_ + "one\r\n");
+  EXPECT_EQ(ReadFile(folder_ / "Bob-03-24.txt"), header_ + "other\r\n");
   EXPECT_EQ(ReadFile(folder_ / "bob-04-24.txt"), header_ + "two\r\n");
+  // The new month closed March's file of that tab only.
+  EXPECT_EQ(Descriptors(folder_ / "bob-03-24.txt"), 0);
+  EXPECT_EQ(Descriptors(folder_ / "Bob-03-24.txt"), 1);
+  EXPECT_EQ(Descriptors(folder_ / "bob-04-24.txt"), 1);
+}
+
+// Each line is in the file as soon as it was appended, through one descriptor per tab that
+// lives until the tab closes, logging is switched off or the folder changes.
+TEST_F(ChatLogTest, TabsFileStaysOpenUntilTheTabTheSettingOrTheFolderChanges) {
+  SetLogFolder(Folder());
+  const fs::path chan = folder_ / "#chan-03-24.txt";
+  const fs::path bob = folder_ / "bob-03-24.txt";
+  AppendLogLine(u"#chan", u"one");
+  AppendLogLine(u"#chan", u"two");
+  AppendLogLine(u"bob", u"hi");
+  EXPECT_EQ(ReadFile(chan), header_ + "one\r\ntwo\r\n");
+  EXPECT_EQ(Descriptors(chan), 1);
+  EXPECT_EQ(Descriptors(bob), 1);
+
+  CloseLogFile(u"#CHAN");  // tabs match without regard to letter case
+  EXPECT_EQ(Descriptors(chan), 0);
+  EXPECT_EQ(Descriptors(bob), 1);
+  AppendLogLine(u"#chan", u"three");  // the tab opened again continues the month's file
+  EXPECT_EQ(ReadFile(chan), header_ + "one\r\ntwo\r\nthree\r\n");
+
+  CloseLogFiles();
+  EXPECT_EQ(Descriptors(chan) + Descriptors(bob), 0);
+
+  AppendLogLine(u"bob", u"again");
+  EXPECT_EQ(Descriptors(bob), 1);
+  SetLogFolder(Utf16((root_ / "Other").string()));
+  EXPECT_EQ(Descriptors(bob), 0);
+  AppendLogLine(u"bob", u"elsewhere");
+  EXPECT_EQ(ReadFile(bob), header_ + "hi\r\nagain\r\n");
+  EXPECT_EQ(ReadFile(root_ / "Other" / "bob-03-24.txt"), header_ + "elsewhere\r\n");
+
+  // Someone deleted the logs meanwhile: the next line starts the file anew.
+  fs::remove_all(root_ / "Other");
+  AppendLogLine(u"bob", u"after");
+  EXPECT_EQ(ReadFile(root_ / "Other" / "bob-03-24.txt"), header_ + "after\r\n");
 }
 
 TEST_F(ChatLogTest, NonAsciiTextAndDateAreWholeUtf8) {
@@ -135,8 +192,11 @@ TEST_F(ChatLogTest, NamesThatWouldReachOutsideStayInsideTheFolder) {
   const std::u16string hostile[] = {u"..", u".", u"../../escape", u"..\\..\\other", u"/etc/x", u""};
   for (const auto& tab : hostile) AppendLogLine(Folder(), tab, u"line");
   // The locale port is outside input too: a date part of its own must not escape either.
+  // (Closing the files makes the next lines open theirs anew, as in a new month.)
+  CloseLogFiles();
   locale_.monthYear = u"/../../month";
   AppendLogLine(Folder(), u"bob", u"line");
+  CloseLogFiles();
   locale_.monthYear = u"";
   for (const auto& tab : {u"..", u""}) AppendLogLine(Folder(), tab, u"line");
 
