@@ -17,6 +17,7 @@ namespace {
 
 constexpr const char* kUtf16 = std::endian::native == std::endian::little ? "UTF-16LE" : "UTF-16BE";
 const iconv_t kNoConverter = reinterpret_cast<iconv_t>(-1);
+constexpr unsigned kCodePageUtf8 = 65001;
 
 // glibc unloads a gconv module when its last descriptor closes, at thread exit here, racing
 // with other threads that open it; one descriptor per charset that is never closed keeps
@@ -115,7 +116,7 @@ std::string CharsetOfCodePage(unsigned codePage) {
       const char* codeset = nl_langinfo(CODESET);
       return codeset && *codeset ? codeset : "ANSI_X3.4-1968";
     }
-    case 65001:
+    case kCodePageUtf8:
       return "UTF-8";
     case 866:
     case 1251:
@@ -168,6 +169,12 @@ bool EncodeText(std::u16string_view text, unsigned codePage, std::string& out) {
 }
 
 bool DecodeText(std::string_view bytes, unsigned codePage, std::u16string& out) {
+  // Most of what a server sends is ASCII, which UTF-8 carries unchanged: no converter needed.
+  if (codePage == kCodePageUtf8 &&
+      std::all_of(bytes.begin(), bytes.end(), [](char c) { return (c & 0x80) == 0; })) {
+    out.assign(bytes.begin(), bytes.end());
+    return true;
+  }
   iconv_t cd = Converter(codePage, false);
   if (cd == kNoConverter) return false;
   std::u16string result;

@@ -2,7 +2,6 @@
 
 #include <array>
 #include <cstring>
-#include <thread>
 
 #include "platform/code_page.h"
 #include "presentation/handlers.h"
@@ -111,9 +110,6 @@ intptr_t DispatchIrcEvent(MainWindow& window, IrcEvent* event) {
       handler(window, *event);
     }
   }
-
-  // On a single core the producer would otherwise wait for our next time slice.
-  std::this_thread::yield();
   return 0;
 }
 

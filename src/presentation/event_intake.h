@@ -11,9 +11,8 @@ namespace zuvek {
 
 class MainWindow;
 
-// Called for each IrcEventMessage while the producer waits. A null event is ignored; any other
-// event, whatever its type, is followed by a yield so the producer runs again at once.
-// Returns 0.
+// Called for each IrcEventMessage while the producer waits; a null event is ignored. No yield
+// follows: the producer sleeps until its delivery returns and is woken by it. Returns 0.
 intptr_t DispatchIrcEvent(MainWindow& window, IrcEvent* event);
 
 // Decodes a zero-terminated raw text with the current server entry's code page, read anew for

@@ -36,6 +36,13 @@ QtShell::QtShell(QWidget* window, std::function<void(unsigned)> dispatch, QObjec
     : QObject(parent), window_(window), dispatch_(std::move(dispatch)) {
   static const bool registered = (RegisterResources(), true);
   (void)registered;
+}
+
+bool QtShell::ConnectBus() {
+  // Not before the first notification: most runs never show one, and the connection (and on
+  // a desktop without a session bus, the bus started for it) costs memory for the whole run.
+  if (busTried_) return busConnected_;
+  busTried_ = true;
   QDBusConnection bus = QDBusConnection::sessionBus();
   if (bus.isConnected()) {
     busConnected_ = true;
@@ -44,6 +51,7 @@ QtShell::QtShell(QWidget* window, std::function<void(unsigned)> dispatch, QObjec
     bus.connect(kService, kPath, kInterface, QStringLiteral("NotificationClosed"), this,
                 SLOT(OnNotificationClosed(uint, uint)));
   }
+  return busConnected_;
 }
 
 QtShell::~QtShell() {
@@ -94,7 +102,7 @@ QString QtShell::NotificationBody(const ShellNotification& notification) {
 }
 
 void QtShell::AddNotification(const ShellNotification& notification) {
-  if (!busConnected_) return;
+  if (!ConnectBus()) return;
   Bubble& bubble = bubbles_[notification.id];
   if (bubble.pending) {
     bubble.queued = notification;  // only the newest is worth showing

@@ -70,6 +70,8 @@ class QtShell final : public QObject, public ShellPort {
   void CloseOnServer(unsigned serverId);
   void Play(const QUrl& source);
   bool LoadSoundModule();
+  // The session bus, connected on first use; false when there is none.
+  bool ConnectBus();
 
   QPointer<QWidget> window_;
   std::function<void(unsigned)> dispatch_;
@@ -77,6 +79,7 @@ class QtShell final : public QObject, public ShellPort {
   void (*play_)(const QUrl*) = nullptr;
   bool soundModuleFailed_ = false;
   QHash<unsigned, Bubble> bubbles_;  // by program id
+  bool busTried_ = false;
   bool busConnected_ = false;
 };
 

@@ -4,7 +4,11 @@
 #include <QFontInfo>
 #include <QHash>
 #include <QStaticText>
+#include <functional>
 #include <memory>
+#include <string>
+#include <string_view>
+#include <unordered_map>
 
 #include "qt/qt_text.h"
 
@@ -17,17 +21,24 @@ struct QtSurface::Metrics {
   int ascent;
   // Chat text is the same few thousand words again and again; shaping each of them anew for
   // every measure and every paint is most of what a flood costs.
-  QHash<QString, int> widths;
+  // Looked up by the caller's text, so a known word costs no string of its own.
+  struct WordHash {
+    using is_transparent = void;
+    size_t operator()(std::u16string_view text) const {
+      return std::hash<std::u16string_view>{}(text);
+    }
+  };
+  std::unordered_map<std::u16string, int, WordHash, std::equal_to<>> widths;
 
-  int Width(const QString& text) {
-    auto it = widths.constFind(text);
-    if (it != widths.constEnd()) return *it;
+  int Width(std::u16string_view text) {
+    auto it = widths.find(text);
+    if (it != widths.end()) return it->second;
     if (widths.size() >= kMaxCachedWidths) widths.clear();
-    const int width = metrics.horizontalAdvance(text);
-    widths.insert(text, width);
+    const int width = metrics.horizontalAdvance(ToQString(text));
+    widths.emplace(text, width);
     return width;
   }
-  static constexpr qsizetype kMaxCachedWidths = 20000;
+  static constexpr size_t kMaxCachedWidths = 20000;
 
   // The same for drawing: a word's glyphs laid out once, drawn many times.
   QHash<QString, QStaticText> layouts;
@@ -111,14 +122,14 @@ void QtSurface::SelectFont(const FontDescription& font) {
 
 Size QtSurface::MeasureText(std::u16string_view text) {
   Metrics& m = Current();
-  return {m.Width(ToQString(text)), m.height};
+  return {m.Width(text), m.height};
 }
 
 void QtSurface::DrawText(std::u16string_view text, const Rect& box, TextAlign align) {
   if (!painter_ || box.right <= box.left || box.bottom <= box.top) return;
   Metrics& m = Current();
   const QString string = ToQString(text);
-  const int width = m.Width(string);
+  const int width = m.Width(text);
   int y = box.top;
   if (align == TextAlign::kCentre) y = box.top + (box.Height() - m.height) / 2;
   if (align == TextAlign::kBottom) y = box.bottom - m.height;
