@@ -161,6 +161,7 @@ bool OpenLogFiles::Append(std::u16string_view folder, std::u16string_view tabNam
     return false;
   }
   const int month = local.tm_year * 12 + local.tm_mon;
+  const int second = (local.tm_mday * 24 + local.tm_hour) * 3600 + local.tm_min * 60 + local.tm_sec;
   std::lock_guard guard(lock_);
   if (folder != folder_) {
     files_.clear();
@@ -168,14 +169,22 @@ bool OpenLogFiles::Append(std::u16string_view folder, std::u16string_view tabNam
   }
   auto entry = std::find_if(files_.begin(), files_.end(),
                             [&](const Entry& open) { return open.tabName == tabName; });
-  if (entry != files_.end() && (entry->month != month || entry->file.Deleted())) {
-    files_.erase(entry);
-    entry = files_.end();
+  if (entry != files_.end()) {
+    // Whether the file was deleted is asked once a second, not for every line of a flood.
+    bool stale = entry->month != month;
+    if (!stale && entry->checked != second) {
+      entry->checked = second;
+      stale = entry->file.Deleted();
+    }
+    if (stale) {
+      files_.erase(entry);
+      entry = files_.end();
+    }
   }
   if (entry == files_.end()) {
     std::optional<LogFile> file = OpenLogFile(folder, tabName, local);
     if (!file) return true;
-    files_.push_back(Entry{std::u16string(tabName), month, std::move(*file)});
+    files_.push_back(Entry{std::u16string(tabName), month, second, std::move(*file)});
     entry = files_.end() - 1;
   }
   if (!entry->file.Write(bytes)) files_.erase(entry);

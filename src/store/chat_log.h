@@ -55,8 +55,8 @@ std::optional<LogFile> OpenLogFile(std::u16string_view folder, std::u16string_vi
 class OpenLogFiles {
  public:
   // As AppendLogLine, for the month of `local`. A line for another folder or month closes what
-  // is open for the old one first; a file that was deleted meanwhile is created anew; a file
-  // that refuses a line is closed, so the next line opens it again.
+  // is open for the old one first; a file that was deleted meanwhile is created anew (noticed
+  // within a second); a file that refuses a line is closed, so the next line opens it again.
   bool Append(std::u16string_view folder, std::u16string_view tabName, std::u16string_view line,
               const std::tm& local);
   // The tab closed: its file (matched without regard to letter case, as tabs are) closes.
@@ -67,7 +67,8 @@ class OpenLogFiles {
  private:
   struct Entry {
     std::u16string tabName;
-    int month;  // years * 12 + month, of the file's name
+    int month;    // years * 12 + month, of the file's name
+    int checked;  // the second of the month in which the file was last found in its folder
     LogFile file;
   };
   mutable std::mutex lock_;

@@ -86,6 +86,8 @@ class CommandTest : public ::testing::Test {
     if (peer_ >= 0) ::close(peer_);
     peer_ = -1;
     context_ = std::make_unique<TestCommandContext>();
+    // The next case starts with no logs: the program notices deleted files only once a second.
+    CloseLogFiles();
     std::filesystem::remove_all(logFolder_);
   }
 

@@ -142,11 +142,19 @@ TEST_F(ChatLogTest, TabsFileStaysOpenUntilTheTabTheSettingOrTheFolderChanges) {
   AppendLogLine(u"bob", u"elsewhere");
   EXPECT_EQ(ReadFile(bob), header_ + "hi\r\nagain\r\n");
   EXPECT_EQ(ReadFile(root_ / "Other" / "bob-03-24.txt"), header_ + "elsewhere\r\n");
+}
 
-  // Someone deleted the logs meanwhile: the next line starts the file anew.
-  fs::remove_all(root_ / "Other");
-  AppendLogLine(u"bob", u"after");
-  EXPECT_EQ(ReadFile(root_ / "Other" / "bob-03-24.txt"), header_ + "after\r\n");
+TEST_F(ChatLogTest, FileDeletedMeanwhileStartsAnew) {
+  OpenLogFiles files;
+  std::tm now{};
+  now.tm_year = 124;
+  now.tm_mon = 2;
+  now.tm_mday = 5;
+  files.Append(Folder(), u"bob", u"one", now);
+  fs::remove_all(folder_);
+  ++now.tm_sec;
+  files.Append(Folder(), u"bob", u"two", now);
+  EXPECT_EQ(ReadFile(folder_ / "bob-03-24.txt"), header_ + "two\r\n");
 }
 
 TEST_F(ChatLogTest, NonAsciiTextAndDateAreWholeUtf8) {
