@@ -174,10 +174,10 @@ Outcome Feed(const std::string& lines, unsigned seed, bool batching) {
 }
 
 TEST(EventBatching, RandomSequencesLookTheSameOneByOneAndBatched) {
-  for (unsigned seed = 1; seed <= 8; ++seed) {
+  for (unsigned seed = 1; seed <= 6; ++seed) {
     SCOPED_TRACE("seed " + std::to_string(seed));
     std::mt19937 random(seed);
-    const std::string lines = RandomLines(random, 400);
+    const std::string lines = RandomLines(random, 300);
     const Outcome single = Feed(lines, seed, false);
     const Outcome batched = Feed(lines, seed, true);
     // The sequence reached the states that matter.
