@@ -123,13 +123,19 @@ bool IrcSession::Dispatch(const char* command, const char* params, const IrcPref
   return false;
 }
 
-void IrcSession::FeedReceived(std::string_view data) {
+void IrcSession::FeedReceived(std::string_view data, bool moreFollows) {
   feeding_ = true;
+  // Held events point into the kept data: it may neither move nor outgrow its room.
+  if (postedCount_ > 0 && received_.size() + data.size() > received_.capacity()) DeliverPosted();
+  if (postedCount_ == 0 && consumed_ > 0) {
+    received_.erase(0, consumed_);
+    consumed_ = 0;
+  }
   // The kept tail holds no line feed, so the search starts with the new bytes.
   size_t searchFrom = received_.size();
   received_.append(data);
   char* base = received_.data();
-  size_t lineStart = 0;
+  size_t lineStart = consumed_;
   while (searchFrom < received_.size()) {
     auto* feed =
         static_cast<char*>(std::memchr(base + searchFrom, '\n', received_.size() - searchFrom));
@@ -146,19 +152,24 @@ void IrcSession::FeedReceived(std::string_view data) {
     lineStart = end + 1;
     searchFrom = lineStart;
   }
-  // The posted events point into the data that goes now.
-  DeliverPosted();
-  feeding_ = false;
+  consumed_ = lineStart;
   if (skippingLine_ || received_.size() - lineStart > kMaxLineBytes) {
+    DeliverPosted();
     received_.clear();
+    consumed_ = 0;
     skippingLine_ = true;
-  } else {
-    received_.erase(0, lineStart);
+  } else if (!moreFollows) {
+    DeliverPosted();
+    received_.erase(0, consumed_);
+    consumed_ = 0;
   }
+  feeding_ = false;
 }
 
 void IrcSession::DiscardTail() {
+  DeliverPosted();
   received_.clear();
+  consumed_ = 0;
   skippingLine_ = false;
 }
 

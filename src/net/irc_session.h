@@ -83,7 +83,10 @@ class IrcSession {
   const std::vector<HandlerEntry>& Handlers() const { return handlers_; }
   // Frames received bytes into lines at line feeds (a CR before the LF is dropped) and parses
   // each; an unterminated tail waits for the next call. A NUL byte ends its line's text.
-  void FeedReceived(std::string_view data);
+  // `moreFollows`: more data is waiting to be received at once; the events of this data may
+  // then wait for it, to be handed over together (the network thread calls DeliverPosted or a
+  // last FeedReceived without it before it waits or reports anything of its own).
+  void FeedReceived(std::string_view data, bool moreFollows = false);
   // Forgets an unterminated tail: it belongs to the connection that ended.
   void DiscardTail();
   // Parses one zero-terminated line in place (writes terminators into it) and acts on it.
@@ -208,7 +211,8 @@ class IrcSession {
   PollableEvent sendEvent_;
   std::string pending_;
 
-  std::string received_;  // the unterminated tail, then the next data behind it
+  std::string received_;  // lines still pointed at by held events, the unterminated tail, ...
+  size_t consumed_ = 0;    // ... which starts here
   bool skippingLine_ = false;
   // Events held back by Post: slots are reused, so a flood allocates no records.
   bool batching_ = true;

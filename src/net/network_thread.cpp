@@ -116,18 +116,26 @@ bool SecureHandshake(NetworkContext& context, TlsSocket& tls, const ConnectionTa
   }
 }
 
-// Plain mode: one blocking receive after another, until the stream ends.
+// Whether more bytes are waiting on the socket right now.
+bool Readable(const StreamSocket& socket) {
+  pollfd waiting{socket.NativeHandle(), POLLIN, 0};
+  return ::poll(&waiting, 1, 0) == 1 && (waiting.revents & POLLIN) != 0;
+}
+
+// Plain mode: one blocking receive after another, until the stream ends. The events of data
+// that arrived together are handed over together.
 int PlainReceiveLoop(IrcSession& session, StreamSocket& socket) {
   char buffer[kReceiveBytes + 1];
   for (;;) {
     const IoResult result = socket.Receive(buffer, kReceiveBytes);
     if (result.status != IoStatus::Done || result.bytes == 0) {
+      session.DeliverPosted();
       session.DropConnection();
       return 1;
     }
     CountReceived(static_cast<uint32_t>(result.bytes));
     buffer[result.bytes] = '\0';
-    session.FeedReceived(std::string_view(buffer, result.bytes));
+    session.FeedReceived(std::string_view(buffer, result.bytes), Readable(socket));
   }
 }
 
@@ -152,9 +160,10 @@ Drained DrainSocket(IrcSession& session, StreamSocket& socket) {
     }
     if (held > 0) {
       buffer[held] = '\0';
-      session.FeedReceived(std::string_view(buffer, held));
+      session.FeedReceived(std::string_view(buffer, held), stopped == IoStatus::Done);
     }
     if (stopped == IoStatus::Done) continue;  // the buffer was full: there may be more
+    session.DeliverPosted();
     if (stopped == IoStatus::WantRead) return Drained::kBlocked;
     if (stopped == IoStatus::WantWrite) return Drained::kWantsWrite;
     return Drained::kEnded;

@@ -108,7 +108,10 @@ TEST(HandOff, TableReadsFromTheUiThreadDuringReaderChanges) {
   AddIrcHandlers(session);
   session.FeedReceived(":s 353 me = #x :me\r\n");
   std::atomic<bool> done{false};
+  std::atomic<bool> reading{false};
   std::thread network([&] {
+    // A loaded machine could otherwise run all of it before the first read.
+    while (!reading.load()) std::this_thread::yield();
     for (int i = 0; i < 2000; ++i) {
       const std::string nick = "u" + std::to_string(i % 40);
       session.FeedReceived(":" + nick + "!u@h JOIN #x\r\n:op!o@h MODE #x +o " + nick + "\r\n");
@@ -124,6 +127,7 @@ TEST(HandOff, TableReadsFromTheUiThreadDuringReaderChanges) {
     session.ChannelsOfNick("u1", 65001);
     session.SetOwnNick("me");
     ++reads;
+    reading = true;
   }
   network.join();
   EXPECT_GT(reads, 0u);
