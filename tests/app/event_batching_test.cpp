@@ -1,9 +1,8 @@
-// The reader hands a received buffer's events over together. Each handler must still see the
-// session as it was right after its own line: random line sequences, cut into random receive
-// sizes, go through the window once one event at a time and once batched, and everything the
-// user and the server can see must come out the same.
+// The reader hands the events of data received together over together. Each handler must
+// still see the session as it was right after its own line: random line sequences, cut into
+// random receive sizes, go through the window once one event at a time and once batched, and
+// everything the user and the server can see must come out the same.
 #include <gtest/gtest.h>
-#include <poll.h>
 #include <sys/socket.h>
 
 #include <algorithm>
@@ -15,6 +14,7 @@
 #include <thread>
 #include <vector>
 
+#include "platform/fd_socket.h"
 #include "platform/text_format.h"
 #include "support/fake_locale.h"
 #include "support/loopback_socket.h"
@@ -101,59 +101,45 @@ struct Outcome {
   bool operator==(const Outcome&) const = default;
 };
 
-// Reads from the client until `text` has arrived; false after a long silence.
-bool ReadUntil(int fd, std::string& received, std::string_view text) {
-  while (received.find(text) == std::string::npos) {
-    pollfd ready{fd, POLLIN, 0};
-    char buffer[4096];
-    if (::poll(&ready, 1, 30000) != 1) return false;
-    const ssize_t n = ::recv(fd, buffer, sizeof buffer, 0);
-    if (n <= 0) return false;
-    received.append(buffer, static_cast<size_t>(n));
-  }
-  return true;
-}
-
-// The window connects to a local server that sends `lines` in writes of 1 to 1023 bytes; the
-// outcome is read once the answer to a last PING has come back.
+// The window's session, attached to a socketpair, is fed `lines` from a thread in the network
+// thread's place: pieces of 1 to 1023 bytes, each at random said to be followed by more data
+// (so that events wait for the next piece) or not.
 Outcome Feed(const std::string& lines, unsigned seed, bool batching) {
   test::ScopedFakeLocale locale;
-  uint16_t port = 0;
-  const int listener = test::ListenOnLoopback(1, port);
-  EXPECT_GE(listener, 0);
-  test::MainWindowHarness harness(port);
+  test::RefusingPort refusing;
+  test::MainWindowHarness harness(refusing.port());
   const std::string logs = harness.home.Root() + "/logs";
   Preferences().SetLogging(1);
   Preferences().SetLogPath(Utf8ToUtf16(logs));
   EXPECT_TRUE(harness.Create());
   MainWindow& window = *harness.main;
-  window.session.SetBatching(batching);
+  // A refused attempt first: once its loss is shown the network thread has filled the handler
+  // table and closed the session, and it waits for the next Connect.
   window.OnCommand(kCmdConnect);
+  EXPECT_TRUE(harness.ui.RunUntil([&] { return window.lossCount > 0; }));
+  window.KillReconnectTimer();
+  int fds[2];
+  EXPECT_EQ(::socketpair(AF_UNIX, SOCK_STREAM, 0, fds), 0);
+  EXPECT_TRUE(window.session.AttachSocket(std::make_shared<FdSocket>(fds[0]), SessionMode::Plain));
+  window.session.SetOwnNick("zuvek");
+  window.session.SetBatching(batching);
 
-  Outcome outcome;
   std::atomic<bool> done{false};
-  int peer = -1;  // open until the outcome is read, so no loss of the connection shows in it
-  std::thread server([&] {
-    peer = ::accept(listener, nullptr, nullptr);
-    std::string registration;
-    if (peer >= 0 && ReadUntil(peer, registration, "USER ")) {
-      const std::string all = ":s 001 zuvek :Welcome\r\n:s 353 zuvek = #q :zuvek\r\n" + lines;
-      std::mt19937 cuts(seed);
-      for (size_t at = 0; at < all.size();) {
-        const size_t size = std::min<size_t>(1 + cuts() % 1023, all.size() - at);
-        if (::send(peer, all.data() + at, size, MSG_NOSIGNAL) != static_cast<ssize_t>(size)) break;
-        at += size;
-      }
-      const std::string last = "PING :the-end\r\n";
-      ::send(peer, last.data(), last.size(), MSG_NOSIGNAL);
-      EXPECT_TRUE(ReadUntil(peer, outcome.wire, "the-end"));
+  std::thread network([&] {
+    const std::string all = ":s 001 zuvek :Welcome\r\n:s 353 zuvek = #q :zuvek\r\n" + lines;
+    std::mt19937 cuts(seed);
+    for (size_t at = 0; at < all.size();) {
+      const size_t size = std::min<size_t>(1 + cuts() % 1023, all.size() - at);
+      at += size;
+      window.session.FeedReceived(std::string_view(all).substr(at - size, size),
+                                  at < all.size() && cuts() % 2 == 0);
     }
     done = true;
   });
   EXPECT_TRUE(harness.ui.RunUntil([&] { return done.load(); }, std::chrono::seconds(60)));
-  server.join();
-  ::close(listener);
+  network.join();
 
+  Outcome outcome;
   for (int i = 0; i < window.tabs.TabCount(); ++i) {
     const std::u16string name = window.tabs.Tab(i).name;
     outcome.tabs[name] = harness.Lines(name);
@@ -163,13 +149,17 @@ Outcome Feed(const std::string& lines, unsigned seed, bool batching) {
       outcome.logs[file.path().filename()] = *test::TempHome::ReadFile(file.path());
     }
   }
+  char buffer[4096];
+  for (ssize_t n; (n = ::recv(fds[1], buffer, sizeof buffer, MSG_DONTWAIT)) > 0;) {
+    outcome.wire.append(buffer, static_cast<size_t>(n));
+  }
+  ::close(fds[1]);
   for (const MemberEntry& entry : window.session.Members()) {
     outcome.members.push_back(entry.channel + " " + entry.nick + " " +
                               std::to_string(entry.flags));
   }
   outcome.ownNick = window.session.OwnNick();
   outcome.savedNick = Preferences().GetNick();
-  if (peer >= 0) ::close(peer);
   return outcome;
 }
 
