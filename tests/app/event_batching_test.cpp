@@ -25,7 +25,8 @@ namespace {
 
 // Lines a busy connection brings, over few nicks and channels so that they meet often: joins
 // and parts (own ones too, which open and close tabs), quits, nick changes (own too), modes,
-// kicks, names, messages with CTCP that is answered on the wire, PINGs, unknown replies.
+// kicks, names, messages with CTCP that is answered on the wire, PINGs, 005 replies that
+// change the channel prefixes.
 std::string RandomLines(std::mt19937& random, int count) {
   const std::vector<std::string> nicks = {"zuvek", "ann", "bob", "Cy", "dee", "zuvek2"};
   const std::vector<std::string> channels = {"#x", "#y", "#Z"};
@@ -75,7 +76,9 @@ std::string RandomLines(std::mt19937& random, int count) {
         out += from + "TOPIC " + channel + " :topic " + n;
         break;
       case 12:
-        out += ":s 005 zuvek NETWORK=Test :are supported " + n;
+        // The channel prefixes change what a message target is.
+        out += ":s 005 zuvek CHANTYPES=" + std::string(random() % 4 ? "#" : "&") +
+               " NETWORK=Test :are supported " + n;
         break;
       case 13:
         out += from + "PRIVMSG " + channel + " :\x01" "ACTION waves " + n + "\x01";
