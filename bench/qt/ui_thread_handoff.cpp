@@ -38,10 +38,11 @@ void BM_HandOffBackToBack(benchmark::State& state) {
 }
 BENCHMARK(BM_HandOffBackToBack)->Arg(0)->Arg(5)->Arg(20)->UseRealTime();
 
-// One call after the UI thread has gone back to sleep: a posted wake-up and a futex wake.
+// One call after the UI thread has gone back to its event loop (its drain sleeps 1 ms for a
+// next call before it does): a posted wake-up and a futex wake.
 void BM_HandOffLone(benchmark::State& state) {
   for (auto _ : state) {
-    std::this_thread::sleep_for(std::chrono::microseconds(300));
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
     const auto start = std::chrono::steady_clock::now();
     ui->RunAndWait([] {});
     state.SetIterationTime(
