@@ -203,11 +203,6 @@ void OpenLogFiles::CloseAll() {
   files_.clear();
 }
 
-size_t OpenLogFiles::Count() const {
-  std::lock_guard guard(lock_);
-  return files_.size();
-}
-
 OpenLogFiles& LogFiles() {
   static OpenLogFiles files;
   return files;

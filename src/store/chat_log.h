@@ -62,7 +62,6 @@ class OpenLogFiles {
   // The tab closed: its file (matched without regard to letter case, as tabs are) closes.
   void Close(std::u16string_view tabName);
   void CloseAll();
-  size_t Count() const;
 
  private:
   struct Entry {
@@ -71,7 +70,7 @@ class OpenLogFiles {
     int checked;  // the second of the month in which the file was last found in its folder
     LogFile file;
   };
-  mutable std::mutex lock_;
+  std::mutex lock_;
   std::u16string folder_;
   std::vector<Entry> files_;  // one per tab with a logged line: a handful
 };
