@@ -4,7 +4,6 @@
 
 #include <chrono>
 #include <stdexcept>
-#include <thread>
 
 #include "support/wait_until.h"
 
@@ -104,12 +103,9 @@ void InspircdServer::Start() {
 void InspircdServer::Restart() {
   if (port_ == 0) throw std::runtime_error("Restart before Start");
   Stop();
-  const auto deadline = std::chrono::steady_clock::now() + kStartTimeout;
-  while (!Launch()) {
-    if (std::chrono::steady_clock::now() >= deadline) {
-      throw std::runtime_error("inspircd could not listen on its ports again:\n" + Log());
-    }
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  // The old ports may take a moment to come free after the stop.
+  if (!WaitUntil([&] { return Launch(); }, kStartTimeout)) {
+    throw std::runtime_error("inspircd could not listen on its ports again:\n" + Log());
   }
 }
 

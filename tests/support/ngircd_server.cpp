@@ -8,7 +8,6 @@
 #include <chrono>
 #include <filesystem>
 #include <stdexcept>
-#include <thread>
 
 #include "support/wait_until.h"
 
@@ -175,12 +174,9 @@ void NgircdServer::Start() {
 void NgircdServer::Restart() {
   if (port_ == 0) throw std::runtime_error("Restart before Start");
   Stop();
-  const auto deadline = std::chrono::steady_clock::now() + kStartTimeout;
-  while (!Launch()) {
-    if (std::chrono::steady_clock::now() >= deadline) {
-      throw std::runtime_error("ngircd could not listen on its ports again:\n" + Log());
-    }
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  // The old ports may take a moment to come free after the stop.
+  if (!WaitUntil([&] { return Launch(); }, kStartTimeout)) {
+    throw std::runtime_error("ngircd could not listen on its ports again:\n" + Log());
   }
 }
 
