@@ -38,6 +38,9 @@ class ViewWindow {
   // Places the window in its parent's client area (with repainting); the window then reports
   // its new client size to ChatView::OnSize.
   virtual void Move(const Rect& placement) = 0;
+
+  // A line arrived at the end of the view (after it was stored and scrolled to).
+  virtual void LineAppended() {}
 };
 
 // Makes the windows for new views; the main window's toolkit layer provides it.

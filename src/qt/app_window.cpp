@@ -17,6 +17,7 @@
 #include "qt/qt_text.h"
 #include "app/menu_commands.h"
 #include "input/input_aids.h"
+#include "qt/accessibility.h"
 #include "qt/chat_view_widget.h"
 #include "qt/find_bar.h"
 #include "qt/input_line_widget.h"
@@ -48,6 +49,7 @@ AppWindow::AppWindow(QtUiThread& ui, std::unique_ptr<DialogsPort> dialogs)
   setWindowTitle(QString::fromStdU16String(LoadString(kStrTitle)));
   setWindowIcon(ProgramIcon());
   setFocusPolicy(Qt::StrongFocus);
+  InstallAccessibility();
   client_->setAutoFillBackground(true);
   QPalette white = client_->palette();
   white.setColor(QPalette::Window, Qt::white);

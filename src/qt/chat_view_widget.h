@@ -9,6 +9,7 @@
 #include <functional>
 #include <string>
 
+#include "qt/accessibility.h"
 #include "qt/long_press.h"
 #include "view/chat_view.h"
 #include "ports/view_window.h"
@@ -45,6 +46,7 @@ class ChatViewWidget final : public QWidget, public ViewWindow {
   void Show() override { show(); }
   void Hide() override { hide(); }
   void Move(const Rect& placement) override;
+  void LineAppended() override { AnnounceNewestLine(*this); }
 
   QScrollBar* ScrollBar() const { return bar_; }
   ChatView& View() const { return view_; }

@@ -13,6 +13,7 @@ InputLineWidget::InputLineWidget(InputLineHandlers handlers, QWidget* parent)
       }) {
   // The line is the program's one place for typing; the longest IRC line fits.
   setMaxLength(32767);
+  setAccessibleName(QStringLiteral("Message"));
   show();
 }
 

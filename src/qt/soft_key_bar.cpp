@@ -9,6 +9,7 @@ namespace {
 
 QPushButton* MakeKey(const QString& text, QWidget* parent) {
   auto* key = new QPushButton(text, parent);
+  key->setAccessibleName(text);
   key->setFocusPolicy(Qt::NoFocus);
   StyleSoftKey(key);
   return key;

@@ -4,6 +4,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 
+#include "qt/accessibility.h"
 #include "qt/qt_surface.h"
 #include "tabs/tab_bar.h"
 
@@ -24,6 +25,17 @@ TabStripWidget::TabStripWidget(const TabList& tabs, TabStripPresses presses, QWi
   setAttribute(Qt::WA_OpaquePaintEvent);
   setFocusPolicy(Qt::NoFocus);
   show();
+}
+
+void TabStripWidget::Invalidate() {
+  update();
+  NoteTabsChanged(*this);
+}
+
+void TabStripWidget::PressTab(int index) {
+  if (index < 0 || index >= tabs_.TabCount() || !presses_.tap) return;
+  const int middle = TabLeft(tabs_, index, width()) + tabs_.Tab(index).width / 2;
+  presses_.tap(ToClient(QPoint(middle, height() / 2)));
 }
 
 std::unique_ptr<Surface> TabStripWidget::CreateSurface() {

@@ -4,9 +4,9 @@
 #include <QWidget>
 #include <functional>
 
+#include "ports/tab_strip_window.h"
 #include "qt/long_press.h"
 #include "tabs/tab_list.h"
-#include "ports/tab_strip_window.h"
 
 namespace zuvek {
 
@@ -24,9 +24,13 @@ class TabStripWidget final : public QWidget, public TabStripWindow {
   // `tabs` is read on every paint; `parent` is the main window's client area.
   TabStripWidget(const TabList& tabs, TabStripPresses presses, QWidget* parent);
 
-  void Invalidate() override { update(); }
+  void Invalidate() override;
   std::unique_ptr<Surface> CreateSurface() override;
   void Move(const Rect& placement) override;
+
+  const TabList& Tabs() const { return tabs_; }
+  // A tap in the middle of tab `index`'s box, as a reader's "press" on the tab asks.
+  void PressTab(int index);
 
  protected:
   void paintEvent(QPaintEvent* event) override;

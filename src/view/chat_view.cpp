@@ -80,6 +80,7 @@ void ChatView::AppendLine(std::u16string_view text, bool atTop) {
   }
   totalHeight_ += height;
   AfterAppend();
+  if (window_ && !atTop) window_->LineAppended();
 }
 
 void ChatView::ClearView() {
