@@ -1,11 +1,17 @@
 #include "net/ident_server.h"
 
 #include <netinet/in.h>
+#include <poll.h>
+#include <sys/eventfd.h>
 #include <sys/socket.h>
-#include <sys/time.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
+#include <vector>
 
 #include "platform/code_page.h"
 #include "platform/text_format.h"
@@ -13,7 +19,8 @@
 namespace zuvek {
 namespace {
 
-constexpr int kBacklog = 5;
+using Clock = std::chrono::steady_clock;
+
 constexpr size_t kQueryBytes = 1023;
 
 bool IsBlank(char c) { return c == ' ' || c == '\t'; }
@@ -49,163 +56,304 @@ bool ParseQuery(const char* query, int& first, int& second) {
   return valid && *p == '\0';
 }
 
+uint32_t PortPair(uint16_t local, uint16_t remote) { return (uint32_t{local} << 16) | remote; }
+
 void SendAll(int fd, const std::string& data) {
   size_t done = 0;
   while (done < data.size()) {
     const ssize_t sent = ::send(fd, data.data() + done, data.size() - done, MSG_NOSIGNAL);
     if (sent < 0 && errno == EINTR) continue;
-    if (sent <= 0) return;  // a failed reply is not noticed
+    if (sent <= 0) return;  // a failed reply (or a querier too slow to take it) is not noticed
     done += static_cast<size_t>(sent);
   }
 }
 
+struct Querier {
+  int fd;
+  Clock::time_point deadline;
+  std::string query;
+};
+
 }  // namespace
 
-IdentServer::IdentServer(std::u16string userId, std::u16string system, int32_t port,
-                         IrcEventSink* events)
-    : userId_(std::move(userId)), system_(std::move(system)), port_(port), events_(events) {}
-
-IdentServer::~IdentServer() { Stop(); }
-
-void IdentServer::Start() {
-  std::unique_lock guard(mutex_);
-  if (thread_.joinable() || stopping_) return;
-  thread_ = std::thread(&IdentServer::Run, this);
-  bindDoneChanged_.wait(guard, [this] { return bindDone_; });
-}
-
-void IdentServer::Unblock(int fd) {
-  if (fd >= 0) ::shutdown(fd, SHUT_RDWR);
-}
-
-void IdentServer::Stop() {
-  {
-    std::lock_guard guard(mutex_);
-    stopping_ = true;
-    // shutdown(2) wakes a thread blocked in accept or recv; close(2) would not.
-    Unblock(listenSocket_);
-    Unblock(clientSocket_);
+// What the thread and the handle share. The thread holds it too, so a thread that outlives
+// Stop (it was delivering) never touches freed memory.
+struct IdentServer::Core {
+  Core(std::u16string userId, std::u16string system, IrcEventSink* events)
+      : userId(std::move(userId)), system(std::move(system)), events(events) {}
+  ~Core() {
+    CloseSockets();
+    if (wake >= 0) ::close(wake);
   }
-  if (thread_.joinable() && thread_.get_id() != std::this_thread::get_id()) thread_.join();
+
+  void Run(uint16_t port);
+  // Serves the connections until Stop; returns at once when Stop came during a delivery.
+  void Serve();
+  // false: the querier is done with (answered, silent, gone) and its socket closed.
+  bool Read(Querier& querier, bool& stopped);
+  // Answers and closes; false when Stop came meanwhile (the sockets are then Stop's).
+  bool Answer(Querier& querier);
+  // Delivers unless stopping; false when Stop came before or during the delivery.
+  bool Deliver(IrcEvent& event);
+  // Mutex held, or the thread alone: closes the listening socket and every querier.
+  void CloseSockets();
+  std::string ReplyFor(const char* query) const;
+
+  const std::u16string userId;
+  const std::u16string system;
+  IrcEventSink* const events;
+  std::atomic<uint32_t> connection{0};  // PortPair of the IRC connection, 0: none
+
+  std::mutex mutex;  // guards the flags below, and the sockets while the thread delivers
+  std::condition_variable changed;
+  bool bindDone = false;    // the thread has listened, or given up
+  bool listening = false;   // true from a successful listen until the thread ends
+  bool stopping = false;    // Stop was called: no delivery starts any more
+  bool delivering = false;  // the thread is inside a delivery and touches no socket
+  bool ended = false;
+
+  int wake = -1;  // eventfd: Stop wakes the poll
+  int listenSocket = -1;
+  std::vector<Querier> queriers;
+};
+
+void IdentServer::Core::CloseSockets() {
+  // Only the numbers: a querier's text may be in a delivery at this moment.
+  if (listenSocket >= 0) ::close(listenSocket);
+  listenSocket = -1;
+  for (Querier& querier : queriers) {
+    if (querier.fd >= 0) ::close(querier.fd);
+    querier.fd = -1;
+  }
 }
 
-std::string IdentServer::ReplyFor(const char* query) const {
+bool IdentServer::Core::Deliver(IrcEvent& event) {
+  {
+    std::lock_guard guard(mutex);
+    if (stopping) return false;
+    delivering = true;
+  }
+  if (events != nullptr) events->Deliver(event);
+  std::lock_guard guard(mutex);
+  delivering = false;
+  changed.notify_all();
+  return !stopping;
+}
+
+std::string IdentServer::Core::ReplyFor(const char* query) const {
   int first = 0, second = 0;
-  const std::u16string reply =
-      ParseQuery(query, first, second)
-          ? FormatText(std::u16string_view(u"%i, %i : USERID : %s : %s"), first, second, system_,
-                       userId_)
-          : FormatText(std::u16string_view(u"%i, %i : ERROR : INVALID-PORT"), first, second);
+  std::u16string reply;
+  if (!ParseQuery(query, first, second)) {
+    reply = FormatText(std::u16string_view(u"%i, %i : ERROR : INVALID-PORT"), first, second);
+  } else if (PortPair(static_cast<uint16_t>(first), static_cast<uint16_t>(second)) !=
+             connection.load()) {
+    reply = FormatText(std::u16string_view(u"%i, %i : ERROR : NO-USER"), first, second);
+  } else {
+    reply = FormatText(std::u16string_view(u"%i, %i : USERID : %s : %s"), first, second, system,
+                       userId);
+  }
   std::string bytes;
   if (!EncodeText(reply, 0, bytes)) bytes = Utf16ToUtf8(reply);
   return bytes;
 }
 
-void IdentServer::Run() {
+void IdentServer::Core::Run(uint16_t port) {
   // One dual-stack socket answers on whichever family the IRC connection uses; a system
   // without IPv6 gets an IPv4 one.
-  int fd = ::socket(AF_INET6, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  int fd = ::socket(AF_INET6, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
   const bool dualStack = fd >= 0;
-  if (!dualStack) fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  if (!dualStack) fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+  bool bound = false;
+  if (fd >= 0) {
+    // Answered queries leave connections in TIME_WAIT on the port; the next responder, started
+    // at the next connection attempt, must still be able to bind it.
+    const int reuse = 1;
+    ::setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &reuse, sizeof reuse);
+    sockaddr_storage address{};
+    socklen_t length;
+    if (dualStack) {
+      const int v6only = 0;
+      ::setsockopt(fd, IPPROTO_IPV6, IPV6_V6ONLY, &v6only, sizeof v6only);
+      auto& any = reinterpret_cast<sockaddr_in6&>(address);
+      any.sin6_family = AF_INET6;
+      any.sin6_addr = in6addr_any;
+      any.sin6_port = htons(port);
+      length = sizeof any;
+    } else {
+      auto& any = reinterpret_cast<sockaddr_in&>(address);
+      any.sin_family = AF_INET;
+      any.sin_addr.s_addr = htonl(INADDR_ANY);
+      any.sin_port = htons(port);
+      length = sizeof any;
+    }
+    bound = ::bind(fd, reinterpret_cast<const sockaddr*>(&address), length) == 0 &&
+            ::listen(fd, static_cast<int>(kIdentMaxConnections)) == 0;
+  }
   {
-    std::lock_guard guard(mutex_);
-    if (fd < 0 || stopping_) {
-      if (fd >= 0) ::close(fd);
-      ended_ = true;
-      bindDone_ = true;
-      bindDoneChanged_.notify_all();
-      return;
-    }
-    listenSocket_ = fd;
+    std::lock_guard guard(mutex);
+    listenSocket = fd;
+    listening = bound && !stopping;
+    bindDone = true;
+    changed.notify_all();
   }
-  // Answered queries leave connections in TIME_WAIT on the port; the next responder, started
-  // at the next connection attempt, must still be able to bind it.
-  const int reuse = 1;
-  ::setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &reuse, sizeof reuse);
-  sockaddr_storage address{};
-  socklen_t length;
-  if (dualStack) {
-    const int v6only = 0;
-    ::setsockopt(fd, IPPROTO_IPV6, IPV6_V6ONLY, &v6only, sizeof v6only);
-    auto& any = reinterpret_cast<sockaddr_in6&>(address);
-    any.sin6_family = AF_INET6;
-    any.sin6_addr = in6addr_any;
-    any.sin6_port = htons(Port());
-    length = sizeof any;
-  } else {
-    auto& any = reinterpret_cast<sockaddr_in&>(address);
-    any.sin_family = AF_INET;
-    any.sin_addr.s_addr = htonl(INADDR_ANY);
-    any.sin_port = htons(Port());
-    length = sizeof any;
-  }
-  const bool bound = ::bind(fd, reinterpret_cast<const sockaddr*>(&address), length) == 0 &&
-                     ::listen(fd, kBacklog) == 0;
-  {
-    std::lock_guard guard(mutex_);
-    listening_ = bound;
-    bindDone_ = true;
-  }
-  bindDoneChanged_.notify_all();
+  if (listening) Serve();
 
-  while (bound) {
-    const int client = ::accept4(fd, nullptr, nullptr, SOCK_CLOEXEC);
-    if (client < 0) {
-      if (errno == EINTR || errno == ECONNABORTED) continue;
-      break;  // also how Stop ends the wait
-    }
-    {
-      std::lock_guard guard(mutex_);
-      if (stopping_) {
-        ::close(client);
-        break;
-      }
-      clientSocket_ = client;
-    }
-    Answer(client);
-  }
-
-  std::lock_guard guard(mutex_);
-  ::close(listenSocket_);
-  listenSocket_ = -1;
-  listening_ = false;
-  ended_ = true;
+  std::lock_guard guard(mutex);
+  CloseSockets();
+  queriers.clear();
+  listening = false;
+  ended = true;
+  changed.notify_all();
 }
 
-void IdentServer::Answer(int client) {
-  const auto closeClient = [&] {
-    std::lock_guard guard(mutex_);
-    ::close(client);
-    clientSocket_ = -1;
-  };
-  timeval idle{kIdentIdleSeconds, 0};
-  ::setsockopt(client, SOL_SOCKET, SO_RCVTIMEO, &idle, sizeof idle);
+void IdentServer::Core::Serve() {
+  std::vector<pollfd> waiting;
+  for (;;) {
+    const auto now = Clock::now();
+    // Silent queriers whose time is up go without a word.
+    std::erase_if(queriers, [&](const Querier& querier) {
+      if (querier.deadline > now) return false;
+      ::close(querier.fd);
+      return true;
+    });
+    int timeout = -1;
+    for (const Querier& querier : queriers) {
+      const auto left =
+          std::chrono::ceil<std::chrono::milliseconds>(querier.deadline - now).count();
+      timeout = timeout < 0 ? static_cast<int>(left) : std::min(timeout, static_cast<int>(left));
+    }
 
-  char query[kQueryBytes + 1];
+    waiting.clear();
+    waiting.push_back({wake, POLLIN, 0});
+    // At the cap, further queriers wait in the listen backlog.
+    waiting.push_back({queriers.size() < kIdentMaxConnections ? listenSocket : -1, POLLIN, 0});
+    for (const Querier& querier : queriers) waiting.push_back({querier.fd, POLLIN, 0});
+    if (::poll(waiting.data(), waiting.size(), timeout) < 0 && errno != EINTR) return;
+    {
+      std::lock_guard guard(mutex);
+      if (stopping) return;
+    }
+
+    // Readable queriers first: the vector grows below, and `waiting` follows its old order.
+    std::vector<Querier> kept;
+    for (size_t i = 0; i < queriers.size(); ++i) {
+      bool stopped = false;
+      if (waiting[i + 2].revents == 0 || Read(queriers[i], stopped)) {
+        kept.push_back(std::move(queriers[i]));
+      }
+      if (stopped) return;
+    }
+    queriers = std::move(kept);
+
+    if (waiting[1].revents & POLLIN) {
+      while (queriers.size() < kIdentMaxConnections) {
+        const int client = ::accept4(listenSocket, nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK);
+        if (client < 0) break;  // nothing more waiting (or it went away meanwhile)
+        queriers.push_back(
+            {client, Clock::now() + std::chrono::seconds(kIdentIdleSeconds), std::string()});
+      }
+    }
+  }
+}
+
+bool IdentServer::Core::Read(Querier& querier, bool& stopped) {
+  char buffer[kQueryBytes];
+  const size_t room = kQueryBytes - querier.query.size();
   ssize_t got;
   do {
-    got = ::recv(client, query, kQueryBytes, 0);
+    got = ::recv(querier.fd, buffer, room, 0);
   } while (got < 0 && errno == EINTR);
-  if (got <= 0) {
-    closeClient();
-    return;
+  if (got < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) return true;
+  if (got > 0) querier.query.append(buffer, static_cast<size_t>(got));
+  const bool whole = querier.query.find('\n') != std::string::npos ||
+                     querier.query.size() == kQueryBytes || (got == 0 && !querier.query.empty());
+  if (whole) {
+    if (!Answer(querier)) stopped = true;
+    return false;
   }
-  query[got] = '\0';
+  if (got > 0) return true;
+  ::close(querier.fd);  // closed, or failed, before a whole query
+  querier.fd = -1;
+  return false;
+}
 
+bool IdentServer::Core::Answer(Querier& querier) {
   IrcEvent request;
   request.type = EvIdentRequest;
-  request.rawText = query;
-  if (events_ != nullptr) events_->Deliver(request);
+  request.rawText = querier.query.c_str();
+  if (!Deliver(request)) return false;
 
-  std::string reply = ReplyFor(query);
-  SendAll(client, reply + "\r\n");
-  closeClient();
+  const std::string reply = ReplyFor(querier.query.c_str());
+  SendAll(querier.fd, reply + "\r\n");
+  ::close(querier.fd);
+  querier.fd = -1;
 
   IrcEvent answered;
   answered.type = EvIdentReply;
   answered.rawText = reply.c_str();
-  if (events_ != nullptr) events_->Deliver(answered);
+  return Deliver(answered);
 }
+
+IdentServer::IdentServer(std::u16string userId, std::u16string system, int32_t port,
+                         IrcEventSink* events)
+    : port_(port), core_(std::make_shared<Core>(std::move(userId), std::move(system), events)) {}
+
+IdentServer::~IdentServer() { Stop(); }
+
+void IdentServer::Start() {
+  std::unique_lock guard(core_->mutex);
+  if (thread_.joinable() || core_->stopping) return;
+  core_->wake = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
+  if (core_->wake < 0) {
+    core_->bindDone = core_->ended = true;
+    return;
+  }
+  thread_ = std::thread([core = core_, port = Port()] { core->Run(port); });
+  core_->changed.wait(guard, [this] { return core_->bindDone; });
+}
+
+void IdentServer::Stop() {
+  bool ended;
+  {
+    std::unique_lock guard(core_->mutex);
+    core_->stopping = true;
+    if (core_->delivering) {
+      // The thread touches no socket again once its delivery returns.
+      core_->CloseSockets();
+    } else if (core_->wake >= 0) {
+      const uint64_t one = 1;
+      (void)!::write(core_->wake, &one, sizeof one);
+    }
+    if (thread_.joinable()) {
+      core_->changed.wait(guard, [this] { return core_->ended || core_->delivering; });
+    }
+    ended = core_->ended;
+  }
+  if (!thread_.joinable()) return;
+  if (ended) {
+    thread_.join();
+  } else {
+    thread_.detach();
+  }
+}
+
+bool IdentServer::Listening() const {
+  std::lock_guard guard(core_->mutex);
+  return core_->listening;
+}
+
+bool IdentServer::Ended() const {
+  std::lock_guard guard(core_->mutex);
+  return core_->ended;
+}
+
+void IdentServer::SetConnection(uint16_t localPort, uint16_t remotePort) {
+  core_->connection = PortPair(localPort, remotePort);
+}
+
+void IdentServer::ClearConnection() { core_->connection = 0; }
+
+std::string IdentServer::ReplyFor(const char* query) const { return core_->ReplyFor(query); }
 
 std::unique_ptr<IdentServer> StartIdentServer(const std::u16string& userId,
                                               const std::u16string& system, int32_t port,

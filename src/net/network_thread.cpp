@@ -1,6 +1,9 @@
 #include "net/network_thread.h"
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
 #include <poll.h>
+#include <sys/socket.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -170,6 +173,28 @@ Drained DrainSocket(IrcSession& session, StreamSocket& socket) {
   }
 }
 
+uint16_t PortOf(const sockaddr_storage& address) {
+  if (address.ss_family == AF_INET) {
+    return ntohs(reinterpret_cast<const sockaddr_in&>(address).sin_port);
+  }
+  if (address.ss_family == AF_INET6) {
+    return ntohs(reinterpret_cast<const sockaddr_in6&>(address).sin6_port);
+  }
+  return 0;
+}
+
+// The ident responder answers only for the connection the server is about to ask about.
+void TellIdentAboutConnection(NetworkContext& context, int fd) {
+  if (!context.identServer) return;
+  sockaddr_storage local{}, remote{};
+  socklen_t localSize = sizeof local, remoteSize = sizeof remote;
+  if (::getsockname(fd, reinterpret_cast<sockaddr*>(&local), &localSize) != 0 ||
+      ::getpeername(fd, reinterpret_cast<sockaddr*>(&remote), &remoteSize) != 0) {
+    return;
+  }
+  context.identServer->SetConnection(PortOf(local), PortOf(remote));
+}
+
 int SecureReceiveLoop(IrcSession& session, StreamSocket& socket) {
   PollableEvent& sendEvent = session.SendEvent();
   bool readWantsWrite = false;
@@ -256,6 +281,7 @@ int ConnectAndRegister(NetworkContext& context, const ConnectionTarget& target) 
   } else {
     socket = std::make_shared<FdSocket>(connection.fd);
   }
+  TellIdentAboutConnection(context, fd);
   if (tls) {
     tls->SetBlocking(false);
     if (!SecureHandshake(context, *tls, target)) return 1;
@@ -324,6 +350,7 @@ int NetworkThreadMain(NetworkContext& context) {
     // that follows quickly clears it again while the totals are still being saved.
     const bool disconnectedDuringAttempt = context.disconnectRequested.load();
     context.state = NetworkState::kClosing;
+    if (context.identServer) context.identServer->ClearConnection();
 
     SaveCounters();
     if (context.shuttingDown.load()) break;

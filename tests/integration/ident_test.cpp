@@ -20,10 +20,11 @@ namespace {
 
 // Queries while the test's thread goes on handling the responder's events; retries while
 // the responder is not listening yet.
-std::optional<std::string> AnswerTo(NetworkHarness& harness, uint16_t port) {
+std::optional<std::string> AnswerTo(NetworkHarness& harness, uint16_t port,
+                                    const std::string& query) {
   std::optional<std::string> reply;
   harness.events.PumpUntil([&] {
-    auto pending = std::async(std::launch::async, [&] { return QueryLoopback(port, "1, 2\r\n"); });
+    auto pending = std::async(std::launch::async, [&] { return QueryLoopback(port, query); });
     harness.events.PumpUntil(
         [&] { return pending.wait_for(std::chrono::seconds(0)) == std::future_status::ready; });
     reply = pending.get();
@@ -32,32 +33,65 @@ std::optional<std::string> AnswerTo(NetworkHarness& harness, uint16_t port) {
   return reply;
 }
 
-TEST(IdentWithNetworkThread, EachAttemptStartsAFreshResponderOrStopsIt) {
+// Takes the network thread's next connection on `listener`; -1 if none came.
+int AcceptAttempt(NetworkHarness& harness, int listener) {
+  if (!harness.events.PumpUntil([&] { return harness.context.state == NetworkState::kConnected; })) {
+    return -1;
+  }
+  return accept4(listener, nullptr, nullptr, SOCK_CLOEXEC);
+}
+
+// The query a server asks about its connection `fd` to the client: "<our port>, <its port>".
+std::string QueryAbout(int fd) {
+  sockaddr_in client{}, server{};
+  socklen_t clientSize = sizeof client, serverSize = sizeof server;
+  getpeername(fd, reinterpret_cast<sockaddr*>(&client), &clientSize);
+  getsockname(fd, reinterpret_cast<sockaddr*>(&server), &serverSize);
+  return std::to_string(ntohs(client.sin_port)) + ", " + std::to_string(ntohs(server.sin_port));
+}
+
+TEST(IdentWithNetworkThread, EachAttemptStartsAFreshResponderForItsConnection) {
   NetworkHarness harness;
   const uint16_t identPort = FreeLoopbackPort();
-  const RefusingPort nobody;
-  harness.UseServer(u"127.0.0.1", nobody.port());  // every attempt fails
+  uint16_t serverPort = 0;
+  const int listener = ListenOnLoopback(4, serverPort);
+  ASSERT_GE(listener, 0);
+  harness.UseServer(u"127.0.0.1", serverPort);
   harness.prefs.SetIdentEnabled(1);
   harness.prefs.SetIdentPort(identPort);
   harness.prefs.SetIdentUserId(u"first");
   harness.StartThread();
 
   harness.Connect();
-  ASSERT_TRUE(harness.events.WaitForCount(EvConnectionLost, 1));
-  // The responder outlives the failed attempt, with the settings it started with.
-  EXPECT_EQ(AnswerTo(harness, identPort), "1, 2 : USERID : UNIX : first\r\n");
+  int connection = AcceptAttempt(harness, listener);
+  ASSERT_GE(connection, 0);
+  std::string query = QueryAbout(connection);
+  // The responder answers for this connection, with the settings it started with.
+  EXPECT_EQ(AnswerTo(harness, identPort, query + "\r\n"), query + " : USERID : UNIX : first\r\n");
   harness.prefs.SetIdentUserId(u"second");
-  EXPECT_EQ(AnswerTo(harness, identPort), "1, 2 : USERID : UNIX : first\r\n");
+  EXPECT_EQ(AnswerTo(harness, identPort, query + "\r\n"), query + " : USERID : UNIX : first\r\n");
+  EXPECT_EQ(AnswerTo(harness, identPort, "1, 2\r\n"), "1, 2 : ERROR : NO-USER\r\n");
+  close(connection);
+  ASSERT_TRUE(harness.events.WaitForCount(EvConnectionLost, 1));
+  // The connection is gone: nobody to name any more.
+  EXPECT_EQ(AnswerTo(harness, identPort, query + "\r\n"), query + " : ERROR : NO-USER\r\n");
 
   harness.Connect();
-  ASSERT_TRUE(harness.events.WaitForCount(EvConnectionLost, 2));
-  EXPECT_EQ(AnswerTo(harness, identPort), "1, 2 : USERID : UNIX : second\r\n");
+  connection = AcceptAttempt(harness, listener);
+  ASSERT_GE(connection, 0);
+  query = QueryAbout(connection);
+  EXPECT_EQ(AnswerTo(harness, identPort, query + "\r\n"), query + " : USERID : UNIX : second\r\n");
 
   harness.prefs.SetIdentEnabled(0);
+  close(connection);
+  ASSERT_TRUE(harness.events.WaitForCount(EvConnectionLost, 2));
   harness.Connect();
-  ASSERT_TRUE(harness.events.WaitForCount(EvConnectionLost, 3));
+  connection = AcceptAttempt(harness, listener);
+  ASSERT_GE(connection, 0);
   EXPECT_FALSE(PortAcceptsConnections(identPort)) << "turned off at the next attempt";
-  EXPECT_EQ(harness.events.Count(EvIdentReply), 3u);
+  EXPECT_EQ(harness.events.Count(EvIdentReply), 5u);
+  close(connection);
+  close(listener);
 }
 
 // Port 113 is privileged, and only one test may hold it at a time.

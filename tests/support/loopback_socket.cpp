@@ -83,10 +83,12 @@ std::string ReadUntilClosed(int fd, std::chrono::milliseconds timeout) {
   }
 }
 
-std::optional<std::string> QueryLoopback(uint16_t port, std::string_view request, int family) {
+std::optional<std::string> QueryLoopback(uint16_t port, std::string_view request, int family,
+                                         bool endRequest) {
   const int fd = ConnectToLoopback(port, family);
   if (fd < 0) return std::nullopt;
   send(fd, request.data(), request.size(), MSG_NOSIGNAL);
+  if (endRequest) shutdown(fd, SHUT_WR);
   std::string reply = ReadUntilClosed(fd);
   close(fd);
   return reply;

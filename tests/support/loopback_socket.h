@@ -26,8 +26,9 @@ std::string ReadUntilClosed(int fd, std::chrono::milliseconds timeout = kWaitTim
 
 // Connects (to ::1 for AF_INET6), sends `request` and reads the answer until the peer
 // closes; nothing if refused.
+// `endRequest` ends the test's half of the stream after the request.
 std::optional<std::string> QueryLoopback(uint16_t port, std::string_view request,
-                                         int family = AF_INET);
+                                         int family = AF_INET, bool endRequest = false);
 
 // A loopback port that refuses every connection for as long as the object lives: it is bound
 // but never listens, so no other test can start listening there meanwhile.
