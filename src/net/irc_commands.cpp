@@ -26,13 +26,34 @@ bool WaitForSocket(StreamSocket& socket, IoStatus status, int milliseconds) {
   }
 }
 
+// Gives a socket that is slow to take data up to `milliseconds` to take `bytes`; no lock is
+// held meanwhile.
+void SendWithin(StreamSocket& socket, std::string_view bytes, int milliseconds) {
+  using Clock = std::chrono::steady_clock;
+  const auto deadline = Clock::now() + std::chrono::milliseconds(milliseconds);
+  while (!bytes.empty()) {
+    const IoResult result = socket.Send(bytes.data(), bytes.size());
+    if (result.status == IoStatus::Done && result.bytes > 0) {
+      CountSent(static_cast<uint32_t>(result.bytes));
+      bytes.remove_prefix(result.bytes);
+      continue;
+    }
+    if (!result.WouldBlock()) return;
+    const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now());
+    if (left.count() <= 0 || !WaitForSocket(socket, result.status, static_cast<int>(left.count()))) {
+      return;
+    }
+  }
+}
+
 }  // namespace
 
 bool IrcSession::AttachSocket(std::shared_ptr<StreamSocket> socket, SessionMode mode) {
   if (!socket) return false;
   std::lock_guard guard(lock_);
   if (connected_) return false;
-  socket->SetBlocking(mode == SessionMode::Plain);
+  // In both modes, so that no send can block the thread that holds `lock`.
+  socket->SetBlocking(false);
   socket_ = std::move(socket);
   mode_ = mode;
   connected_ = true;
@@ -64,15 +85,25 @@ void IrcSession::CloseSocketLocked() {
 }
 
 void IrcSession::Close() {
-  std::lock_guard guard(lock_);
-  if (connected_) {
-    // A QUIT queued just before must still reach the server.
-    if (mode_ == SessionMode::Secure) FlushLocked(kCloseFlushMilliseconds);
+  std::shared_ptr<StreamSocket> socket;
+  std::string unsent;
+  {
+    std::lock_guard guard(lock_);
+    if (!connected_) {
+      if (socket_) socket_->Close();
+      socket_.reset();
+      return;
+    }
+    FlushLocked();
+    // The session is closed from here on; the socket lives on for the rest of what is pending.
+    socket = std::move(socket_);
+    unsent.swap(pending_);
     CloseSocketLocked();
-  } else if (socket_) {
-    socket_->Close();
-    socket_.reset();
   }
+  // A QUIT queued just before must still reach a server that is slow to read, but a server
+  // that reads nothing must not hold the caller (or the lock) for long.
+  if (!unsent.empty()) SendWithin(*socket, unsent, kCloseFlushMilliseconds);
+  socket->Close();
 }
 
 void IrcSession::DropConnection() {
@@ -90,6 +121,11 @@ bool IrcSession::HasPending() const {
   return !pending_.empty();
 }
 
+size_t IrcSession::PendingBytes() const {
+  std::lock_guard guard(lock_);
+  return pending_.size();
+}
+
 void IrcSession::SetOwnNick(std::string_view nick) {
   if (nick.empty()) return;
   std::lock_guard guard(lock_);
@@ -104,34 +140,27 @@ std::string IrcSession::OwnNick() const {
 int IrcSession::SendCommand(const char* bytes, size_t length) {
   std::unique_lock guard(lock_);
   if (!connected_) return 0;
-  if (mode_ == SessionMode::Secure) {
-    pending_.append(bytes, length);
-    guard.unlock();
-    sendEvent_.Set();
-    return 1;
+  if (length > kMaxPendingBytes - std::min(pending_.size(), kMaxPendingBytes)) {
+    // A server that lets this much pile up reads nothing: the connection is as good as lost.
+    CloseSocketLocked();
+    return -1;
   }
-  size_t sent = 0;
-  while (sent < length) {
-    IoResult result = socket_->Send(bytes + sent, length - sent);
-    if (result.status == IoStatus::Done && result.bytes > 0) {
-      sent += result.bytes;
-      CountSent(static_cast<uint32_t>(result.bytes));
-    } else if (!result.WouldBlock() || !WaitForSocket(*socket_, result.status, -1)) {
-      Close();
-      return -1;
-    }
-  }
-  return static_cast<int>(std::min<size_t>(sent, INT_MAX));
+  pending_.append(bytes, length);
+  const bool plain = mode_ == SessionMode::Plain;
+  // Plain: what the socket takes now leaves at once; the rest waits for the receive loop.
+  if (plain && FlushLocked() < 0) return -1;
+  const bool waiting = !pending_.empty();
+  guard.unlock();
+  if (waiting) sendEvent_.Set();
+  return plain ? static_cast<int>(std::min<size_t>(length, INT_MAX)) : 1;
 }
 
 int IrcSession::FlushPending() {
   std::lock_guard guard(lock_);
-  return FlushLocked(0);
+  return FlushLocked();
 }
 
-int IrcSession::FlushLocked(int waitMilliseconds) {
-  using Clock = std::chrono::steady_clock;
-  const auto deadline = Clock::now() + std::chrono::milliseconds(waitMilliseconds);
+int IrcSession::FlushLocked() {
   size_t sent = 0;
   while (sent < pending_.size() && connected_) {
     IoResult result = socket_->Send(pending_.data() + sent, pending_.size() - sent);
@@ -140,15 +169,8 @@ int IrcSession::FlushLocked(int waitMilliseconds) {
       CountSent(static_cast<uint32_t>(result.bytes));
       continue;
     }
-    if (result.WouldBlock() || result.status == IoStatus::Done) {
-      // Kept for the next write notification, unless the caller is willing to wait.
-      auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
-      if (left.count() > 0 &&
-          WaitForSocket(*socket_, result.status, static_cast<int>(left.count()))) {
-        continue;
-      }
-      break;
-    }
+    // Kept for the next write notification.
+    if (result.WouldBlock() || result.status == IoStatus::Done) break;
     CloseSocketLocked();
   }
   pending_.erase(0, sent);

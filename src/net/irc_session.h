@@ -34,8 +34,10 @@ struct HandlerEntry {
   IrcHandler handler;
 };
 
-// Plain: blocking socket, the sending thread writes at once. Secure: senders queue into
-// `pending` and set `sendEvent`; the network thread transmits with FlushPending.
+// Plain: the sending thread writes at once what the socket takes; the rest waits in `pending`
+// for the receive loop, like every secure command. Secure: senders queue into `pending` and
+// set `sendEvent`; the network thread transmits with FlushPending. The socket is non-blocking
+// in both, so no send ever waits while `lock` is held.
 enum class SessionMode { Plain, Secure };
 
 // Holds one formatted command with its terminator: at most 2047 bytes of line, CR LF included.
@@ -48,8 +50,10 @@ constexpr size_t kMaxLineBytes = 8192;
 constexpr size_t kMemberTextUnits = 255;
 // The channel prefixes of a server whose 005 reply names none (CHANTYPES).
 inline constexpr std::string_view kDefaultChannelTypes = "#&+!";
-// How long Close waits for a secure socket to take what is still pending.
+// How long Close gives a busy socket to take what is still pending (a QUIT), without the lock.
 constexpr int kCloseFlushMilliseconds = 2000;
+// The most that may wait in `pending`; a command that does not fit ends the connection.
+constexpr size_t kMaxPendingBytes = size_t{1} << 20;
 
 class IrcSession {
  public:
@@ -116,14 +120,15 @@ class IrcSession {
   // ---- Connection ----
   // Network thread: takes over a connected socket and forgets the old connection's unterminated
   // tail; false (socket untouched) if the session is still connected.
-  // Secure mode makes the socket non-blocking, plain mode blocking.
+  // The socket becomes non-blocking in both modes.
   bool AttachSocket(std::shared_ptr<StreamSocket> socket, SessionMode mode);
   // The current socket for the receive loop, or null; the descriptor stays valid while held.
   std::shared_ptr<StreamSocket> Socket() const;
   bool IsConnected() const { return connected_.load(); }
   SessionMode Mode() const;
-  // Ends the connection without sending anything of its own; in secure mode what is pending
-  // is transmitted first. Wakes a receive loop waiting on the socket or on `sendEvent`.
+  // Ends the connection without sending anything of its own; what is pending is transmitted
+  // first, for at most kCloseFlushMilliseconds. Wakes a receive loop waiting on the socket or
+  // on `sendEvent`.
   void Close();
   // The connection is already gone (the peer closed it, a receive failed): closes the socket
   // and clears `connected` without trying to send what is pending.
@@ -131,6 +136,7 @@ class IrcSession {
   PollableEvent& SendEvent() { return sendEvent_; }
   void ClearPending();
   bool HasPending() const;
+  size_t PendingBytes() const;
 
   // ---- Own nickname ----
   // Ignores an empty nickname.
@@ -139,9 +145,10 @@ class IrcSession {
 
   // ---- Send path ----
   // 0 when not connected (nothing sent); secure mode 1 after queueing; plain mode the number
-  // of bytes sent (all of them); -1 when the socket failed (the session is then closed).
+  // of bytes handed over (sent, or queued behind what the socket did not take); -1 when the
+  // socket failed or `pending` would pass kMaxPendingBytes (the session is then closed).
   int SendCommand(const char* bytes, size_t length);
-  // Network thread, secure mode: transmits what is pending until the socket would block.
+  // Network thread: transmits what is pending until the socket would block.
   // Returns the bytes transmitted, or -1 if the session is not connected afterwards.
   int FlushPending();
 
@@ -180,8 +187,8 @@ class IrcSession {
   int SendFormatted(std::array<char, kCommandBufferSize>& buffer, std::string_view format,
                     std::initializer_list<std::string_view> args);
   int SendLine(std::string_view format, std::initializer_list<std::string_view> args);
-  // Lock held: transmits pending; `waitMilliseconds` > 0 waits that long for a busy socket.
-  int FlushLocked(int waitMilliseconds);
+  // Lock held: transmits pending until the socket would block.
+  int FlushLocked();
   // Lock held: closes and forgets the socket, clears `connected`, wakes the receive loop.
   void CloseSocketLocked();
 

@@ -23,7 +23,7 @@ namespace {
 constexpr unsigned kStrConnectingTo = 40048;  // "* Connecting to %s ..."
 // The receive buffer holds at most this much data and a terminating zero.
 constexpr size_t kReceiveBytes = 1023;
-// Secure mode stops filling the buffer once it holds this much and hands it to the reader.
+// The receive loop stops filling the buffer once it holds this much and hands it to the reader.
 constexpr size_t kReceiveFull = 1022;
 
 struct AttemptSettings {
@@ -119,33 +119,10 @@ bool SecureHandshake(NetworkContext& context, TlsSocket& tls, const ConnectionTa
   }
 }
 
-// Whether more bytes are waiting on the socket right now.
-bool Readable(const StreamSocket& socket) {
-  pollfd waiting{socket.NativeHandle(), POLLIN, 0};
-  return ::poll(&waiting, 1, 0) == 1 && (waiting.revents & POLLIN) != 0;
-}
-
-// Plain mode: one blocking receive after another, until the stream ends. The events of data
-// that arrived together are handed over together.
-int PlainReceiveLoop(IrcSession& session, StreamSocket& socket) {
-  char buffer[kReceiveBytes + 1];
-  for (;;) {
-    const IoResult result = socket.Receive(buffer, kReceiveBytes);
-    if (result.status != IoStatus::Done || result.bytes == 0) {
-      session.DeliverPosted();
-      session.DropConnection();
-      return 1;
-    }
-    CountReceived(static_cast<uint32_t>(result.bytes));
-    buffer[result.bytes] = '\0';
-    session.FeedReceived(std::string_view(buffer, result.bytes), Readable(socket));
-  }
-}
-
 enum class Drained { kBlocked, kWantsWrite, kEnded };
 
-// Secure mode: reads until the socket would block. Decrypted bytes can wait inside the TLS
-// library without showing on the descriptor, so a full buffer is handed over and refilled.
+// Reads until the socket would block. Decrypted bytes can wait inside the TLS library without
+// showing on the descriptor, so a full buffer is handed over and refilled.
 Drained DrainSocket(IrcSession& session, StreamSocket& socket) {
   char buffer[kReceiveBytes + 1];
   for (;;) {
@@ -195,7 +172,9 @@ void TellIdentAboutConnection(NetworkContext& context, int fd) {
   context.identServer->SetConnection(PortOf(local), PortOf(remote));
 }
 
-int SecureReceiveLoop(IrcSession& session, StreamSocket& socket) {
+// Both modes: waits on the socket and on sendEvent, reads what arrives and transmits what is
+// pending, so the thread never blocks in a send or a receive.
+int PollingReceiveLoop(IrcSession& session, StreamSocket& socket) {
   PollableEvent& sendEvent = session.SendEvent();
   bool readWantsWrite = false;
   for (;;) {
@@ -309,8 +288,7 @@ int ConnectAndRegister(NetworkContext& context, const ConnectionTarget& target) 
 int ReceiveLoop(IrcSession& session) {
   const std::shared_ptr<StreamSocket> socket = session.Socket();
   if (!socket || !session.IsConnected()) return 1;
-  return session.Mode() == SessionMode::Secure ? SecureReceiveLoop(session, *socket)
-                                               : PlainReceiveLoop(session, *socket);
+  return PollingReceiveLoop(session, *socket);
 }
 
 int NetworkThreadMain(NetworkContext& context) {

@@ -4,10 +4,10 @@
 // saves the traffic totals, reports the loss unless a disconnect was asked for, and sleeps
 // again. It ends only through `shuttingDown`.
 //
-// Plain connections use a blocking socket: the user interface writes commands itself, and
-// Close on the session makes the blocking receive return. Secure connections are TLS over a
-// non-blocking socket: the thread polls the socket and the session's sendEvent, reads what
-// arrives and transmits what the user interface queued; Close wakes it through sendEvent.
+// Both kinds of connection (plain TCP, TLS) use a non-blocking socket: the thread polls the
+// socket and the session's sendEvent, reads what arrives and transmits what is pending (in
+// plain mode only what the sender's own attempt left; in secure mode everything the user
+// interface queued); Close wakes it through sendEvent.
 #include <atomic>
 #include <chrono>
 #include <cstdint>

@@ -3,12 +3,14 @@
 #include <gtest/gtest.h>
 #include <sys/socket.h>
 
+#include <atomic>
 #include <functional>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "net/irc_session.h"
+#include "net/network_thread.h"
 #include "net/traffic_counters.h"
 #include "platform/fd_socket.h"
 #include "support/wired_session.h"
@@ -328,18 +330,17 @@ TEST(SendPath, AttachRefusedWhileConnected) {
   close(fds[1]);
 }
 
-TEST(SendPath, PlainCloseWakesABlockedReceive) {
-  WiredSession wired;
-  auto socket = wired.session.Socket();
-  IoResult result;
-  std::thread receiver([&] {
-    char buffer[64];
-    result = socket->Receive(buffer, sizeof buffer);
-  });
-  std::this_thread::sleep_for(20ms);  // let it block (not required for correctness)
-  wired.session.Close();
-  receiver.join();
-  EXPECT_EQ(result.status, IoStatus::Closed);
+TEST(SendPath, CloseWakesAWaitingReceiveLoop) {
+  for (auto mode : {SessionMode::Plain, SessionMode::Secure}) {
+    WiredSession wired(mode);
+    std::atomic<int> result{-1};
+    std::thread receiver([&] { result = ReceiveLoop(wired.session); });
+    std::this_thread::sleep_for(20ms);  // let it wait (not required for correctness)
+    wired.session.Close();
+    receiver.join();
+    EXPECT_EQ(result.load(), 1);
+    EXPECT_FALSE(wired.session.IsConnected());
+  }
 }
 
 TEST(SendPath, DropConnectionSendsNothingPending) {

@@ -147,14 +147,15 @@ TEST(HandOff, CommandsFromTwoThreadsNeverInterleaveOnTheWire) {
     std::thread network([&] {
       for (int i = 0; i < 500; ++i) {
         wired.session.FeedReceived("PING :server" + std::to_string(i) + "\r\n");
-        if (mode == SessionMode::Secure) wired.session.FlushPending();
+        // As the receive loop does: what a full socket refused leaves when it has room.
+        wired.session.FlushPending();
       }
     });
     for (int i = 0; i < 500; ++i) {
       wired.session.SendPrivmsg("#x", "message " + std::to_string(i) + std::string(100, '.'));
     }
     network.join();
-    while (mode == SessionMode::Secure && wired.session.HasPending()) wired.session.FlushPending();
+    while (wired.session.HasPending()) wired.session.FlushPending();
     // Every byte is in the socket now; the drain's last read takes what it has not seen.
     stop = true;
     drain.join();
