@@ -140,7 +140,10 @@ std::string IrcSession::OwnNick() const {
 int IrcSession::SendCommand(const char* bytes, size_t length) {
   std::unique_lock guard(lock_);
   if (!connected_) return 0;
-  if (length > kMaxPendingBytes - std::min(pending_.size(), kMaxPendingBytes)) {
+  const auto fits = [&] {
+    return length <= kMaxPendingBytes - std::min(pending_.size(), kMaxPendingBytes);
+  };
+  if (!fits() && (FlushLocked() < 0 || !fits())) {
     // A server that lets this much pile up reads nothing: the connection is as good as lost.
     CloseSocketLocked();
     return -1;

@@ -160,7 +160,9 @@ uint16_t PortOf(const sockaddr_storage& address) {
   return 0;
 }
 
-// The ident responder answers only for the connection the server is about to ask about.
+// The ident responder answers only for the connection the server will ask about. (A server
+// that asks before this has run gets NO-USER; happy eyeballs leaves no earlier moment at which
+// the winning socket's port is known.)
 void TellIdentAboutConnection(NetworkContext& context, int fd) {
   if (!context.identServer) return;
   sockaddr_storage local{}, remote{};
@@ -260,7 +262,7 @@ int ConnectAndRegister(NetworkContext& context, const ConnectionTarget& target) 
   } else {
     socket = std::make_shared<FdSocket>(connection.fd);
   }
-  TellIdentAboutConnection(context, fd);
+  TellIdentAboutConnection(context, connection.fd);
   if (tls) {
     tls->SetBlocking(false);
     if (!SecureHandshake(context, *tls, target)) return 1;

@@ -89,7 +89,8 @@ TEST(IdentWithNetworkThread, EachAttemptStartsAFreshResponderForItsConnection) {
   connection = AcceptAttempt(harness, listener);
   ASSERT_GE(connection, 0);
   EXPECT_FALSE(PortAcceptsConnections(identPort)) << "turned off at the next attempt";
-  EXPECT_EQ(harness.events.Count(EvIdentReply), 5u);
+  // Each reply's event follows the querier's end of the stream.
+  EXPECT_TRUE(harness.events.WaitForCount(EvIdentReply, 5));
   close(connection);
   close(listener);
 }
