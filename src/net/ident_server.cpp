@@ -22,6 +22,7 @@ namespace {
 using Clock = std::chrono::steady_clock;
 
 constexpr size_t kQueryBytes = 1023;
+constexpr std::chrono::milliseconds kStopWaitsForADelivery{500};
 
 bool IsBlank(char c) { return c == ' ' || c == '\t'; }
 
@@ -317,15 +318,23 @@ void IdentServer::Stop() {
   {
     std::unique_lock guard(core_->mutex);
     core_->stopping = true;
-    if (core_->delivering) {
-      // The thread touches no socket again once its delivery returns.
-      core_->CloseSockets();
-    } else if (core_->wake >= 0) {
+    if (core_->wake >= 0) {
       const uint64_t one = 1;
       (void)!::write(core_->wake, &one, sizeof one);
     }
-    if (thread_.joinable()) {
-      core_->changed.wait(guard, [this] { return core_->ended || core_->delivering; });
+    // A delivery in progress returns at once when the UI serves it or has shut its port down.
+    // One that does not (Stop called on the very thread that would serve it) is not waited for
+    // beyond a short while.
+    const auto deadline = Clock::now() + kStopWaitsForADelivery;
+    while (thread_.joinable() && !core_->ended) {
+      if (!core_->delivering) {
+        core_->changed.wait(guard);
+      } else if (core_->changed.wait_until(guard, deadline) == std::cv_status::timeout &&
+                 core_->delivering) {
+        // The thread touches no socket again once its delivery returns.
+        core_->CloseSockets();
+        break;
+      }
     }
     ended = core_->ended;
   }

@@ -40,9 +40,10 @@ class IdentServer {
   // a server asking right after the connect finds it ready.
   void Start();
   // Closes the listening socket and every query connection, then waits until the thread has
-  // ended; idempotent. It never waits on an event delivery: a delivery in progress (which may
-  // need the very thread that calls Stop) completes or fails on its own, and the thread then
-  // ends without touching anything but its own state.
+  // ended; idempotent. It cannot deadlock against an event delivery in progress (which may
+  // need the very thread that calls Stop): one that has not returned within half a second is
+  // left to complete or fail on its own, and the thread then ends without touching anything
+  // but its own state.
   void Stop();
 
   // True once the thread listens; false before, and for good once it gave up (bind failed).
