@@ -44,8 +44,12 @@ bool StaysSilent(int fd, int milliseconds) {
 class IdentResponder : public ::testing::Test {
  protected:
   void Start(const std::u16string& userId = u"zuvek_user", const std::u16string& system = u"UNIX") {
-    port = test::FreeLoopbackPort();
-    server = StartIdentServer(userId, system, port, &events);
+    // Another process may take a free port before the responder binds it; try another then.
+    for (int attempt = 0; attempt < 5 && !(server && server->Listening()); ++attempt) {
+      StopIdentServer(std::move(server));
+      port = test::FreeLoopbackPort();
+      server = StartIdentServer(userId, system, port, &events);
+    }
     ASSERT_TRUE(server->Listening()) << "listens by the time it is started";
     server->SetConnection(kOurPort, kServerPort);
   }
