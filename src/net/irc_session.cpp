@@ -147,7 +147,9 @@ void IrcSession::FeedReceived(std::string_view data, bool moreFollows) {
       size_t lineEnd = end;
       if (lineEnd > lineStart && base[lineEnd - 1] == '\r') --lineEnd;
       base[lineEnd] = '\0';
+      lineCutAtNul_ = std::memchr(base + lineStart, '\0', lineEnd - lineStart) != nullptr;
       ParseLine(base + lineStart);
+      lineCutAtNul_ = false;
     }
     lineStart = end + 1;
     searchFrom = lineStart;
@@ -244,6 +246,8 @@ void IrcSession::ParsePrefixedLine(char* line) {
       ProcessNames(params);
       return;
     } else if (std::strcmp(command, "NICK") == 0) {
+      // A nickname cut at a NUL is not the server's: nobody is renamed to a part of it.
+      if (lineCutAtNul_) return;
       DeliverPosted();
       ProcessNick(prefix.nick, params);
     } else if (std::strcmp(command, "KICK") == 0) {

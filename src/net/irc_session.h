@@ -221,6 +221,8 @@ class IrcSession {
   std::string received_;  // lines still pointed at by held events, the unterminated tail, ...
   size_t consumed_ = 0;    // ... which starts here
   bool skippingLine_ = false;
+  // The line being parsed was cut short at a NUL byte.
+  bool lineCutAtNul_ = false;
   // Events held back by Post: slots are reused, so a flood allocates no records.
   bool batching_ = true;
   bool feeding_ = false;  // inside FeedReceived

@@ -192,6 +192,15 @@ TEST_F(Members, OwnNickChangeUpdatesOwnNickSettingsAndTable) {
   EXPECT_EQ(sink.Descriptions(), (Lines{"7 prefix=me!m@h raw=:newme"}));
 }
 
+TEST_F(Members, OwnNickCutAtANulChangesNothing) {
+  session.SetOwnNick("me");
+  Feed(":s 353 me = #x :me alice\r\n");
+  Feed(std::string(":me!m@h NICK n\0ul\r\n:alice!a@h NICK a\0b\r\n", 40));
+  EXPECT_EQ(session.OwnNick(), "me");
+  EXPECT_TRUE(sink.OwnNickChanges().empty());
+  EXPECT_EQ(Table(session), (Lines{"me #x 0", "alice #x 0"}));
+}
+
 TEST_F(Members, OtherNickChangeLeavesOwnNickAlone) {
   session.SetOwnNick("me");
   Feed(":s 353 me = #x :alice\r\n:alice!a@h NICK alicia\r\n");
