@@ -273,6 +273,8 @@ bool IrcSession::SendRegistration(std::string_view nick, std::string_view user,
     // Held across the three lines so that no other command lands between them.
     std::lock_guard guard(lock_);
     std::array<char, kCommandBufferSize> buffer{};
+    BeginCapabilityNegotiation();
+    SendFormatted(buffer, "CAP LS 302\r\n", {});
     if (!password.empty()) SendFormatted(buffer, "PASS %s\r\n", {password});
     SendFormatted(buffer, "NICK %s\r\n", {nick});
     userResult = SendFormatted(buffer, "USER %s * 0 :%s\r\n", {user, fullName});

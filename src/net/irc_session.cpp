@@ -175,10 +175,20 @@ void IrcSession::DiscardTail() {
   skippingLine_ = false;
 }
 
-// A line is   [":" prefix " "] command [" " params]
+// A line is   ["@" tags " "] [":" prefix " "] command [" " params]
 // with        prefix = nick ["!" user ["@" host]]
-// Params stay one text; the handlers split them further.
+// Params stay one text; the handlers split them further. Tags are kept for the line's
+// handlers (LineTags) and otherwise skipped.
 void IrcSession::ParseLine(char* line) {
+  lineTags_ = {};
+  if (*line == '@') {
+    char* blank = std::strchr(line, ' ');
+    if (blank == nullptr) return;
+    *blank = '\0';
+    lineTags_ = std::string_view(line + 1, static_cast<size_t>(blank - line - 1));
+    line = blank + 1;
+    while (*line == ' ') ++line;
+  }
   if (*line == '\0') return;
   if (*line == ':') {
     ParsePrefixedLine(line);
@@ -255,6 +265,9 @@ void IrcSession::ParsePrefixedLine(char* line) {
     } else if (std::strcmp(command, "005") == 0) {
       DeliverPosted();
       ProcessSupported(params);
+    } else if (std::strcmp(command, "CAP") == 0) {
+      ProcessCapability(params);
+      return;
     }
   }
 

@@ -110,6 +110,17 @@ class IrcSession {
   std::vector<std::u16string> ChannelsOfNick(std::string_view nick, unsigned codePage) const;
   std::vector<MemberEntry> Members() const;
 
+  // ---- Capabilities (CAP) ----
+  // Network thread, at registration: forgets the last connection's capabilities and waits for
+  // the server's CAP LS answer, if any.
+  void BeginCapabilityNegotiation();
+  // Whether the server acknowledged `name` on this connection.
+  bool CapabilityEnabled(std::string_view name) const;
+  // Sends CAP END unless the negotiation is over already.
+  void EndCapabilityNegotiation();
+  // The tags of the line being handled ("a=b;c", without the "@"); empty when it had none.
+  std::string_view LineTags() const { return lineTags_; }
+
   // ---- What the server says it supports (005) ----
   // Both go back to their defaults for every new connection.
   // Whether `name` begins with one of the server's channel prefixes (CHANTYPES, "#&+!").
@@ -177,8 +188,8 @@ class IrcSession {
   // Empty reason: "QUIT" alone.
   int SendQuit(std::string_view reason = {});
   int SendPong(std::string_view server);
-  // Network thread, right after connecting: PASS (when there is a password), NICK, USER, then
-  // EvRegistered. False if the USER line was not handed over.
+  // Network thread, right after connecting: CAP LS 302, PASS (when there is a password), NICK,
+  // USER, then EvRegistered. False if the USER line was not handed over.
   bool SendRegistration(std::string_view nick, std::string_view user, std::string_view fullName,
                         std::string_view password);
 
@@ -201,6 +212,9 @@ class IrcSession {
   void ProcessPart(std::string_view nick, const char* params);
   void ProcessKick(const char* params);
   void ProcessSupported(const char* params);
+  void ProcessCapability(const char* params);
+  // Asks for the supported ones among `offered` that are not enabled yet; CAP END if none.
+  void RequestCapabilities(const std::vector<std::string>& offered);
 
   IrcEventSink* notifyTarget_;
   std::atomic<unsigned> codePage_;
@@ -217,6 +231,11 @@ class IrcSession {
   std::array<char, kCommandBufferSize> commandBuffer_{};
   PollableEvent sendEvent_;
   std::string pending_;
+
+  bool capNegotiating_ = false;
+  std::vector<std::string> capOffered_;  // network thread: LS lines so far
+  std::vector<std::string> capEnabled_;
+  std::string_view lineTags_;  // network thread, while a line is handled
 
   std::string received_;  // lines still pointed at by held events, the unterminated tail, ...
   size_t consumed_ = 0;    // ... which starts here

@@ -113,9 +113,10 @@ struct RegistrationCase {
 
 TEST_F(PlainConnection, RegistrationLinesAreExactlyAsDesigned) {
   const RegistrationCase cases[] = {
-      {"without password", u"", "NICK zuvek\r\nUSER zuvek_user * 0 :Zuvek Tester\r\n"},
+      {"without password", u"",
+       "CAP LS 302\r\nNICK zuvek\r\nUSER zuvek_user * 0 :Zuvek Tester\r\n"},
       {"with password", u"sesame",
-       "PASS sesame\r\nNICK zuvek\r\nUSER zuvek_user * 0 :Zuvek Tester\r\n"},
+       "CAP LS 302\r\nPASS sesame\r\nNICK zuvek\r\nUSER zuvek_user * 0 :Zuvek Tester\r\n"},
   };
   harness.StartThread();
   size_t attempt = 0;

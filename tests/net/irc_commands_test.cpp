@@ -150,7 +150,8 @@ TEST(Safety, LineBreaksInUserTextNeverSplitACommand) {
 TEST(Safety, RegistrationTextsCannotAddLines) {
   WiredSession wired;
   EXPECT_TRUE(wired.session.SendRegistration("pat\r\nJOIN #x", "p", "Pat\nQUIT", "pw\rOPER a b"));
-  EXPECT_EQ(wired.Wire(), "PASS pwOPER a b\r\nNICK patJOIN #x\r\nUSER p * 0 :PatQUIT\r\n");
+  EXPECT_EQ(wired.Wire(),
+            "CAP LS 302\r\nPASS pwOPER a b\r\nNICK patJOIN #x\r\nUSER p * 0 :PatQUIT\r\n");
 }
 
 // The automatic VERSION reply is addressed to the sender's nickname as the network sent it. A
@@ -186,13 +187,13 @@ TEST(CommandBuffer, OverLongCommandIsRefusedWhole) {
   }
 }
 
-TEST(Registration, SendsPassNickUserThenReportsRegistered) {
+TEST(Registration, SendsCapPassNickUserThenReportsRegistered) {
   struct Case {
     const char* password;
     std::string wire;
   } cases[] = {
-      {"secret", "PASS secret\r\nNICK pat\r\nUSER patu * 0 :Pat Smith\r\n"},
-      {"", "NICK pat\r\nUSER patu * 0 :Pat Smith\r\n"},
+      {"secret", "CAP LS 302\r\nPASS secret\r\nNICK pat\r\nUSER patu * 0 :Pat Smith\r\n"},
+      {"", "CAP LS 302\r\nNICK pat\r\nUSER patu * 0 :Pat Smith\r\n"},
   };
   for (auto mode : {SessionMode::Plain, SessionMode::Secure}) {
     for (const auto& c : cases) {
@@ -221,6 +222,43 @@ TEST(Registration, FailsWhenTheUserLineCannotBeSent) {
   WiredSession tooLong;
   EXPECT_FALSE(tooLong.session.SendRegistration("pat", "patu", std::string(3000, 'f'), ""));
   EXPECT_TRUE(tooLong.sink.Events().empty());
+}
+
+// What the client answers to the server's CAP lines, after its CAP LS 302 and registration.
+TEST(Capabilities, NegotiationOnTheWire) {
+  struct Case {
+    const char* name;
+    std::string received;
+    std::string wire;  // after the registration lines
+    bool capNotify;    // enabled at the end
+  } cases[] = {
+      {"nothing supported offered", ":irc CAP * LS :multi-prefix sasl=PLAIN\r\n", "CAP END\r\n",
+       false},
+      {"supported one requested and acknowledged",
+       ":irc CAP * LS :away-notify cap-notify\r\n:irc CAP * ACK :cap-notify\r\n",
+       "CAP REQ :cap-notify\r\nCAP END\r\n", true},
+      {"LS over several lines", ":irc CAP * LS * :a b\r\n:irc CAP * LS :cap-notify c=1\r\n",
+       "CAP REQ :cap-notify\r\n", false},
+      {"refused", ":irc CAP * LS :cap-notify\r\n:irc CAP * NAK :cap-notify\r\n",
+       "CAP REQ :cap-notify\r\nCAP END\r\n", false},
+      {"no CAP at all: registration goes on, nothing more sent",
+       ":irc 421 pat CAP :Unknown command\r\n:irc 001 pat :Welcome\r\n", "", false},
+      {"CAP END once only", ":irc CAP * LS :x\r\n:irc CAP * NAK :y\r\n", "CAP END\r\n", false},
+      {"NEW later in the session asks again; DEL drops it",
+       ":irc CAP * LS :x\r\n:irc CAP pat NEW :cap-notify\r\n:irc CAP pat ACK :cap-notify\r\n"
+       ":irc CAP pat DEL :cap-notify\r\n",
+       "CAP END\r\nCAP REQ :cap-notify\r\n", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    WiredSession wired;
+    ASSERT_TRUE(wired.session.SendRegistration("pat", "patu", "Pat", ""));
+    const std::string registration = wired.Wire();
+    ASSERT_TRUE(registration.starts_with("CAP LS 302\r\nNICK pat\r\n")) << registration;
+    wired.session.FeedReceived(c.received);
+    EXPECT_EQ(wired.Wire(), c.wire);
+    EXPECT_EQ(wired.session.CapabilityEnabled("cap-notify"), c.capNotify);
+  }
 }
 
 TEST(SendPath, PlainModeFailureClosesTheSession) {

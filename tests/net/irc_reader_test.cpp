@@ -42,6 +42,14 @@ INSTANTIATE_TEST_SUITE_P(
                  ":alice!al@host.example PRIVMSG #x :hello there\r\n",
                  {"2 prefix=alice!al@host.example target=#x raw=:hello there"}},
         LineCase{"PrivmsgWithoutTextIsDropped", ":alice!al@h PRIVMSG #x\r\n", {}},
+        LineCase{"TagsAreSkipped",
+                 "@time=2026-12-18T18:13:21.000Z;msgid=a\\sb :alice!al@h PRIVMSG #x :hi\r\n",
+                 {"2 prefix=alice!al@h target=#x raw=:hi"}},
+        LineCase{"TagsBeforeALineWithoutPrefix",
+                 "@account=ann  NOTICE AUTH :hi\r\n",
+                 {"3 prefix=~!~@~ raw=AUTH :hi"}},
+        LineCase{"TagsAloneAreNoLine", "@time=x\r\n@time=x \r\n", {}},
+        LineCase{"CapLinesMakeNoEvent", ":irc CAP * LS :multi-prefix\r\n", {}},
         LineCase{"PrivmsgWithoutParamsIsDispatchedBare",
                  ":alice!al@h PRIVMSG\r\n",
                  {"2 prefix=alice!al@h"}},
@@ -137,6 +145,23 @@ const HandlerCase kHandlerTable[] = {
     {"378", EvWhoisHost},
     {"ERROR", EvError},
 };
+
+std::vector<std::string> tagsSeen;
+
+TEST(Tags, AreKeptForTheLinesHandlersOnly) {
+  IrcSession session;
+  tagsSeen.clear();
+  session.AddHandler("PRIVMSG", [](const char*, const IrcPrefix*, IrcSession& s) {
+    tagsSeen.emplace_back(s.LineTags());
+    return 0;
+  });
+  session.FeedReceived(
+      "@time=2026-12-18T18:13:21.000Z;+draft/reply=1 :a PRIVMSG #x :one\r\n"
+      ":a PRIVMSG #x :two\r\n@c :a PRIVMSG #x :three\r\n");
+  EXPECT_EQ(tagsSeen,
+            (std::vector<std::string>{"time=2026-12-18T18:13:21.000Z;+draft/reply=1", "", "c"}));
+  EXPECT_EQ(session.LineTags(), "c") << "until the next line";
+}
 
 TEST(HandlerTable, HasTheStandardEntriesInOrder) {
   IrcSession session;

@@ -1,0 +1,125 @@
+// Capability negotiation (IRCv3 "CAP LS 302"): the reader's side. Registration sends CAP LS
+// 302 before NICK and USER; a server that knows CAP holds the registration until CAP END, one
+// that does not ignores it (or answers 421) and registers as it always did.
+//
+//   CAP <nick> LS [*] :<cap>[=<value>] ...    "*": more LS lines follow
+//   CAP <nick> ACK :<cap> ...  /  NAK :<cap> ...
+//   CAP <nick> NEW :<cap> ...  /  DEL :<cap> ...   (cap-notify, later in the session)
+#include <algorithm>
+#include <cstring>
+
+#include "net/irc_session.h"
+
+namespace zuvek {
+
+namespace {
+
+// What the client asks for when offered; everything else it leaves alone.
+constexpr std::string_view kSupportedCapabilities[] = {"cap-notify"};
+
+bool IsSupported(std::string_view name) {
+  return std::find(std::begin(kSupportedCapabilities), std::end(kSupportedCapabilities), name) !=
+         std::end(kSupportedCapabilities);
+}
+
+// The next blank-separated word of `text`, which then starts after it.
+std::string_view NextWord(std::string_view& text) {
+  const size_t start = text.find_first_not_of(' ');
+  if (start == text.npos) {
+    text = {};
+    return {};
+  }
+  text.remove_prefix(start);
+  const size_t end = std::min(text.find(' '), text.size());
+  const std::string_view word = text.substr(0, end);
+  text.remove_prefix(end);
+  return word;
+}
+
+// The names in a capability list, values ("sts=port=6697") cut off.
+std::vector<std::string> CapabilityNames(std::string_view list) {
+  list.remove_prefix(std::min(list.find_first_not_of(' '), list.size()));
+  if (!list.empty() && list.front() == ':') list.remove_prefix(1);
+  std::vector<std::string> names;
+  for (std::string_view word = NextWord(list); !word.empty(); word = NextWord(list)) {
+    if (word.front() == '-') word.remove_prefix(1);  // an old-style ACK of a removal
+    names.emplace_back(word.substr(0, word.find('=')));
+  }
+  return names;
+}
+
+}  // namespace
+
+void IrcSession::BeginCapabilityNegotiation() {
+  std::lock_guard guard(lock_);
+  capNegotiating_ = true;
+  capOffered_.clear();
+  capEnabled_.clear();
+}
+
+bool IrcSession::CapabilityEnabled(std::string_view name) const {
+  std::lock_guard guard(lock_);
+  return std::find(capEnabled_.begin(), capEnabled_.end(), name) != capEnabled_.end();
+}
+
+void IrcSession::EndCapabilityNegotiation() {
+  {
+    std::lock_guard guard(lock_);
+    if (!capNegotiating_) return;
+    capNegotiating_ = false;
+  }
+  SendLine("CAP END\r\n", {});
+}
+
+void IrcSession::RequestCapabilities(const std::vector<std::string>& offered) {
+  std::string wanted;
+  {
+    std::lock_guard guard(lock_);
+    for (const std::string& name : offered) {
+      if (!IsSupported(name)) continue;
+      if (std::find(capEnabled_.begin(), capEnabled_.end(), name) != capEnabled_.end()) continue;
+      if (!wanted.empty()) wanted += ' ';
+      wanted += name;
+    }
+  }
+  if (wanted.empty()) {
+    EndCapabilityNegotiation();
+    return;
+  }
+  SendLine("CAP REQ :%s\r\n", {wanted});
+}
+
+void IrcSession::ProcessCapability(const char* params) {
+  std::string_view rest = params;
+  NextWord(rest);  // the own nickname, or "*" before registration
+  const std::string_view subcommand = NextWord(rest);
+  if (subcommand == "LS") {
+    std::string_view list = rest;
+    const bool more = NextWord(list) == "*";
+    if (!more) list = rest;
+    for (std::string& name : CapabilityNames(list)) capOffered_.push_back(std::move(name));
+    if (more) return;
+    std::vector<std::string> offered;
+    offered.swap(capOffered_);
+    RequestCapabilities(offered);
+  } else if (subcommand == "ACK") {
+    {
+      std::lock_guard guard(lock_);
+      for (std::string& name : CapabilityNames(rest)) {
+        if (std::find(capEnabled_.begin(), capEnabled_.end(), name) == capEnabled_.end()) {
+          capEnabled_.push_back(std::move(name));
+        }
+      }
+    }
+    EndCapabilityNegotiation();
+  } else if (subcommand == "NAK") {
+    EndCapabilityNegotiation();
+  } else if (subcommand == "NEW") {
+    RequestCapabilities(CapabilityNames(rest));
+  } else if (subcommand == "DEL") {
+    std::lock_guard guard(lock_);
+    for (const std::string& name : CapabilityNames(rest)) std::erase(capEnabled_, name);
+  }
+}
+
+}  // namespace zuvek
