@@ -51,7 +51,7 @@ class EndToEndTest : public QObject {
     MainWindow& main = app.Main();
 
     app.Menus().Action(MenuId::kMenu, kCmdConnect)->trigger();
-    QTRY_VERIFY_WITH_TIMEOUT(main.loggedOn, 20000);
+    QTRY_VERIFY_WITH_TIMEOUT(main.loggedOn && main.Registered(), 20000);
     QVERIFY(!app.Menus().Action(MenuId::kMenu, kCmdConnect)->isEnabled());
     QVERIFY(app.Menus().Action(MenuId::kMenu, kCmdDisconnect)->isEnabled());
 
@@ -166,7 +166,11 @@ class EndToEndTest : public QObject {
   // Connects the window, joins #t by typing, and has a second user join #t too.
   bool ConnectAndJoin(test::AppFixture& app, test::RawIrcClient& other, const char* nick) {
     app.Menus().Action(MenuId::kMenu, kCmdConnect)->trigger();
-    if (!QTest::qWaitFor([&] { return app.Main().loggedOn; }, 20000)) return false;
+    // Welcomed, not only logged on: a server that negotiates capabilities first refuses a
+    // JOIN that comes before its welcome.
+    if (!QTest::qWaitFor([&] { return app.Main().loggedOn && app.Main().Registered(); }, 20000)) {
+      return false;
+    }
     QTest::keyClicks(&app.Input(), QStringLiteral("/join #t"));
     QTest::keyClick(&app.Input(), Qt::Key_Return);
     if (!QTest::qWaitFor([&] { return app.Tabs().FindTab(u"#t") >= 0; }, 20000)) return false;

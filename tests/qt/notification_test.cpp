@@ -139,7 +139,7 @@ class NotificationTest : public QObject {
     test::AppFixture app;
     QVERIFY(app.Start());
     app.Menus().Action(MenuId::kMenu, kCmdConnect)->trigger();
-    QTRY_VERIFY_WITH_TIMEOUT(app.Main().loggedOn, 20000);
+    QTRY_VERIFY_WITH_TIMEOUT(app.Main().loggedOn && app.Main().Registered(), 20000);
 
     // Another window in front: the program is in the background, where bubbles show.
     QWidget other;
