@@ -118,7 +118,8 @@ class IrcSession {
   bool CapabilityEnabled(std::string_view name) const;
   // Sends CAP END unless the negotiation is over already.
   void EndCapabilityNegotiation();
-  // The tags of the line being handled ("a=b;c", without the "@"); empty when it had none.
+  // For the handlers of the line being handled: its tags ("a=b;c", without the "@"); empty
+  // when it had none. Not valid after the handler returns.
   std::string_view LineTags() const { return lineTags_; }
 
   // ---- What the server says it supports (005) ----

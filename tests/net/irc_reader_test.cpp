@@ -160,7 +160,6 @@ TEST(Tags, AreKeptForTheLinesHandlersOnly) {
       ":a PRIVMSG #x :two\r\n@c :a PRIVMSG #x :three\r\n");
   EXPECT_EQ(tagsSeen,
             (std::vector<std::string>{"time=2026-12-18T18:13:21.000Z;+draft/reply=1", "", "c"}));
-  EXPECT_EQ(session.LineTags(), "c") << "until the next line";
 }
 
 TEST(HandlerTable, HasTheStandardEntriesInOrder) {
