@@ -7,11 +7,12 @@
 // Per run: messages per second from the first flood byte to the PONG, the program's CPU
 // seconds (all threads) per 100,000 messages, its peak resident memory, its resident memory
 // and CPU time while idle in the channel before the flood, and the growth of its peak over
-// that idle figure.
+// that idle figure, and how often the chat view painted during the flood.
 //
 // ZUVEK_FLOOD_MESSAGES overrides the message count of the 100,000-message runs (profiling).
 #include <arpa/inet.h>
 #include <benchmark/benchmark.h>
+#include <fcntl.h>
 #include <netinet/in.h>
 #include <poll.h>
 #include <sched.h>
@@ -22,6 +23,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -302,17 +304,58 @@ class XServer {
   std::string display_;
 };
 
+// The chat view's paints, one byte each on a pipe the program writes (ZUVEK_PAINT_REPORT_FD).
+class PaintCounter {
+ public:
+  PaintCounter() {
+    if (pipe2(fds_, O_CLOEXEC) != 0) throw std::runtime_error("pipe2");
+    reader_ = std::thread([this] {
+      char buffer[256];
+      for (;;) {
+        const ssize_t n = read(fds_[0], buffer, sizeof buffer);
+        if (n <= 0) return;
+        count_ += static_cast<int>(n);
+      }
+    });
+  }
+  ~PaintCounter() {
+    if (fds_[1] >= 0) close(fds_[1]);
+    reader_.join();
+    close(fds_[0]);
+  }
+  // In the child, before execve: the write end as a descriptor that survives it.
+  void HandToChild() {
+    const int fd = dup(fds_[1]);  // without O_CLOEXEC
+    char value[16];
+    std::snprintf(value, sizeof value, "%d", fd);
+    setenv("ZUVEK_PAINT_REPORT_FD", value, 1);
+  }
+  // The parent's copy goes, so the reader ends with the program.
+  void CloseWriteEnd() {
+    close(fds_[1]);
+    fds_[1] = -1;
+  }
+  int Count() const { return count_.load(); }
+
+ private:
+  int fds_[2] = {-1, -1};
+  std::atomic<int> count_{0};
+  std::thread reader_;
+};
+
 // Starts the program on the given processors; every thread it makes inherits the mask.
-pid_t StartProgram(const cpu_set_t& processors) {
+pid_t StartProgram(const cpu_set_t& processors, PaintCounter& paints) {
   char program[] = ZUVEK_PROGRAM;
   char connect[] = "--connect";
   char* argv[] = {program, connect, nullptr};
   const pid_t pid = fork();
   if (pid == 0) {
     sched_setaffinity(0, sizeof processors, &processors);
+    paints.HandToChild();
     execve(program, argv, environ);
     _exit(127);
   }
+  paints.CloseWriteEnd();
   return pid;
 }
 
@@ -364,7 +407,8 @@ void RunFlood(benchmark::State& state, int messages) {
   static Bench bench;
   Source& source = bench.source;
   for (auto _ : state) {
-    const pid_t pid = StartProgram(processors.program);
+    PaintCounter paints;
+    const pid_t pid = StartProgram(processors.program, paints);
     if (pid < 0) {
       state.SkipWithError("cannot start the program");
       return;
@@ -381,6 +425,7 @@ void RunFlood(benchmark::State& state, int messages) {
     FloodLines lines;
     std::string chunk = lines.Next(std::min(messages, kChunkMessages));
     const double startCpu = CpuSeconds(pid);
+    const int startPaints = paints.Count();
     const auto start = Clock::now();
     for (int sent = 0; ok && sent < messages;) {
       ok = source.Send(chunk);
@@ -390,6 +435,7 @@ void RunFlood(benchmark::State& state, int messages) {
     ok = ok && source.Send("PING :flood-done\r\n") && source.WaitFor("flood-done", 1200000);
     const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
     const double cpu = CpuSeconds(pid) - startCpu;
+    const int floodPaints = paints.Count() - startPaints;
     const long peakKb = StatusKb(pid, "VmHWM:");
     kill(pid, SIGTERM);
     waitpid(pid, nullptr, 0);
@@ -407,6 +453,7 @@ void RunFlood(benchmark::State& state, int messages) {
     state.counters["idle_rss_MiB"] = static_cast<double>(idleKb) / 1024.0;
     state.counters["rss_growth_MiB"] = static_cast<double>(peakKb - idleKb) / 1024.0;
     state.counters["idle_cpu_s"] = idleCpu;
+    state.counters["paints_per_s"] = floodPaints / seconds;
   }
   state.SetLabel(bench.home.x->Display().empty() ? "offscreen" : "xvfb");
 }

@@ -1,10 +1,14 @@
 #include "qt/chat_view_widget.h"
 
+#include <unistd.h>
+
 #include <QApplication>
 #include <QContextMenuEvent>
 #include <QPaintEvent>
 #include <QPainter>
 #include <QWheelEvent>
+
+#include <cstdlib>
 
 #include "qt/qt_surface.h"
 
@@ -98,6 +102,15 @@ void ChatViewWidget::resizeEvent(QResizeEvent*) { ReportSize(); }
 
 void ChatViewWidget::paintEvent(QPaintEvent*) {
   ++paints_;
+  // A measuring harness (the flood benchmark) counts the paints: one byte each on the
+  // descriptor it names.
+  static const int paintReportFd = [] {
+    const char* fd = std::getenv("ZUVEK_PAINT_REPORT_FD");
+    return fd != nullptr ? std::atoi(fd) : -1;
+  }();
+  if (paintReportFd >= 0) {
+    [[maybe_unused]] const ssize_t written = ::write(paintReportFd, ".", 1);
+  }
   sincePaint_.start();
   // Qt's backing store is the double buffer: nothing reaches the screen half drawn.
   QPainter painter(this);
