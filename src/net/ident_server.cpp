@@ -73,7 +73,11 @@ struct Querier {
   int fd;
   Clock::time_point deadline;
   std::string query;
+  bool whole = false;  // the query is in, its answer waits for the connection's port pair
 };
+
+// How often a waiting query looks whether the connection is known by now.
+constexpr int kWaitingQueryPollMs = 10;
 
 }  // namespace
 
@@ -104,6 +108,7 @@ struct IdentServer::Core {
   const std::u16string system;
   IrcEventSink* const events;
   std::atomic<uint32_t> connection{0};  // PortPair of the IRC connection, 0: none
+  std::atomic<bool> expecting{false};   // a connection is being made: queries wait
 
   std::mutex mutex;  // guards the flags below, and the sockets while the thread delivers
   std::condition_variable changed;
@@ -211,24 +216,35 @@ void IdentServer::Core::Serve() {
   std::vector<pollfd> waiting;
   for (;;) {
     const auto now = Clock::now();
+    // Whole queries that waited for the connection are answered once it is known (or given
+    // up on, or their time is up).
+    for (Querier& querier : queriers) {
+      if (querier.whole && (!expecting.load() || querier.deadline <= now)) {
+        if (!Answer(querier)) return;
+      }
+    }
     // Silent queriers whose time is up go without a word.
     std::erase_if(queriers, [&](const Querier& querier) {
-      if (querier.deadline > now) return false;
-      ::close(querier.fd);
+      if (querier.fd >= 0 && querier.deadline > now) return false;
+      if (querier.fd >= 0) ::close(querier.fd);
       return true;
     });
     int timeout = -1;
     for (const Querier& querier : queriers) {
       const auto left =
           std::chrono::ceil<std::chrono::milliseconds>(querier.deadline - now).count();
-      timeout = timeout < 0 ? static_cast<int>(left) : std::min(timeout, static_cast<int>(left));
+      int wait = static_cast<int>(left);
+      if (querier.whole) wait = std::min(wait, kWaitingQueryPollMs);
+      timeout = timeout < 0 ? wait : std::min(timeout, wait);
     }
 
     waiting.clear();
     waiting.push_back({wake, POLLIN, 0});
     // At the cap, further queriers wait in the listen backlog.
     waiting.push_back({queriers.size() < kIdentMaxConnections ? listenSocket : -1, POLLIN, 0});
-    for (const Querier& querier : queriers) waiting.push_back({querier.fd, POLLIN, 0});
+    for (const Querier& querier : queriers) {
+      waiting.push_back({querier.whole ? -1 : querier.fd, POLLIN, 0});
+    }
     if (::poll(waiting.data(), waiting.size(), timeout) < 0 && errno != EINTR) return;
     {
       std::lock_guard guard(mutex);
@@ -269,6 +285,10 @@ bool IdentServer::Core::Read(Querier& querier, bool& stopped) {
   const bool whole = querier.query.find('\n') != std::string::npos ||
                      querier.query.size() == kQueryBytes || (got == 0 && !querier.query.empty());
   if (whole) {
+    if (expecting.load()) {
+      querier.whole = true;
+      return true;
+    }
     if (!Answer(querier)) stopped = true;
     return false;
   }
@@ -358,9 +378,15 @@ bool IdentServer::Ended() const {
 
 void IdentServer::SetConnection(uint16_t localPort, uint16_t remotePort) {
   core_->connection = PortPair(localPort, remotePort);
+  core_->expecting = false;
 }
 
-void IdentServer::ClearConnection() { core_->connection = 0; }
+void IdentServer::ClearConnection() {
+  core_->connection = 0;
+  core_->expecting = false;
+}
+
+void IdentServer::ExpectConnection() { core_->expecting = true; }
 
 std::string IdentServer::ReplyFor(const char* query) const { return core_->ReplyFor(query); }
 

@@ -56,6 +56,9 @@ class IdentServer {
   // (and after ClearConnection) every well-formed query gets NO-USER.
   void SetConnection(uint16_t localPort, uint16_t remotePort);
   void ClearConnection();
+  // A connection is being made: a server may ask before its port pair is known, so queries
+  // wait (up to their idle time) for SetConnection or ClearConnection.
+  void ExpectConnection();
 
   // The reply to one query (exposed for tests): the reply line without CR LF.
   std::string ReplyFor(const char* query) const;

@@ -160,9 +160,9 @@ uint16_t PortOf(const sockaddr_storage& address) {
   return 0;
 }
 
-// The ident responder answers only for the connection the server will ask about. (A server
-// that asks before this has run gets NO-USER; happy eyeballs leaves no earlier moment at which
-// the winning socket's port is known.)
+// The ident responder answers only for the connection the server will ask about. A server
+// that asks before this has run waits: the responder was told a connection was coming
+// (happy eyeballs leaves no earlier moment at which the winning socket's port is known).
 void TellIdentAboutConnection(NetworkContext& context, int fd) {
   if (!context.identServer) return;
   sockaddr_storage local{}, remote{};
@@ -242,6 +242,7 @@ int ConnectAndRegister(NetworkContext& context, const ConnectionTarget& target) 
                            FailureLine(kStrCannotResolve, target.host));
     return 1;
   }
+  if (context.identServer) context.identServer->ExpectConnection();
   const TcpConnection connection =
       ConnectToFirstAnswering(addresses, [&] { return GivingUp(context); });
   if (connection.fd < 0) {

@@ -241,6 +241,41 @@ TEST_F(IdentResponder, OnlyTheCurrentConnectionIsAnsweredFor) {
   ASSERT_TRUE(events.WaitForCount(EvIdentReply, 3));
 }
 
+// A server may ask while the network thread is still between connect() and telling the
+// responder the port pair: the query waits for it instead of getting NO-USER.
+TEST_F(IdentResponder, QueryWhileTheConnectionIsBeingMadeWaitsForItsPortPair) {
+  port = test::FreeLoopbackPort();
+  server = StartIdentServer(u"zuvek_user", u"UNIX", port, &events);
+  ASSERT_TRUE(server->Listening());
+  struct Case {
+    bool connects;
+    std::string reply;
+  };
+  for (const Case& c : {Case{true, "6667, 1025 : USERID : UNIX : zuvek_user\r\n"},
+                        Case{false, "6667, 1025 : ERROR : NO-USER\r\n"}}) {
+    server->ExpectConnection();
+    const int fd = ConnectToLoopback(port);
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(send(fd, "6667, 1025\r\n", 12, MSG_NOSIGNAL), 12);
+    EXPECT_TRUE(StaysSilent(fd, 100)) << "answered before the connection was known";
+    if (c.connects) {
+      server->SetConnection(kOurPort, kServerPort);
+    } else {
+      server->ClearConnection();  // the attempt failed
+    }
+    std::string reply;
+    ASSERT_TRUE(events.PumpUntil([&] {
+      char buffer[256];
+      const ssize_t got = recv(fd, buffer, sizeof buffer, MSG_DONTWAIT);
+      if (got > 0) reply.append(buffer, size_t(got));
+      return got == 0;
+    }));
+    close(fd);
+    EXPECT_EQ(reply, c.reply);
+    server->ClearConnection();
+  }
+}
+
 TEST_F(IdentResponder, QuerySplitOverSeveralPacketsIsAnsweredWhole) {
   Start();
   const int fd = ConnectToLoopback(port);
