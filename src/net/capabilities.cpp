@@ -15,7 +15,8 @@ namespace zuvek {
 namespace {
 
 // What the client asks for when offered; everything else it leaves alone.
-constexpr std::string_view kSupportedCapabilities[] = {"cap-notify"};
+// multi-prefix: the member table keeps every status symbol a names reply gives.
+constexpr std::string_view kSupportedCapabilities[] = {"cap-notify", "multi-prefix"};
 
 bool IsSupported(std::string_view name) {
   return std::find(std::begin(kSupportedCapabilities), std::end(kSupportedCapabilities), name) !=

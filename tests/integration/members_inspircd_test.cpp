@@ -1,7 +1,7 @@
 // Channel members on a server with more status modes than "@" and "+": InspIRCd with founder
 // (~), admin (&) and half-operator (%) prefixes, its mode lines that send the last argument
-// as a trailing parameter, and names replies with every symbol (multi-prefix, asked for by hand
-// here).
+// as a trailing parameter, and names replies with every symbol (multi-prefix, which the client
+// negotiates).
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -88,10 +88,11 @@ TEST_F(MembersOnInspircd, PrefixesTrailingModeArgumentsAndEverySymbol) {
 
   main.OnCommand(kCmdConnect);
   ASSERT_TRUE(Pump([&] { return main.registered.load(); })) << Diagnostics();
+  EXPECT_TRUE(main.session.CapabilityEnabled("multi-prefix"));
   InterpretLine(main, u"/join #p");
-  // One symbol each without NAMESX: the highest.
+  // Every symbol each user has, highest first.
   ASSERT_TRUE(Pump([&] { return Listed().size() == 3; })) << Diagnostics();
-  EXPECT_EQ(Listed(), (Names{u"@bob", u"zuvek", u"~carol"}));
+  EXPECT_EQ(Listed(), (Names{u"@bob", u"zuvek", u"~%+carol"}));
   Names bare = main.session.ChannelMembers("#p", 65001, false);
   std::sort(bare.begin(), bare.end());
   EXPECT_EQ(bare, (Names{u"bob", u"carol", u"zuvek"}));
@@ -100,16 +101,14 @@ TEST_F(MembersOnInspircd, PrefixesTrailingModeArgumentsAndEverySymbol) {
   // InspIRCd sends "MODE #p +a :zuvek".
   bob.Send("MODE #p +a zuvek");
   ASSERT_TRUE(Pump([&] {
-    return Listed() == Names{u"&zuvek", u"@bob", u"~carol"};
+    return Listed() == Names{u"&zuvek", u"@bob", u"~%+carol"};
   })) << Diagnostics();
   const auto lines = harness->Lines(u"#p");
   ASSERT_FALSE(lines.empty());
   EXPECT_NE(lines.back().find(u"bob sets mode: +a zuvek"), std::u16string::npos) << Diagnostics();
 
-  // Out and in again, asking for every symbol (multi-prefix): the table forgot the channel when the
-  // user left it (the admin mark went with the part), and the new names reply carries all of
-  // carol's.
-  main.session.SendRaw("CAP REQ :multi-prefix");
+  // Out and in again: the table forgot the channel when the user left it (the admin mark went
+  // with the part), and the new names reply carries all of carol's symbols again.
   InterpretLine(main, u"/part #p");
   ASSERT_TRUE(Pump([&] { return Listed().empty(); })) << Diagnostics();
   InterpretLine(main, u"/join #p");

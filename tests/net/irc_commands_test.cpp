@@ -232,8 +232,12 @@ TEST(Capabilities, NegotiationOnTheWire) {
     std::string wire;  // after the registration lines
     bool capNotify;    // enabled at the end
   } cases[] = {
-      {"nothing supported offered", ":irc CAP * LS :multi-prefix sasl=PLAIN\r\n", "CAP END\r\n",
+      {"nothing supported offered", ":irc CAP * LS :away-notify sasl=PLAIN\r\n", "CAP END\r\n",
        false},
+      {"every supported one in one request, in the server's order",
+       ":irc CAP * LS :multi-prefix sasl cap-notify\r\n"
+       ":irc CAP * ACK :multi-prefix cap-notify\r\n",
+       "CAP REQ :multi-prefix cap-notify\r\nCAP END\r\n", true},
       {"supported one requested and acknowledged",
        ":irc CAP * LS :away-notify cap-notify\r\n:irc CAP * ACK :cap-notify\r\n",
        "CAP REQ :cap-notify\r\nCAP END\r\n", true},
