@@ -3,6 +3,7 @@
 #include "app/main_window.h"
 #include "app/menu_commands.h"
 #include "input/interpreter.h"
+#include "net/irc_session.h"
 #include "platform/text_format.h"
 #include "store/preferences.h"
 #include "view/links.h"
@@ -83,8 +84,10 @@ std::optional<IrcLink> ParseIrcLink(std::u16string_view url) {
   path = path.substr(0, path.find_first_of(u",?"));
   std::u16string channel = PercentDecoded(path);
   if (channel.find_first_of(u" \r\n\a,") != std::u16string::npos) return std::nullopt;
-  if (!channel.empty() && std::u16string_view(u"#&+!").find(channel.front()) ==
-                              std::u16string_view::npos) {
+  // Before a connection the server's own channel types are not known: the usual ones.
+  if (!channel.empty() && (channel.front() > 0x7F ||
+                           kDefaultChannelTypes.find(static_cast<char>(channel.front())) ==
+                               std::string_view::npos)) {
     channel.insert(channel.begin(), u'#');
   }
   link.channel = std::move(channel);

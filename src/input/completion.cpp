@@ -24,11 +24,6 @@ bool Contains(const std::vector<std::u16string>& names, std::u16string_view name
                      [&](const std::u16string& n) { return SameNoCase(n, name); });
 }
 
-// A private conversation's tab is named after the other nickname.
-bool IsChannelTab(std::u16string_view tab) {
-  return !tab.empty() && std::u16string_view(u"#&+!").find(tab.front()) != std::u16string_view::npos;
-}
-
 }  // namespace
 
 CompletionWord WordBeforeCaret(std::u16string_view text, int caret) {
@@ -91,7 +86,8 @@ std::vector<std::u16string> CompletionCandidates(CommandContext& context,
   const unsigned codePage = static_cast<unsigned>(Preferences().GetCodePage());
   std::string channel;
   if (!EncodeText(tab, codePage, channel)) return {};
-  if (!IsChannelTab(tab)) return OrderNickCandidates({}, {tab}, own);
+  // A private conversation's tab is named after the other nickname.
+  if (!context.Session().IsChannelName(channel)) return OrderNickCandidates({}, {tab}, own);
   const int index = tabs.FindTab(tab);
   const std::vector<std::u16string> members =
       context.Session().ChannelMembers(channel, codePage, false);

@@ -205,6 +205,8 @@ class ChatView {
   void UpdateThumb();
   void LayoutVisibleLines(Surface& surface, bool measureOnly);
   void CollectVisibleBoxes();
+  // TextPointAt over the boxes already collected.
+  std::optional<TextPoint> TextPointInBoxes(Point point);
   void PaintHighlights(Surface& surface);
   void ScrollLineIntoView(int line);
   // The lines were cleared or trimmed: a selection or hits in them mean nothing any more.

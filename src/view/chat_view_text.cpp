@@ -69,6 +69,10 @@ std::u16string PlainTextOfMarkup(std::u16string_view markup) {
 
 std::optional<TextPoint> ChatView::TextPointAt(Point point) {
   CollectVisibleBoxes();
+  return TextPointInBoxes(point);
+}
+
+std::optional<TextPoint> ChatView::TextPointInBoxes(Point point) {
   if (wordBoxes_.empty()) return std::nullopt;
   const WordBox& last = wordBoxes_.back();
   if (point.y >= last.box.bottom) return TextPoint{last.line, last.start + last.length};
@@ -94,8 +98,9 @@ std::optional<TextPoint> ChatView::TextPointAt(Point point) {
 }
 
 void ChatView::SelectBetween(Point from, Point to) {
-  const std::optional<TextPoint> a = TextPointAt(from);
-  const std::optional<TextPoint> b = TextPointAt(to);
+  CollectVisibleBoxes();
+  const std::optional<TextPoint> a = TextPointInBoxes(from);
+  const std::optional<TextPoint> b = TextPointInBoxes(to);
   if (!a || !b) return ClearSelection();
   SelectRange({std::min(*a, *b), std::max(*a, *b)});
 }

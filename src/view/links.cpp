@@ -53,6 +53,15 @@ std::u16string MessageTextToMarkup(std::u16string_view text) {
 }
 
 std::u16string MarkLinks(std::u16string_view escaped) {
+  // Most lines hold no link; every link holds "://" or "www." (in any case).
+  if (escaped.find(u"://") == std::u16string_view::npos) {
+    bool www = false;
+    for (size_t at = escaped.find(u'.'); at != std::u16string_view::npos && !www;
+         at = escaped.find(u'.', at + 1)) {
+      www = at >= 3 && EqualsAsciiNoCase(escaped.substr(at - 3, 3), u"www");
+    }
+    if (!www) return std::u16string(escaped);
+  }
   std::u16string out;
   size_t at = 0;
   while (at < escaped.size()) {

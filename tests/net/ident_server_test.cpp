@@ -65,6 +65,20 @@ class IdentResponder : public ::testing::Test {
     return reply.get();
   }
 
+  // What the responder writes to `fd` until it closes the connection (serving the UI meanwhile);
+  // closes `fd`. Empty when it never closes.
+  std::string ReplyUntilClosed(int fd) {
+    std::string reply;
+    const bool closed = events.PumpUntil([&] {
+      char buffer[256];
+      const ssize_t got = recv(fd, buffer, sizeof buffer, MSG_DONTWAIT);
+      if (got > 0) reply.append(buffer, size_t(got));
+      return got == 0;
+    });
+    close(fd);
+    return closed ? reply : std::string();
+  }
+
   void TearDown() override {
     ui.Shutdown();  // a responder blocked in a delivery gives up at once
     StopIdentServer(std::move(server));
@@ -263,15 +277,7 @@ TEST_F(IdentResponder, QueryWhileTheConnectionIsBeingMadeWaitsForItsPortPair) {
     } else {
       server->ClearConnection();  // the attempt failed
     }
-    std::string reply;
-    ASSERT_TRUE(events.PumpUntil([&] {
-      char buffer[256];
-      const ssize_t got = recv(fd, buffer, sizeof buffer, MSG_DONTWAIT);
-      if (got > 0) reply.append(buffer, size_t(got));
-      return got == 0;
-    }));
-    close(fd);
-    EXPECT_EQ(reply, c.reply);
+    EXPECT_EQ(ReplyUntilClosed(fd), c.reply);
     server->ClearConnection();
   }
 }
@@ -285,15 +291,7 @@ TEST_F(IdentResponder, QuerySplitOverSeveralPacketsIsAnsweredWhole) {
     EXPECT_TRUE(StaysSilent(fd, 50)) << "answered before the line feed, after " << piece;
   }
   ASSERT_EQ(send(fd, "\r\n", 2, MSG_NOSIGNAL), 2);
-  std::string reply;
-  ASSERT_TRUE(events.PumpUntil([&] {
-    char buffer[256];
-    const ssize_t got = recv(fd, buffer, sizeof buffer, MSG_DONTWAIT);
-    if (got > 0) reply.append(buffer, size_t(got));
-    return got == 0;
-  }));
-  close(fd);
-  EXPECT_EQ(reply, "6667, 1025 : USERID : UNIX : zuvek_user\r\n");
+  EXPECT_EQ(ReplyUntilClosed(fd), "6667, 1025 : USERID : UNIX : zuvek_user\r\n");
   ASSERT_TRUE(events.WaitForCount(EvIdentReply, 1));
   EXPECT_EQ(events.Events()[0].raw, "6667 , 1025\r\n");
 }
