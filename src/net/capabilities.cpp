@@ -37,16 +37,19 @@ std::string_view NextWord(std::string_view& text) {
   return word;
 }
 
-// The names in a capability list, values ("sts=port=6697") cut off.
-std::vector<std::string> CapabilityNames(std::string_view list) {
+// The names and values in a capability list ("sts=port=6697" is "sts" and "port=6697").
+std::vector<std::pair<std::string, std::string>> Capabilities(std::string_view list) {
   list.remove_prefix(std::min(list.find_first_not_of(' '), list.size()));
   if (!list.empty() && list.front() == ':') list.remove_prefix(1);
-  std::vector<std::string> names;
+  std::vector<std::pair<std::string, std::string>> capabilities;
   for (std::string_view word = NextWord(list); !word.empty(); word = NextWord(list)) {
     if (word.front() == '-') word.remove_prefix(1);  // an old-style ACK of a removal
-    names.emplace_back(word.substr(0, word.find('=')));
+    const size_t equals = word.find('=');
+    const std::string_view value =
+        equals == word.npos ? std::string_view() : word.substr(equals + 1);
+    capabilities.emplace_back(word.substr(0, equals), value);
   }
-  return names;
+  return capabilities;
 }
 
 }  // namespace
@@ -55,12 +58,21 @@ void IrcSession::BeginCapabilityNegotiation() {
   std::lock_guard guard(lock_);
   capNegotiating_ = true;
   capOffered_.clear();
+  capListing_ = false;
   capEnabled_.clear();
 }
 
 bool IrcSession::CapabilityEnabled(std::string_view name) const {
   std::lock_guard guard(lock_);
   return std::find(capEnabled_.begin(), capEnabled_.end(), name) != capEnabled_.end();
+}
+
+std::optional<std::string> IrcSession::CapabilityValue(std::string_view name) const {
+  std::lock_guard guard(lock_);
+  for (const auto& [offered, value] : capOffered_) {
+    if (offered == name) return value;
+  }
+  return std::nullopt;
 }
 
 void IrcSession::EndCapabilityNegotiation() {
@@ -72,11 +84,12 @@ void IrcSession::EndCapabilityNegotiation() {
   SendLine("CAP END\r\n", {});
 }
 
-void IrcSession::RequestCapabilities(const std::vector<std::string>& offered) {
+void IrcSession::RequestCapabilities(
+    const std::vector<std::pair<std::string, std::string>>& offered) {
   std::string wanted;
   {
     std::lock_guard guard(lock_);
-    for (const std::string& name : offered) {
+    for (const auto& [name, value] : offered) {
       if (!IsSupported(name)) continue;
       if (std::find(capEnabled_.begin(), capEnabled_.end(), name) != capEnabled_.end()) continue;
       if (!wanted.empty()) wanted += ' ';
@@ -98,15 +111,20 @@ void IrcSession::ProcessCapability(const char* params) {
     std::string_view list = rest;
     const bool more = NextWord(list) == "*";
     if (!more) list = rest;
-    for (std::string& name : CapabilityNames(list)) capOffered_.push_back(std::move(name));
-    if (more) return;
-    std::vector<std::string> offered;
-    offered.swap(capOffered_);
+    std::vector<std::pair<std::string, std::string>> offered;
+    {
+      std::lock_guard guard(lock_);
+      if (!capListing_) capOffered_.clear();  // a later LS replaces the list
+      capListing_ = more;
+      for (auto& capability : Capabilities(list)) capOffered_.push_back(std::move(capability));
+      if (more) return;
+      offered = capOffered_;
+    }
     RequestCapabilities(offered);
   } else if (subcommand == "ACK") {
     {
       std::lock_guard guard(lock_);
-      for (std::string& name : CapabilityNames(rest)) {
+      for (auto& [name, value] : Capabilities(rest)) {
         if (std::find(capEnabled_.begin(), capEnabled_.end(), name) == capEnabled_.end()) {
           capEnabled_.push_back(std::move(name));
         }
@@ -116,10 +134,21 @@ void IrcSession::ProcessCapability(const char* params) {
   } else if (subcommand == "NAK") {
     EndCapabilityNegotiation();
   } else if (subcommand == "NEW") {
-    RequestCapabilities(CapabilityNames(rest));
+    auto added = Capabilities(rest);
+    {
+      std::lock_guard guard(lock_);
+      for (const auto& capability : added) {
+        std::erase_if(capOffered_, [&](const auto& c) { return c.first == capability.first; });
+        capOffered_.push_back(capability);
+      }
+    }
+    RequestCapabilities(added);
   } else if (subcommand == "DEL") {
     std::lock_guard guard(lock_);
-    for (const std::string& name : CapabilityNames(rest)) std::erase(capEnabled_, name);
+    for (const auto& [name, value] : Capabilities(rest)) {
+      std::erase(capEnabled_, name);
+      std::erase_if(capOffered_, [&](const auto& c) { return c.first == name; });
+    }
   }
 }
 

@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <tuple>
@@ -116,6 +117,9 @@ class IrcSession {
   void BeginCapabilityNegotiation();
   // Whether the server acknowledged `name` on this connection.
   bool CapabilityEnabled(std::string_view name) const;
+  // The value the server offers `name` with ("PLAIN,EXTERNAL" for "sasl=PLAIN,EXTERNAL", empty
+  // for a bare name), from its LS and NEW lines; nullopt when it does not offer `name`.
+  std::optional<std::string> CapabilityValue(std::string_view name) const;
   // Sends CAP END unless the negotiation is over already.
   void EndCapabilityNegotiation();
   // For the handlers of the line being handled: its tags ("a=b;c", without the "@"); empty
@@ -215,7 +219,7 @@ class IrcSession {
   void ProcessSupported(const char* params);
   void ProcessCapability(const char* params);
   // Asks for the supported ones among `offered` that are not enabled yet; CAP END if none.
-  void RequestCapabilities(const std::vector<std::string>& offered);
+  void RequestCapabilities(const std::vector<std::pair<std::string, std::string>>& offered);
 
   IrcEventSink* notifyTarget_;
   std::atomic<unsigned> codePage_;
@@ -234,7 +238,10 @@ class IrcSession {
   std::string pending_;
 
   bool capNegotiating_ = false;
-  std::vector<std::string> capOffered_;  // network thread: LS lines so far
+  // Name and value of each capability offered, in the server's order; a multi-line LS fills it
+  // on the network thread before anything is requested.
+  std::vector<std::pair<std::string, std::string>> capOffered_;
+  bool capListing_ = false;  // an LS ending in "*" awaits its next line
   std::vector<std::string> capEnabled_;
   std::string_view lineTags_;  // network thread, while a line is handled
 

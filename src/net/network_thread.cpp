@@ -53,6 +53,12 @@ AttemptSettings CopySettings(const CPreferences& prefs) {
   settings.target.port = server.port;
   settings.target.secure = server.secure != 0;
   settings.target.password = Encode(server.password, codePage);
+  // SASL carries UTF-8 whatever the server's code page; paths are the system's (UTF-8).
+  settings.target.account = Utf16ToUtf8(server.account);
+  settings.target.accountPassword = Utf16ToUtf8(server.accountPassword);
+  settings.target.clientCertFile = Utf16ToUtf8(server.clientCertFile);
+  settings.target.clientKeyFile = Utf16ToUtf8(server.clientKeyFile);
+  settings.target.continueWithoutLogin = server.continueWithoutLogin != 0;
   settings.target.fullName = Encode(prefs.GetFullName(), codePage);
   settings.target.userName = Encode(prefs.GetUserName(), codePage);
   settings.target.nick = Encode(prefs.GetNick(), codePage);

@@ -83,7 +83,10 @@ struct NetworkContext {
 // One attempt's copies of the settings, taken under the settings lock; texts already in the
 // server's code page.
 struct ConnectionTarget {
-  ~ConnectionTarget() { WipeSecret(password); }
+  ~ConnectionTarget() {
+    WipeSecret(password);
+    WipeSecret(accountPassword);
+  }
 
   std::string host{};
   uint16_t port = 0;
@@ -92,6 +95,12 @@ struct ConnectionTarget {
   std::string userName{};
   std::string fullName{};
   std::string password{};  // empty: no PASS line
+  // SASL: PLAIN with an account, EXTERNAL with a client certificate; neither: no login.
+  std::string account{};
+  std::string accountPassword{};
+  std::string clientCertFile{};  // a file system path (UTF-8)
+  std::string clientKeyFile{};   // empty: the key is in clientCertFile
+  bool continueWithoutLogin = false;
 };
 
 // The thread's body; returns 0. Fills the session's handler table first, so it runs once per

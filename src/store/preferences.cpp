@@ -179,6 +179,14 @@ void CPreferences::LoadFields(Fields& f) {
         static_cast<uint16_t>(reg.ReadDword(SlotName(u"Port%i", slot).c_str(), entry.port));
     entry.codePage = ReadInt(reg, SlotName(u"CodePage%i", slot).c_str(), entry.codePage);
     entry.secure = ReadInt(reg, SlotName(u"SSL%i", slot).c_str(), entry.secure);
+    entry.account = reg.ReadString(SlotName(u"Account%i", slot).c_str(), entry.account.c_str());
+    ReadPassword(reg, SlotName(u"AccountPwd%i", slot).c_str(), entry.accountPassword);
+    entry.clientCertFile =
+        reg.ReadString(SlotName(u"ClientCert%i", slot).c_str(), entry.clientCertFile.c_str());
+    entry.clientKeyFile =
+        reg.ReadString(SlotName(u"ClientKey%i", slot).c_str(), entry.clientKeyFile.c_str());
+    entry.continueWithoutLogin = ReadInt(reg, SlotName(u"LoginOptional%i", slot).c_str(),
+                                         entry.continueWithoutLogin);
   }
 
   f.selectedServer = ReadInt(reg, u"aserv", f.selectedServer);
@@ -222,6 +230,11 @@ void CPreferences::SaveFields(const Fields& f) {
     reg.WriteDword(SlotName(u"Port%i", slot).c_str(), entry.port);
     WriteInt(reg, SlotName(u"CodePage%i", slot).c_str(), entry.codePage);
     WriteInt(reg, SlotName(u"SSL%i", slot).c_str(), entry.secure);
+    reg.WriteString(SlotName(u"Account%i", slot).c_str(), entry.account.c_str());
+    WritePassword(reg, SlotName(u"AccountPwd%i", slot).c_str(), entry.accountPassword);
+    reg.WriteString(SlotName(u"ClientCert%i", slot).c_str(), entry.clientCertFile.c_str());
+    reg.WriteString(SlotName(u"ClientKey%i", slot).c_str(), entry.clientKeyFile.c_str());
+    WriteInt(reg, SlotName(u"LoginOptional%i", slot).c_str(), entry.continueWithoutLogin);
   }
 
   reg.WriteString(u"PvtSndFile", f.pvtSndFile.c_str());

@@ -20,7 +20,10 @@ inline constexpr int32_t kMaxLinesKept = 100000;
 
 struct ServerEntry {
   // Every copy wipes its password when it goes.
-  ~ServerEntry() { WipeSecret(password); }
+  ~ServerEntry() {
+    WipeSecret(password);
+    WipeSecret(accountPassword);
+  }
 
   std::u16string host;
   std::u16string password;  // never logged or stored in the clear
@@ -28,6 +31,13 @@ struct ServerEntry {
   int32_t codePage = 0;         // 0 = the locale's charset, 65001 = UTF-8
   int32_t secure = 0;           // connect over TLS
   std::u16string joinCommands;  // one command a line, run after the welcome reply
+  // Login during registration (SASL): an account logs in by PLAIN, a client certificate by
+  // EXTERNAL. All empty: no login, registration as before.
+  std::u16string account;
+  std::u16string accountPassword;  // protected at rest like `password`
+  std::u16string clientCertFile;   // PEM: the certificate, and its key unless clientKeyFile
+  std::u16string clientKeyFile;    // PEM key; empty: the key is in clientCertFile
+  int32_t continueWithoutLogin = 0;  // a failed login goes on registering instead of ending
 };
 
 // A nickname a NICK or USER line can carry: not empty, no NUL, CR, LF or blank.

@@ -265,6 +265,31 @@ TEST(Capabilities, NegotiationOnTheWire) {
   }
 }
 
+// The values offered with each capability, which later lines replace or withdraw.
+TEST(Capabilities, OfferedValuesFollowTheServer) {
+  WiredSession wired;
+  ASSERT_TRUE(wired.session.SendRegistration("pat", "patu", "Pat", ""));
+  wired.session.FeedReceived(
+      ":irc CAP * LS * :sasl=PLAIN,EXTERNAL sts=port=6697,duration=300\r\n"
+      ":irc CAP * LS :bare\r\n");
+  EXPECT_EQ(wired.session.CapabilityValue("sasl"), "PLAIN,EXTERNAL");
+  EXPECT_EQ(wired.session.CapabilityValue("sts"), "port=6697,duration=300");
+  EXPECT_EQ(wired.session.CapabilityValue("bare"), "");
+  EXPECT_EQ(wired.session.CapabilityValue("none"), std::nullopt);
+
+  wired.session.FeedReceived(":irc CAP pat NEW :sasl=PLAIN\r\n:irc CAP pat DEL :sts\r\n");
+  EXPECT_EQ(wired.session.CapabilityValue("sasl"), "PLAIN");
+  EXPECT_EQ(wired.session.CapabilityValue("sts"), std::nullopt);
+
+  // A second LS (sent by nobody here, but servers may) replaces the whole list.
+  wired.session.FeedReceived(":irc CAP pat LS :other\r\n");
+  EXPECT_EQ(wired.session.CapabilityValue("sasl"), std::nullopt);
+  EXPECT_EQ(wired.session.CapabilityValue("other"), "");
+
+  wired.session.BeginCapabilityNegotiation();
+  EXPECT_EQ(wired.session.CapabilityValue("other"), std::nullopt);
+}
+
 TEST(SendPath, PlainModeFailureClosesTheSession) {
   WiredSession wired;
   wired.ClosePeer();

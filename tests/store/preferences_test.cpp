@@ -28,6 +28,18 @@ RegistryKey ZuvekKey() { return OpenUserRegistryKey("Software\\Zuvek"); }
 
 std::string Slot(const char* name, int slot) { return name + std::to_string(slot); }
 
+ServerEntry Entry(std::u16string host, std::u16string password, uint16_t port, int32_t codePage,
+                  int32_t secure, std::u16string joinCommands) {
+  ServerEntry entry;
+  entry.host = std::move(host);
+  entry.password = std::move(password);
+  entry.port = port;
+  entry.codePage = codePage;
+  entry.secure = secure;
+  entry.joinCommands = std::move(joinCommands);
+  return entry;
+}
+
 TEST_F(PreferencesTest, FirstRunWritesEveryValueWithItsDefault) {
   CPreferences prefs;
   prefs.Load();
@@ -46,7 +58,11 @@ TEST_F(PreferencesTest, FirstRunWritesEveryValueWithItsDefault) {
     expected[Slot("Server", slot)] = RegistryType::kString;
     expected[Slot("jcmd", slot)] = RegistryType::kString;
     expected[Slot("pwd", slot)] = RegistryType::kBinary;
-    for (const char* name : {"Port", "CodePage", "SSL"}) {
+    expected[Slot("AccountPwd", slot)] = RegistryType::kBinary;
+    for (const char* name : {"Account", "ClientCert", "ClientKey"}) {
+      expected[Slot(name, slot)] = RegistryType::kString;
+    }
+    for (const char* name : {"Port", "CodePage", "SSL", "LoginOptional"}) {
       expected[Slot(name, slot)] = RegistryType::kDword;
     }
   }
@@ -208,7 +224,7 @@ TEST_F(PreferencesTest, SettingsSurviveARestart) {
     prefs.SetIdentSystem(u"OTHER");
     prefs.SetIdentPort(1113);
     prefs.SetIdentEnabled(1);
-    prefs.SetServer(3, {u"irc.example.net", u"pw\u00e4", 6697, 65001, 1, u"/join #a\r\n/join #b"});
+    prefs.SetServer(3, Entry(u"irc.example.net", u"pw\u00e4", 6697, 65001, 1, u"/join #a\r\n/join #b"));
     prefs.SetSelectedServer(3);
     prefs.Save();
   }
@@ -242,38 +258,58 @@ TEST_F(PreferencesTest, SettingsSurviveARestart) {
   EXPECT_EQ(prefs.GetServer(0).host, kDefaultServerHosts[0]);
 }
 
+// Both secrets of a slot, the server password and the account password.
 TEST_F(PreferencesTest, PasswordIsNeverInTheClear) {
   const std::u16string password = u"s3cr3t-p\u00e4ss";
-  const std::string utf8 = Utf16ToUtf8(password);
+  const std::u16string accountPassword = u"acc0unt-\u00fcber";
   testing::internal::CaptureStderr();
   {
     CPreferences prefs;
-    prefs.SetServer(2, {u"irc.example.net", password, 6667, 0, 0, u""});
+    ServerEntry entry;
+    entry.host = u"irc.example.net";
+    entry.password = password;
+    entry.account = u"pat";
+    entry.accountPassword = accountPassword;
+    entry.clientCertFile = u"/home/pat/pat.pem";
+    entry.continueWithoutLogin = 1;
+    prefs.SetServer(2, entry);
     prefs.Save();
   }
   CPreferences prefs;
   prefs.Load();
   EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
-  EXPECT_EQ(prefs.GetServer(2).password, password);
-  auto stored = ZuvekKey().Get("pwd2");
-  ASSERT_TRUE(stored.has_value());
-  EXPECT_EQ(TypeOf(*stored), RegistryType::kBinary);
+  const ServerEntry loaded = prefs.GetServer(2);
+  EXPECT_EQ(loaded.password, password);
+  EXPECT_EQ(loaded.account, u"pat");
+  EXPECT_EQ(loaded.accountPassword, accountPassword);
+  EXPECT_EQ(loaded.clientCertFile, u"/home/pat/pat.pem");
+  EXPECT_EQ(loaded.clientKeyFile, u"");
+  EXPECT_EQ(loaded.continueWithoutLogin, 1);
 
-  std::string utf16le;
-  for (char16_t unit : password) {
-    utf16le.push_back(static_cast<char>(unit & 0xFF));
-    utf16le.push_back(static_cast<char>(unit >> 8));
-  }
-  std::string hex;
-  for (unsigned char c : utf8.substr(0, 6)) {
-    const char* digits = "0123456789abcdef";
-    hex += digits[c >> 4];
-    hex += digits[c & 0xF];
-  }
-  for (const auto& name : {std::string("Software.Zuvek.json"), std::string("protection.key")}) {
-    std::string content = *TempHome::ReadFile(home.ConfigFolder() + "/" + name);
-    for (const std::string& form : {utf8.substr(0, 6), utf16le.substr(0, 8), hex}) {
-      EXPECT_EQ(content.find(form), std::string::npos) << name;
+  for (const auto& [name, secret] : {std::pair{"pwd2", password},
+                                     std::pair{"AccountPwd2", accountPassword}}) {
+    SCOPED_TRACE(name);
+    auto stored = ZuvekKey().Get(name);
+    ASSERT_TRUE(stored.has_value());
+    EXPECT_EQ(TypeOf(*stored), RegistryType::kBinary);
+
+    const std::string utf8 = Utf16ToUtf8(secret);
+    std::string utf16le;
+    for (char16_t unit : secret) {
+      utf16le.push_back(static_cast<char>(unit & 0xFF));
+      utf16le.push_back(static_cast<char>(unit >> 8));
+    }
+    std::string hex;
+    for (unsigned char c : utf8.substr(0, 6)) {
+      const char* digits = "0123456789abcdef";
+      hex += digits[c >> 4];
+      hex += digits[c & 0xF];
+    }
+    for (const auto& file : {std::string("Software.Zuvek.json"), std::string("protection.key")}) {
+      std::string content = *TempHome::ReadFile(home.ConfigFolder() + "/" + file);
+      for (const std::string& form : {utf8.substr(0, 6), utf16le.substr(0, 8), hex}) {
+        EXPECT_EQ(content.find(form), std::string::npos) << file;
+      }
     }
   }
 }
@@ -441,8 +477,8 @@ TEST_F(PreferencesTest, UnusableSettingsFolderLeavesTheDefaults) {
 // slots and edits names: every copy is one slot's, whole.
 TEST(PreferencesThreads, CurrentServerCopyIsConsistent) {
   CPreferences prefs;
-  prefs.SetServer(1, {u"one.example.net", u"pw1", 1111, 1251, 0, u""});
-  prefs.SetServer(2, {u"two.example.net", u"pw2", 2222, 65001, 1, u""});
+  prefs.SetServer(1, Entry(u"one.example.net", u"pw1", 1111, 1251, 0, u""));
+  prefs.SetServer(2, Entry(u"two.example.net", u"pw2", 2222, 65001, 1, u""));
   std::atomic<bool> done{false};
   std::thread network([&] {
     while (!done) {
