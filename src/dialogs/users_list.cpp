@@ -1,14 +1,15 @@
 #include "dialogs/users_list.h"
 
 #include <algorithm>
+#include <numeric>
 
-#include "ports/dialogs_port.h"
 #include "app/main_window.h"
 #include "dialogs/preferences_sheet.h"
-#include "ports/input_line.h"
 #include "input/interpreter.h"
 #include "platform/code_page.h"
 #include "platform/locale.h"
+#include "ports/dialogs_port.h"
+#include "ports/input_line.h"
 #include "presentation/line_templates.h"
 #include "store/preferences.h"
 #include "store/strings.h"
@@ -27,11 +28,21 @@ bool IsNickAction(unsigned command) {
 
 }  // namespace
 
-void SortUsersList(std::vector<std::u16string>& names) {
+void SortUsersList(std::vector<std::u16string>& names, std::vector<bool>* away) {
   LocalePort& locale = Locale();
-  std::stable_sort(
-      names.begin(), names.end(),
-      [&](const std::u16string& a, const std::u16string& b) { return locale.Collate(a, b) < 0; });
+  std::vector<size_t> order(names.size());
+  std::iota(order.begin(), order.end(), size_t{0});
+  std::stable_sort(order.begin(), order.end(),
+                   [&](size_t a, size_t b) { return locale.Collate(names[a], names[b]) < 0; });
+  std::vector<std::u16string> sortedNames;
+  std::vector<bool> sortedAway;
+  sortedNames.reserve(names.size());
+  for (size_t index : order) {
+    sortedNames.push_back(std::move(names[index]));
+    if (away != nullptr) sortedAway.push_back(index < away->size() && (*away)[index]);
+  }
+  names = std::move(sortedNames);
+  if (away != nullptr) *away = std::move(sortedAway);
 }
 
 void OpenUsersList(MainWindow& window) {
@@ -39,12 +50,13 @@ void OpenUsersList(MainWindow& window) {
   if (channel == kSystemTabName) return;
   const unsigned codePage = static_cast<unsigned>(Preferences().GetCodePage());
   std::vector<std::u16string> names;
+  std::vector<bool> away;
   // A name the code page cannot carry has no members on the wire: the list stays empty.
   if (std::string bytes; EncodeText(channel, codePage, bytes)) {
-    names = window.session.ChannelMembers(bytes, codePage, true);
+    names = window.session.ChannelMembers(bytes, codePage, true, &away);
   }
-  SortUsersList(names);
-  window.dialogs.ShowUsersList(names);
+  SortUsersList(names, &away);
+  window.dialogs.ShowUsersList(names, away);
 }
 
 void OnNickAction(MainWindow& window, unsigned command, std::u16string_view nick) {
@@ -125,11 +137,12 @@ std::u16string ListedStatusSymbols(MainWindow& window) {
 }
 
 CUsersDlg::CUsersDlg(const std::vector<std::u16string>& names, InputLine& inputLine,
-                     NickActionSender send, std::u16string statusSymbols)
+                     NickActionSender send, std::u16string statusSymbols, std::vector<bool> away)
     : names_(names),
       inputLine_(inputLine),
       send_(std::move(send)),
-      statusSymbols_(std::move(statusSymbols)) {}
+      statusSymbols_(std::move(statusSymbols)),
+      away_(std::move(away)) {}
 
 CUsersDlg::~CUsersDlg() = default;
 

@@ -25,8 +25,9 @@ inline constexpr size_t kNickTextUnits = 254;
 void OpenUsersList(MainWindow& window);
 
 // The names as the list shows them: ascending by the locale's case-sensitive collation, whole
-// entries compared (prefix included), equal entries in their recorded order.
-void SortUsersList(std::vector<std::u16string>& names);
+// entries compared (prefix included), equal entries in their recorded order. `away`, when
+// given, holds a flag per name and is put in the same order.
+void SortUsersList(std::vector<std::u16string>& names, std::vector<bool>* away = nullptr);
 
 // The server's status symbols, which the list strips from a nickname before acting on it.
 std::u16string ListedStatusSymbols(MainWindow& window);
@@ -41,9 +42,10 @@ class CUsersDlg {
   using NickActionSender = std::function<void(unsigned command, std::u16string_view nick)>;
 
   // `names` is the caller's, in display order, and must outlive the dialog; `statusSymbols`
-  // are those that may stand in front of a nickname.
+  // are those that may stand in front of a nickname; `away` flags the names of users who are
+  // away (missing flags: not away).
   CUsersDlg(const std::vector<std::u16string>& names, InputLine& inputLine, NickActionSender send,
-            std::u16string statusSymbols = u"@+");
+            std::u16string statusSymbols = u"@+", std::vector<bool> away = {});
   virtual ~CUsersDlg();
   CUsersDlg(const CUsersDlg&) = delete;
   CUsersDlg& operator=(const CUsersDlg&) = delete;
@@ -52,6 +54,8 @@ class CUsersDlg {
   static std::u16string ColumnTitle();
 
   const std::vector<std::u16string>& Names() const { return names_; }
+  // Whether the entry at `index` is a user who is away: the list shows it greyed.
+  bool IsAway(size_t index) const { return index < away_.size() && away_[index]; }
   // Selects the first entry.
   void Start();
   // -1 (or any index that is no entry's) selects nothing.
@@ -70,6 +74,7 @@ class CUsersDlg {
   InputLine& inputLine_;
   NickActionSender send_;
   std::u16string statusSymbols_;
+  std::vector<bool> away_;
   int selected_ = -1;
 };
 

@@ -16,7 +16,9 @@ namespace {
 
 // What the client asks for when offered; everything else it leaves alone.
 // multi-prefix: the member table keeps every status symbol a names reply gives.
-constexpr std::string_view kSupportedCapabilities[] = {"cap-notify", "multi-prefix"};
+// away-notify, account-notify, extended-join: the member table keeps who is away and logged in.
+constexpr std::string_view kSupportedCapabilities[] = {"cap-notify", "multi-prefix", "away-notify",
+                                                       "account-notify", "extended-join"};
 
 bool IsSupported(std::string_view name) {
   return std::find(std::begin(kSupportedCapabilities), std::end(kSupportedCapabilities), name) !=

@@ -227,6 +227,20 @@ void IrcSession::ParsePrefixedLine(char* line) {
     }
   }
 
+  // away-notify and account-notify: state only, never a line of their own (they are many).
+  if (std::strcmp(command, "AWAY") == 0) {
+    DeliverPosted();
+    ProcessAway(prefix.nick, params);
+    return;
+  }
+  if (std::strcmp(command, "ACCOUNT") == 0) {
+    if (params != nullptr) {
+      DeliverPosted();
+      ProcessAccount(prefix.nick, params);
+    }
+    return;
+  }
+
   if (params != nullptr) {
     if (std::strcmp(command, "PRIVMSG") == 0) {
       char* text = std::strchr(params, ' ');
@@ -242,6 +256,11 @@ void IrcSession::ParsePrefixedLine(char* line) {
     } else if (std::strcmp(command, "JOIN") == 0) {
       DeliverPosted();
       ProcessJoin(prefix.nick, params);
+    } else if (std::strcmp(command, "301") == 0 || std::strcmp(command, "305") == 0 ||
+               std::strcmp(command, "306") == 0 || std::strcmp(command, "352") == 0) {
+      // Shown as before; the away state they tell is kept on the way.
+      DeliverPosted();
+      ProcessAwayReply(command, params);
     } else if (std::strcmp(command, "PART") == 0) {
       DeliverPosted();
       ProcessPart(prefix.nick, params);
@@ -281,10 +300,68 @@ void IrcSession::ParsePrefixedLine(char* line) {
   }
 }
 
-void IrcSession::ProcessJoin(std::string_view nick, const char* params) {
+// "#channel", or with extended-join "#channel account :real name" ("*": not logged in). The
+// account and the real name are cut off, so the join's handler sees the channel alone.
+void IrcSession::ProcessJoin(std::string_view nick, char* params) {
+  std::string_view account;
+  if (char* blank = std::strchr(params, ' ');
+      blank != nullptr && CapabilityEnabled("extended-join")) {
+    *blank = '\0';
+    std::string_view rest(blank + 1);
+    NextParam(rest, account);
+  }
   std::string_view channel = WithoutColon(params);
   std::lock_guard guard(lock_);
-  if (members_.Present()) members_.Add(channel, nick);
+  if (!members_.Present()) return;
+  members_.Add(channel, nick);
+  if (MemberState* state = members_.StateOfNick(nick); state != nullptr && !account.empty()) {
+    state->account = account == "*" ? std::string_view() : account;
+  }
+}
+
+// "AWAY :reason" marks the user away, "AWAY" alone (or an empty reason) back.
+void IrcSession::ProcessAway(std::string_view nick, const char* params) {
+  std::string_view rest = params != nullptr ? params : "";
+  std::string_view reason;
+  const bool away = NextParam(rest, reason) && !reason.empty();
+  std::lock_guard guard(lock_);
+  if (MemberState* state = members_.StateOfNick(nick)) state->away = away;
+}
+
+// "ACCOUNT name", "ACCOUNT *" when logged out.
+void IrcSession::ProcessAccount(std::string_view nick, const char* params) {
+  std::string_view rest(params);
+  std::string_view account;
+  if (!NextParam(rest, account) || account.empty()) return;
+  std::lock_guard guard(lock_);
+  if (MemberState* state = members_.StateOfNick(nick)) {
+    state->account = account == "*" ? std::string_view() : account;
+  }
+}
+
+// "301 me nick :reason"       nick is away
+// "305 me :..." / "306 me :..."  the own nickname is back / away
+// "352 me #c user host server nick H|G[*@+] :hops real name"   (a WHO reply)
+void IrcSession::ProcessAwayReply(std::string_view command, const char* params) {
+  std::string_view rest(params);
+  std::string_view param;
+  if (!NextParam(rest, param)) return;  // the own nickname
+  std::lock_guard guard(lock_);
+  std::string_view nick = ownNick_;
+  bool away = command == "306";
+  if (command == "301") {
+    if (!NextParam(rest, nick)) return;
+    away = true;
+  } else if (command == "352") {
+    for (int skip = 0; skip < 4; ++skip) {  // channel, user, host, server
+      if (!NextParam(rest, param)) return;
+    }
+    std::string_view flags;
+    if (!NextParam(rest, nick) || !NextParam(rest, flags)) return;
+    if (flags.empty() || (flags.front() != 'G' && flags.front() != 'H')) return;
+    away = flags.front() == 'G';
+  }
+  if (MemberState* state = members_.StateOfNick(nick)) state->away = away;
 }
 
 void IrcSession::ProcessPart(std::string_view nick, const char* params) {
@@ -458,8 +535,10 @@ std::vector<MemberEntry> IrcSession::Members() const {
 }
 
 std::vector<std::u16string> IrcSession::ChannelMembers(std::string_view channel, unsigned codePage,
-                                                       bool withPrefixes) const {
+                                                       bool withPrefixes,
+                                                       std::vector<bool>* away) const {
   std::vector<std::u16string> result;
+  if (away != nullptr) away->clear();
   std::lock_guard guard(lock_);
   std::string name;
   for (const MemberEntry* entry : members_.OfChannelNoCase(channel)) {
@@ -467,9 +546,21 @@ std::vector<std::u16string> IrcSession::ChannelMembers(std::string_view channel,
     if (withPrefixes) name = entry->status;
     name += entry->nick;
     std::u16string text;
-    if (ToMemberText(name, codePage, text)) result.push_back(std::move(text));
+    if (!ToMemberText(name, codePage, text)) continue;
+    result.push_back(std::move(text));
+    if (away != nullptr) {
+      const MemberState* state = members_.StateOfNick(entry->nick);
+      away->push_back(state != nullptr && state->away);
+    }
   }
   return result;
+}
+
+std::optional<MemberState> IrcSession::StateOfMember(std::string_view nick) const {
+  std::lock_guard guard(lock_);
+  const MemberState* state = members_.StateOfNick(nick);
+  if (state == nullptr) return std::nullopt;
+  return *state;
 }
 
 std::vector<std::u16string> IrcSession::ChannelsOfNick(std::string_view nick,

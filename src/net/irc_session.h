@@ -105,8 +105,12 @@ class IrcSession {
   bool HasMemberTable() const;
   // Nicks recorded in `channel` (matched without regard to ASCII letter case), in table order;
   // with prefixes each behind every status symbol it has there, highest first ("@+bob").
+  // `away`, when given, gets whether each of them is away, in the same order.
   std::vector<std::u16string> ChannelMembers(std::string_view channel, unsigned codePage,
-                                             bool withPrefixes) const;
+                                             bool withPrefixes,
+                                             std::vector<bool>* away = nullptr) const;
+  // What is known of `nick` (matched exactly) while it has an entry; nothing otherwise.
+  std::optional<MemberState> StateOfMember(std::string_view nick) const;
   // Channels in which `nick` (matched exactly) is recorded, in table order.
   std::vector<std::u16string> ChannelsOfNick(std::string_view nick, unsigned codePage) const;
   std::vector<MemberEntry> Members() const;
@@ -213,7 +217,11 @@ class IrcSession {
   void ProcessMode(const IrcPrefix& prefix, const char* params);
   void ProcessNames(const char* params);
   void ProcessNick(std::string_view nick, const char* params);
-  void ProcessJoin(std::string_view nick, const char* params);
+  void ProcessJoin(std::string_view nick, char* params);
+  void ProcessAway(std::string_view nick, const char* params);
+  void ProcessAccount(std::string_view nick, const char* params);
+  // The away state told by a reply that is shown as well: 301, 305, 306 and WHO's 352.
+  void ProcessAwayReply(std::string_view command, const char* params);
   void ProcessPart(std::string_view nick, const char* params);
   void ProcessKick(const char* params);
   void ProcessSupported(const char* params);
@@ -246,7 +254,7 @@ class IrcSession {
   std::string_view lineTags_;  // network thread, while a line is handled
 
   std::string received_;  // lines still pointed at by held events, the unterminated tail, ...
-  size_t consumed_ = 0;    // ... which starts here
+  size_t consumed_ = 0;   // ... which starts here
   bool skippingLine_ = false;
   // The line being parsed was cut short at a NUL byte.
   bool lineCutAtNul_ = false;

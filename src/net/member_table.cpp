@@ -89,18 +89,20 @@ MemberEntry* MemberTable::Add(std::string_view channel, std::string_view nick) {
       Node{MemberEntry{std::string(nick), found->first, 0, {}}, nextOrder_++});
   place.byNick.emplace(node.entry.nick, std::prev(place.members.end()));
   auto ofNick = nicks_.find(nick);
-  if (ofNick == nicks_.end())
-    ofNick = nicks_.emplace(std::string(nick), std::vector<Node*>{}).first;
-  ofNick->second.push_back(&node);
+  if (ofNick == nicks_.end()) ofNick = nicks_.emplace(std::string(nick), Nick{}).first;
+  ofNick->second.nodes.push_back(&node);
   return &node.entry;
 }
 
+void MemberTable::UnlinkNick(Node& node) {
+  const auto ofNick = nicks_.find(node.entry.nick);
+  if (ofNick == nicks_.end()) return;
+  std::erase(ofNick->second.nodes, &node);
+  if (ofNick->second.nodes.empty()) nicks_.erase(ofNick);
+}
+
 void MemberTable::Unlink(Channel& channel, std::list<Node>::iterator node) {
-  const auto ofNick = nicks_.find(node->entry.nick);
-  if (ofNick != nicks_.end()) {
-    std::erase(ofNick->second, &*node);
-    if (ofNick->second.empty()) nicks_.erase(ofNick);
-  }
+  UnlinkNick(*node);
   channel.byNick.erase(node->entry.nick);
   channel.members.erase(node);
 }
@@ -118,11 +120,7 @@ bool MemberTable::Remove(std::string_view channel, std::string_view nick) {
 void MemberTable::RemoveChannel(std::string_view channel) {
   const auto found = channels_.find(channel);
   if (found == channels_.end()) return;
-  for (Node& node : found->second.members) {
-    const auto ofNick = nicks_.find(node.entry.nick);
-    std::erase(ofNick->second, &node);
-    if (ofNick->second.empty()) nicks_.erase(ofNick);
-  }
+  for (Node& node : found->second.members) UnlinkNick(node);
   channels_.erase(found);
 }
 
@@ -130,7 +128,8 @@ void MemberTable::RenameNick(std::string_view from, std::string_view to) {
   if (from == to) return;
   const auto found = nicks_.find(from);
   if (found == nicks_.end()) return;
-  const std::vector<Node*> renamed = std::move(found->second);
+  const std::vector<Node*> renamed = std::move(found->second.nodes);
+  MemberState state = std::move(found->second.state);
   nicks_.erase(found);
 
   std::vector<Node*> kept;
@@ -147,30 +146,41 @@ void MemberTable::RenameNick(std::string_view from, std::string_view to) {
     channel.byNick.emplace(node->entry.nick, position);
     kept.push_back(node);
   }
-  if (kept.empty()) return;
+  // The user who took the name is the one the state is about, wherever `to` was recorded.
   auto target = nicks_.find(to);
   if (target == nicks_.end()) {
-    nicks_.emplace(std::string(to), std::move(kept));
+    nicks_.emplace(std::string(to), Nick{std::move(kept), std::move(state)});
     return;
   }
+  target->second.state = std::move(state);
   std::vector<Node*> merged;
-  merged.reserve(target->second.size() + kept.size());
-  std::merge(target->second.begin(), target->second.end(), kept.begin(), kept.end(),
+  merged.reserve(target->second.nodes.size() + kept.size());
+  std::merge(target->second.nodes.begin(), target->second.nodes.end(), kept.begin(), kept.end(),
              std::back_inserter(merged),
              [](const Node* a, const Node* b) { return a->order < b->order; });
-  target->second = std::move(merged);
+  target->second.nodes = std::move(merged);
+}
+
+MemberState* MemberTable::StateOfNick(std::string_view nick) {
+  const auto found = nicks_.find(nick);
+  return found == nicks_.end() ? nullptr : &found->second.state;
+}
+
+const MemberState* MemberTable::StateOfNick(std::string_view nick) const {
+  const auto found = nicks_.find(nick);
+  return found == nicks_.end() ? nullptr : &found->second.state;
 }
 
 const MemberEntry* MemberTable::FirstOfNick(std::string_view nick) const {
   const auto found = nicks_.find(nick);
-  return found == nicks_.end() ? nullptr : &found->second.front()->entry;
+  return found == nicks_.end() ? nullptr : &found->second.nodes.front()->entry;
 }
 
 std::vector<const MemberEntry*> MemberTable::OfNick(std::string_view nick) const {
   std::vector<const MemberEntry*> out;
   const auto found = nicks_.find(nick);
   if (found == nicks_.end()) return out;
-  for (const Node* node : found->second) out.push_back(&node->entry);
+  for (const Node* node : found->second.nodes) out.push_back(&node->entry);
   return out;
 }
 

@@ -25,6 +25,13 @@ struct MemberEntry {
   std::string status;
 };
 
+// What is known of a user in every channel at once; it lives while the user has an entry
+// anywhere, follows a rename and goes with the last part or the quit.
+struct MemberState {
+  bool away = false;
+  std::string account;  // empty: not logged in, or not known
+};
+
 // The server's membership prefixes (PREFIX=(ov)@+): mode letters and their symbols, highest
 // first.
 class StatusPrefixes {
@@ -66,6 +73,10 @@ class MemberTable {
   // recorded in that channel, the renamed entry goes (one entry per pair).
   void RenameNick(std::string_view from, std::string_view to);
 
+  // Null when `nick` has no entry.
+  MemberState* StateOfNick(std::string_view nick);
+  const MemberState* StateOfNick(std::string_view nick) const;
+
   // The first entry of `nick` in table order, or null.
   const MemberEntry* FirstOfNick(std::string_view nick) const;
   // In table order.
@@ -88,12 +99,18 @@ class MemberTable {
     // Keyed by the node's own nick text, which lives as long as the node.
     std::unordered_map<std::string_view, std::list<Node>::iterator, Hash> byNick;
   };
+  struct Nick {
+    std::vector<Node*> nodes;  // in table order
+    MemberState state;
+  };
   void Unlink(Channel& channel, std::list<Node>::iterator node);
+  // Takes `node` out of its nick's list; the nick goes with its last node.
+  void UnlinkNick(Node& node);
 
   bool present_ = false;
   uint64_t nextOrder_ = 0;
   std::unordered_map<std::string, Channel, Hash, std::equal_to<>> channels_;
-  std::unordered_map<std::string, std::vector<Node*>, Hash, std::equal_to<>> nicks_;
+  std::unordered_map<std::string, Nick, Hash, std::equal_to<>> nicks_;
 };
 
 }  // namespace zuvek

@@ -18,9 +18,11 @@ class DialogsPort {
   // True when the user confirmed it.
   virtual bool ShowPreferences() = 0;
 
-  // The users list with these prefixed nicknames, in this order. Its actions reach the main
-  // window as MainWindow::OnNickActionRequest while it is open.
-  virtual void ShowUsersList(const std::vector<std::u16string>& names) = 0;
+  // The users list with these prefixed nicknames, in this order; `away` tells which of them
+  // are away (shown greyed). Its actions reach the main window as
+  // MainWindow::OnNickActionRequest while it is open.
+  virtual void ShowUsersList(const std::vector<std::u16string>& names,
+                             const std::vector<bool>& away) = 0;
 
   // The macros list; "Paste" inserts the chosen macro into `target`.
   virtual void ShowMacros(InputLine& target) = 0;

@@ -29,10 +29,11 @@ bool QtDialogs::ShowPreferences() {
   return RunModal(dialog) == QDialog::Accepted;
 }
 
-void QtDialogs::ShowUsersList(const std::vector<std::u16string>& names) {
+void QtDialogs::ShowUsersList(const std::vector<std::u16string>& names,
+                              const std::vector<bool>& away) {
   MainWindow* main = main_ ? main_() : nullptr;
   if (main == nullptr || main->inputEdit == nullptr) return;
-  CUsersDlg logic(names, *main->inputEdit, NickActionsTo(*main), ListedStatusSymbols(*main));
+  CUsersDlg logic(names, *main->inputEdit, NickActionsTo(*main), ListedStatusSymbols(*main), away);
   UsersListDialog dialog(logic, owner_);
   RunModal(dialog);
 }

@@ -18,7 +18,8 @@ class QtDialogs final : public DialogsPort {
   QtDialogs(QWidget* owner, std::function<MainWindow*()> main);
 
   bool ShowPreferences() override;
-  void ShowUsersList(const std::vector<std::u16string>& names) override;
+  void ShowUsersList(const std::vector<std::u16string>& names,
+                     const std::vector<bool>& away) override;
   void ShowMacros(InputLine& target) override;
   void AddToMacros(std::u16string_view text) override;
   void ShowColourPicker(InputLine& target) override;

@@ -14,8 +14,13 @@ UsersListDialog::UsersListDialog(CUsersDlg& logic, QWidget* parent)
                  parent),
       logic_(logic) {
   QTreeWidget* list = List();
-  for (const std::u16string& name : logic_.Names()) {
-    list->addTopLevelItem(new QTreeWidgetItem(QStringList{ToQString(name)}));
+  // Away users in the palette's disabled text colour, so that the greying follows the theme.
+  const QBrush awayText = list->palette().brush(QPalette::Disabled, QPalette::Text);
+  const std::vector<std::u16string>& names = logic_.Names();
+  for (size_t index = 0; index < names.size(); ++index) {
+    auto* item = new QTreeWidgetItem(QStringList{ToQString(names[index])});
+    if (logic_.IsAway(index)) item->setForeground(0, awayText);
+    list->addTopLevelItem(item);
   }
   connect(list, &QTreeWidget::currentItemChanged, this, [this, list](QTreeWidgetItem* item) {
     logic_.Select(item != nullptr ? list->indexOfTopLevelItem(item) : -1);

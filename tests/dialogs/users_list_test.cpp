@@ -146,6 +146,31 @@ TEST_F(UsersList, ChannelMembersWithPrefixesSorted) {
   EXPECT_EQ(h.dialogs.usersLists[0], (Names{u"+Bob", u"@Ann", u"Cy", u"zuvek"}));
 }
 
+// Away users are flagged for the list, the flags sorted with the names.
+TEST_F(UsersList, FlagsWhoIsAway) {
+  server.Send(":Ann!a@h AWAY :lunch\r\n:s 301 zuvek Cy :gone\r\n:Cy!c@h AWAY\r\n");
+  server.Send(":s 306 zuvek :You have been marked as being away\r\n");
+  ASSERT_TRUE(h.ui.RunUntil([&] {
+    const auto state = h.main->session.StateOfMember("zuvek");
+    return state && state->away;
+  }));
+  OpenUsersList(*h.main);
+  ASSERT_EQ(h.dialogs.usersLists.size(), 1u);
+  EXPECT_EQ(h.dialogs.usersLists[0], (Names{u"+Bob", u"@Ann", u"Cy", u"zuvek"}));
+  EXPECT_EQ(h.dialogs.usersAway[0], (std::vector<bool>{false, true, false, true}));
+  // The replies are shown as before; the AWAY lines show nothing, anywhere.
+  const auto shows = [&](std::u16string_view text) {
+    int count = 0;
+    for (std::u16string_view tab : {u"System", u"#x"}) {
+      for (const auto& line : Lines(tab)) count += line.find(text) != line.npos;
+    }
+    return count;
+  };
+  EXPECT_EQ(shows(u"Cy gone"), 1);
+  EXPECT_EQ(shows(u"marked as being away"), 1);
+  EXPECT_EQ(shows(u"lunch"), 0);
+}
+
 // Orders by length only, so that entries of one length are "equal".
 class LengthLocale final : public test::FakeLocale {
  public:
@@ -161,6 +186,14 @@ TEST(UsersListSort, UsesTheLocaleCollationAndKeepsEqualEntriesInOrder) {
   SortUsersList(names);
   SetLocale(nullptr);
   EXPECT_EQ(names, (Names{u"a", u"dd", u"@b", u"+e", u"bb", u"ccc"}));
+
+  names = {u"dd", u"@b", u"ccc", u"a"};
+  std::vector<bool> away = {true, false, true};  // one flag short: that name is not away
+  SetLocale(&locale);
+  SortUsersList(names, &away);
+  SetLocale(nullptr);
+  EXPECT_EQ(names, (Names{u"a", u"dd", u"@b", u"ccc"}));
+  EXPECT_EQ(away, (std::vector<bool>{false, true, false, true}));
 }
 
 struct ActionCase {

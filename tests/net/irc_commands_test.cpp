@@ -232,15 +232,17 @@ TEST(Capabilities, NegotiationOnTheWire) {
     std::string wire;  // after the registration lines
     bool capNotify;    // enabled at the end
   } cases[] = {
-      {"nothing supported offered", ":irc CAP * LS :away-notify sasl=PLAIN\r\n", "CAP END\r\n",
-       false},
+      {"nothing supported offered", ":irc CAP * LS :chghost sasl=PLAIN\r\n", "CAP END\r\n", false},
       {"every supported one in one request, in the server's order",
        ":irc CAP * LS :multi-prefix sasl cap-notify\r\n"
        ":irc CAP * ACK :multi-prefix cap-notify\r\n",
        "CAP REQ :multi-prefix cap-notify\r\nCAP END\r\n", true},
       {"supported one requested and acknowledged",
-       ":irc CAP * LS :away-notify cap-notify\r\n:irc CAP * ACK :cap-notify\r\n",
+       ":irc CAP * LS :chghost cap-notify\r\n:irc CAP * ACK :cap-notify\r\n",
        "CAP REQ :cap-notify\r\nCAP END\r\n", true},
+      {"who is away and logged in",
+       ":irc CAP * LS :extended-join account-notify chghost away-notify\r\n",
+       "CAP REQ :extended-join account-notify away-notify\r\n", false},
       {"LS over several lines", ":irc CAP * LS * :a b\r\n:irc CAP * LS :cap-notify c=1\r\n",
        "CAP REQ :cap-notify\r\n", false},
       {"refused", ":irc CAP * LS :cap-notify\r\n:irc CAP * NAK :cap-notify\r\n",

@@ -50,6 +50,16 @@ INSTANTIATE_TEST_SUITE_P(
                  {"3 prefix=~!~@~ raw=AUTH :hi"}},
         LineCase{"TagsAloneAreNoLine", "@time=x\r\n@time=x \r\n", {}},
         LineCase{"CapLinesMakeNoEvent", ":irc CAP * LS :multi-prefix\r\n", {}},
+        // Away and account changes are many: they show nothing, nowhere.
+        LineCase{"AwayAndAccountLinesMakeNoEvent",
+                 ":alice!a@h AWAY :gone fishing\r\n:alice!a@h AWAY\r\n:alice!a@h AWAY :\r\n"
+                 ":alice!a@h ACCOUNT alice\r\n:alice!a@h ACCOUNT *\r\n:alice!a@h ACCOUNT\r\n"
+                 "AWAY :unprefixed\r\n",
+                 {}},
+        LineCase{"AwayRepliesAreShownAsBefore",
+                 ":irc 301 me bob :out to lunch\r\n:irc 306 me :You have been marked as being "
+                 "away\r\n",
+                 {"32 raw=bob out to lunch", "32 raw=You have been marked as being away"}},
         LineCase{"PrivmsgWithoutParamsIsDispatchedBare",
                  ":alice!al@h PRIVMSG\r\n",
                  {"2 prefix=alice!al@h"}},

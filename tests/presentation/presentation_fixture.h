@@ -84,7 +84,7 @@ class StubAppWindow final : public AppWindowPort {
 class StubDialogs final : public DialogsPort {
  public:
   bool ShowPreferences() override { return false; }
-  void ShowUsersList(const std::vector<std::u16string>&) override {}
+  void ShowUsersList(const std::vector<std::u16string>&, const std::vector<bool>&) override {}
   void ShowMacros(InputLine&) override {}
   void AddToMacros(std::u16string_view) override {}
   void ShowColourPicker(InputLine&) override {}

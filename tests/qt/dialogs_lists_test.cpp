@@ -142,6 +142,37 @@ class DialogsListsTest : public QObject {
     QVERIFY(!dialog.isVisible());
   }
 
+  void usersListGreysTheAwayUsers() {
+    const std::vector<std::u16string> names = {u"@Ann", u"Bob", u"Cy"};
+    test::FakeInputLine input;
+    CUsersDlg logic(names, input, {}, u"@+", {false, true});
+    UsersListDialog dialog(logic, nullptr);
+    Show(dialog);
+    QTreeWidget* list = dialog.List();
+    const QColor disabled = list->palette().color(QPalette::Disabled, QPalette::Text);
+    QVERIFY(disabled != list->palette().color(QPalette::Active, QPalette::Text));
+    QCOMPARE(list->topLevelItem(1)->data(0, Qt::ForegroundRole).value<QBrush>().color(), disabled);
+    QVERIFY(!list->topLevelItem(2)->data(0, Qt::ForegroundRole).isValid());
+
+    // Drawn so: the away row's darkest pixel is lighter than that of a row in the usual colour
+    // (the first row is selected and drawn in the highlight colours, so it is left out).
+    const QImage image = list->viewport()->grab().toImage();
+    const auto darkest = [&](int row) {
+      const QRect rect = list->visualItemRect(list->topLevelItem(row));
+      int value = 255;
+      for (int y = rect.top(); y <= rect.bottom(); ++y) {
+        for (int x = rect.left(); x <= rect.right(); ++x) {
+          value =
+              std::min(value, qGray(image.pixel(x * image.width() / list->viewport()->width(),
+                                                y * image.height() / list->viewport()->height())));
+        }
+      }
+      return value;
+    };
+    QVERIFY2(darkest(1) > darkest(2) + 40,
+             qPrintable(QStringLiteral("%1 %2").arg(darkest(1)).arg(darkest(2))));
+  }
+
   void usersListPasteInsertsTheNickAndCloses() {
     const std::vector<std::u16string> names = {u"@Ann", u"Cy"};
     test::FakeInputLine input;

@@ -15,8 +15,10 @@ class FakeDialogs final : public DialogsPort {
     if (onPreferences) onPreferences();
     return confirmPreferences;
   }
-  void ShowUsersList(const std::vector<std::u16string>& names) override {
+  void ShowUsersList(const std::vector<std::u16string>& names,
+                     const std::vector<bool>& away) override {
     usersLists.push_back(names);
+    usersAway.push_back(away);
   }
   void ShowMacros(InputLine& target) override { macrosTargets.push_back(&target); }
   void AddToMacros(std::u16string_view text) override { addedMacros.emplace_back(text); }
@@ -31,6 +33,7 @@ class FakeDialogs final : public DialogsPort {
 
   int preferencesShown = 0;
   std::vector<std::vector<std::u16string>> usersLists;
+  std::vector<std::vector<bool>> usersAway;
   std::vector<InputLine*> macrosTargets;
   std::vector<std::u16string> addedMacros;
   std::vector<InputLine*> colourTargets;

@@ -1,0 +1,100 @@
+// Who is away, on a real server that tells it (InspIRCd with away-notify): another user goes
+// away and comes back, and the window's member table follows without a line for either; a
+// WHOIS still shows the away reply.
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <future>
+#include <string>
+
+#include "app/main_window.h"
+#include "input/interpreter.h"
+#include "platform/text_format.h"
+#include "support/inspircd_server.h"
+#include "support/main_window_harness.h"
+#include "support/raw_irc_client.h"
+
+namespace zuvek::test {
+namespace {
+
+using namespace std::chrono_literals;
+
+class AwayOnInspircd : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    server.Start();
+    harness = std::make_unique<MainWindowHarness>(server.port());
+    ASSERT_TRUE(harness->Create());
+  }
+
+  bool Pump(const std::function<bool()>& done) { return harness->ui.RunUntil(done, 20s); }
+  // Runs the other user's part on its own thread while the window keeps handling events.
+  std::string Beside(std::function<std::string()> part) {
+    auto result = std::async(std::launch::async, std::move(part));
+    if (!Pump([&] { return result.wait_for(0s) == std::future_status::ready; })) return "timeout";
+    return result.get();
+  }
+  // Whether bob is recorded, and away: "away", "here" or "absent".
+  std::string Bob() {
+    const auto state = harness->main->session.StateOfMember("bob");
+    return !state ? "absent" : state->away ? "away" : "here";
+  }
+  // The lines of System and #a that hold `text`.
+  int Shown(std::u16string_view text) {
+    int count = 0;
+    for (std::u16string_view tab : {u"System", u"#a"}) {
+      for (const auto& line : harness->Lines(tab)) count += line.find(text) != line.npos;
+    }
+    return count;
+  }
+  std::string Diagnostics() {
+    std::string out;
+    for (const auto& line : harness->Lines(u"System")) out += Utf16ToUtf8(line) + "\n";
+    for (const auto& line : harness->Lines(u"#a")) out += Utf16ToUtf8(line) + "\n";
+    return out + server.Log();
+  }
+
+  InspircdServer server{InspircdOptions{.modules = {"cap", "ircv3"}}};
+  std::unique_ptr<MainWindowHarness> harness;
+};
+
+TEST_F(AwayOnInspircd, AnotherUserGoesAwayAndComesBack) {
+  MainWindow& main = *harness->main;
+  RawIrcClient bob;
+  ASSERT_EQ(Beside([&] {
+              if (!bob.Register(server.port(), "bob")) return std::string("not registered");
+              bob.Send("JOIN #a");
+              return bob.WaitForLine(" 366 ").empty() ? std::string("bob not in #a") : "ok";
+            }),
+            "ok");
+
+  main.OnCommand(kCmdConnect);
+  ASSERT_TRUE(Pump([&] { return main.registered.load(); })) << Diagnostics();
+  EXPECT_TRUE(main.session.CapabilityEnabled("away-notify"));
+  EXPECT_TRUE(main.session.CapabilityEnabled("account-notify"));
+  EXPECT_TRUE(main.session.CapabilityEnabled("extended-join"));
+  InterpretLine(main, u"/join #a");
+  ASSERT_TRUE(Pump([&] { return Bob() == "here"; })) << Diagnostics();
+
+  bob.Send("AWAY :out to lunch");
+  ASSERT_TRUE(Pump([&] { return Bob() == "away"; })) << Diagnostics();
+  // The WHOIS reply says so as it always did.
+  InterpretLine(main, u"/whois bob");
+  ASSERT_TRUE(Pump([&] { return Shown(u"out to lunch") == 1; })) << Diagnostics();
+
+  bob.Send("AWAY");
+  ASSERT_TRUE(Pump([&] { return Bob() == "here"; })) << Diagnostics();
+
+  // Away while joining: the server tells it right after the join.
+  bob.Send("AWAY :still at lunch");
+  bob.Send("PART #a");
+  ASSERT_TRUE(Pump([&] { return Bob() == "absent"; })) << Diagnostics();
+  bob.Send("JOIN #a");
+  ASSERT_TRUE(Pump([&] { return Bob() == "away"; })) << Diagnostics();
+
+  EXPECT_EQ(Shown(u"still at lunch"), 0) << Diagnostics();
+  EXPECT_EQ(Shown(u"out to lunch"), 1) << Diagnostics();
+}
+
+}  // namespace
+}  // namespace zuvek::test
