@@ -18,6 +18,11 @@ std::string_view WithoutColon(std::string_view text) {
   return text;
 }
 
+// An account as extended-join and account-notify give it: "*" is none.
+std::string_view AccountName(std::string_view account) {
+  return account == "*" ? std::string_view() : account;
+}
+
 // Converts for a UTF-16 result of at most kMemberTextUnits units, never splitting a pair.
 bool ToMemberText(std::string_view bytes, unsigned codePage, std::u16string& out) {
   if (!DecodeText(bytes, codePage, out)) return false;
@@ -315,7 +320,7 @@ void IrcSession::ProcessJoin(std::string_view nick, char* params) {
   if (!members_.Present()) return;
   members_.Add(channel, nick);
   if (MemberState* state = members_.StateOfNick(nick); state != nullptr && !account.empty()) {
-    state->account = account == "*" ? std::string_view() : account;
+    state->account = AccountName(account);
   }
 }
 
@@ -334,9 +339,7 @@ void IrcSession::ProcessAccount(std::string_view nick, const char* params) {
   std::string_view account;
   if (!NextParam(rest, account) || account.empty()) return;
   std::lock_guard guard(lock_);
-  if (MemberState* state = members_.StateOfNick(nick)) {
-    state->account = account == "*" ? std::string_view() : account;
-  }
+  if (MemberState* state = members_.StateOfNick(nick)) state->account = AccountName(account);
 }
 
 // "301 me nick :reason"       nick is away

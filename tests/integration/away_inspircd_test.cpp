@@ -3,37 +3,21 @@
 // WHOIS still shows the away reply.
 #include <gtest/gtest.h>
 
-#include <functional>
-#include <future>
 #include <string>
 
 #include "app/main_window.h"
 #include "input/interpreter.h"
+#include "integration/window_on_inspircd.h"
 #include "platform/text_format.h"
-#include "support/inspircd_server.h"
-#include "support/main_window_harness.h"
 #include "support/raw_irc_client.h"
 
 namespace zuvek::test {
 namespace {
 
-using namespace std::chrono_literals;
-
-class AwayOnInspircd : public ::testing::Test {
+class AwayOnInspircd : public WindowOnInspircd {
  protected:
-  void SetUp() override {
-    server.Start();
-    harness = std::make_unique<MainWindowHarness>(server.port());
-    ASSERT_TRUE(harness->Create());
-  }
+  AwayOnInspircd() : WindowOnInspircd({.modules = {"cap", "ircv3"}}) {}
 
-  bool Pump(const std::function<bool()>& done) { return harness->ui.RunUntil(done, 20s); }
-  // Runs the other user's part on its own thread while the window keeps handling events.
-  std::string Beside(std::function<std::string()> part) {
-    auto result = std::async(std::launch::async, std::move(part));
-    if (!Pump([&] { return result.wait_for(0s) == std::future_status::ready; })) return "timeout";
-    return result.get();
-  }
   // Whether bob is recorded, and away: "away", "here" or "absent".
   std::string Bob() {
     const auto state = harness->main->session.StateOfMember("bob");
@@ -53,9 +37,6 @@ class AwayOnInspircd : public ::testing::Test {
     for (const auto& line : harness->Lines(u"#a")) out += Utf16ToUtf8(line) + "\n";
     return out + server.Log();
   }
-
-  InspircdServer server{InspircdOptions{.modules = {"cap", "ircv3"}}};
-  std::unique_ptr<MainWindowHarness> harness;
 };
 
 TEST_F(AwayOnInspircd, AnotherUserGoesAwayAndComesBack) {

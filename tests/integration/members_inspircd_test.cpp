@@ -12,6 +12,7 @@
 
 #include "app/main_window.h"
 #include "input/interpreter.h"
+#include "integration/window_on_inspircd.h"
 #include "platform/text_format.h"
 #include "support/inspircd_server.h"
 #include "support/main_window_harness.h"
@@ -20,7 +21,6 @@
 namespace zuvek::test {
 namespace {
 
-using namespace std::chrono_literals;
 using Names = std::vector<std::u16string>;
 
 InspircdOptions PrefixServer() {
@@ -37,21 +37,10 @@ InspircdOptions PrefixServer() {
   return options;
 }
 
-class MembersOnInspircd : public ::testing::Test {
+class MembersOnInspircd : public WindowOnInspircd {
  protected:
-  void SetUp() override {
-    server.Start();
-    harness = std::make_unique<MainWindowHarness>(server.port());
-    ASSERT_TRUE(harness->Create());
-  }
+  MembersOnInspircd() : WindowOnInspircd(PrefixServer()) {}
 
-  bool Pump(const std::function<bool()>& done) { return harness->ui.RunUntil(done, 20s); }
-  // Runs a second user's part on its own thread while the window keeps handling events.
-  std::string Beside(std::function<std::string()> part) {
-    auto result = std::async(std::launch::async, std::move(part));
-    if (!Pump([&] { return result.wait_for(0s) == std::future_status::ready; })) return "timeout";
-    return result.get();
-  }
   Names Listed() {
     Names names = harness->main->session.ChannelMembers("#p", 65001, true);
     std::sort(names.begin(), names.end());
@@ -62,9 +51,6 @@ class MembersOnInspircd : public ::testing::Test {
     for (const auto& line : harness->Lines(u"#p")) out += Utf16ToUtf8(line) + "\n";
     return out + server.Log();
   }
-
-  InspircdServer server{PrefixServer()};
-  std::unique_ptr<MainWindowHarness> harness;
 };
 
 TEST_F(MembersOnInspircd, PrefixesTrailingModeArgumentsAndEverySymbol) {

@@ -1,0 +1,43 @@
+#pragma once
+// The main window against an InspIRCd of the test's own, with a second user's part run beside
+// it while the window keeps handling events.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <functional>
+#include <future>
+#include <memory>
+#include <string>
+
+#include "support/inspircd_server.h"
+#include "support/main_window_harness.h"
+
+namespace zuvek::test {
+
+class WindowOnInspircd : public ::testing::Test {
+ protected:
+  explicit WindowOnInspircd(InspircdOptions options) : server(std::move(options)) {}
+
+  void SetUp() override {
+    server.Start();
+    harness = std::make_unique<MainWindowHarness>(server.port());
+    ASSERT_TRUE(harness->Create());
+  }
+
+  bool Pump(const std::function<bool()>& done) {
+    return harness->ui.RunUntil(done, std::chrono::seconds(20));
+  }
+  // Runs `part` on its own thread; its result, or "timeout".
+  std::string Beside(std::function<std::string()> part) {
+    auto result = std::async(std::launch::async, std::move(part));
+    if (!Pump(
+            [&] { return result.wait_for(std::chrono::seconds(0)) == std::future_status::ready; }))
+      return "timeout";
+    return result.get();
+  }
+
+  InspircdServer server;
+  std::unique_ptr<MainWindowHarness> harness;
+};
+
+}  // namespace zuvek::test
