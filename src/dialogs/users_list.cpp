@@ -3,13 +3,13 @@
 #include <algorithm>
 #include <numeric>
 
+#include "ports/dialogs_port.h"
 #include "app/main_window.h"
 #include "dialogs/preferences_sheet.h"
+#include "ports/input_line.h"
 #include "input/interpreter.h"
 #include "platform/code_page.h"
 #include "platform/locale.h"
-#include "ports/dialogs_port.h"
-#include "ports/input_line.h"
 #include "presentation/line_templates.h"
 #include "store/preferences.h"
 #include "store/strings.h"
