@@ -59,13 +59,14 @@ grep -q "all packages present" "$work/output" || fail "held packages: $(cat "$wo
 
 # Missing or half-removed packages are installed; the servers' own services are stopped by
 # the init system, and no process is ended by name.
-run_install_deps "ngircd=" "inspircd=deinstall ok config-files" "cmake=install ok half-configured"
+run_install_deps "ngircd=" "inspircd=deinstall ok config-files" \
+  "atheme_services=deinstall ok config-files" "cmake=install ok half-configured"
 install_line=$(grep 'apt-get install' "$log")
-for p in ngircd inspircd cmake; do
+for p in ngircd inspircd atheme-services cmake; do
   [[ " $install_line " == *" $p "* ]] || fail "$p not installed: $install_line"
 done
 [[ " $install_line " != *" clang "* ]] || fail "an installed package is installed again"
-for service in ngircd inspircd; do
+for service in ngircd inspircd atheme-services; do
   grep -Eq "^(systemctl disable --now $service|invoke-rc.d $service stop)\$" "$log" ||
     fail "service $service not stopped: $(cat "$log")"
 done
@@ -73,7 +74,7 @@ done
 
 # A service that was already installed is left as it is.
 run_install_deps "cmake="
-! grep -Eq 'ngircd|inspircd' "$log" || fail "servers touched: $(cat "$log")"
+! grep -Eq 'ngircd|inspircd|atheme' "$log" || fail "servers touched: $(cat "$log")"
 
 if [ $failures -eq 0 ]; then echo "scripts: all passed"; fi
 exit $((failures > 0))

@@ -2,9 +2,12 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
+#include <csignal>
 #include <stdexcept>
 
+#include "support/test_pki.h"
 #include "support/wait_until.h"
 
 namespace zuvek::test {
@@ -21,6 +24,27 @@ constexpr char kSilentResolver[] = "127.77.0.53";
 
 std::string Quoted(const std::string& text) { return "\"" + text + "\""; }
 
+std::string Bind(uint16_t port, const std::string& rest) {
+  return "<bind address=\"127.0.0.1\" port=\"" + std::to_string(port) + "\" " + rest + ">\n";
+}
+
+// The modules asked for, then those `tls` and `servicesServer` need, each once: InspIRCd
+// refuses a module loaded twice.
+std::vector<std::string> ModulesFor(const InspircdOptions& options) {
+  std::vector<std::string> modules = options.modules;
+  std::vector<std::string> needed;
+  if (options.tls) needed = {"ssl_gnutls", "sslinfo"};
+  if (!options.servicesServer.empty()) {
+    needed.insert(needed.end(), {"spanningtree", "services_account", "cap", "sasl"});
+  }
+  for (const std::string& module : needed) {
+    if (std::find(modules.begin(), modules.end(), module) == modules.end()) {
+      modules.push_back(module);
+    }
+  }
+  return modules;
+}
+
 }  // namespace
 
 InspircdServer::InspircdServer(InspircdOptions options) : options_(std::move(options)) {}
@@ -31,14 +55,30 @@ void InspircdServer::WriteConfiguration() {
   const std::string dir = folder_.path();
   WriteWholeFile(folder_.File("motd.txt"), options_.motd + "\n");
   std::string config;
-  config += "<server name=" + Quoted(options_.serverName) +
+  // A fixed server id, so that a linked services server can be given another.
+  config += "<server id=\"0AA\" name=" + Quoted(options_.serverName) +
             " description=\"Zuvek integration test server\" network=" + Quoted(options_.network) +
             ">\n";
   config += "<admin name=\"Zuvek tests\" nick=\"admin\" email=\"tests@zuvek.invalid\">\n";
   config += "<path configdir=" + Quoted(dir) + " datadir=" + Quoted(dir) +
             " logdir=" + Quoted(dir) + " runtimedir=" + Quoted(dir) + ">\n";
-  config +=
-      "<bind address=\"127.0.0.1\" port=\"" + std::to_string(port_) + "\" type=\"clients\">\n";
+  config += Bind(port_, "type=\"clients\"");
+  if (options_.tls) {
+    const TestCertificate& certificate = TestServerCertificate(ServerCertificate::kValid);
+    config +=
+        "<sslprofile name=\"tls\" provider=\"gnutls\" certfile=" + Quoted(certificate.certFile) +
+        " keyfile=" + Quoted(certificate.keyFile) + " dhfile=" + Quoted(TestPki::Get().dhFile) +
+        " hash=\"sha256\" requestclientcert=\"yes\">\n";
+    config += Bind(tlsPort_, "type=\"clients\" sslprofile=\"tls\"");
+  }
+  if (!options_.servicesServer.empty()) {
+    config += Bind(linkPort_, "type=\"servers\"");
+    config += "<link name=" + Quoted(options_.servicesServer) + " ipaddr=\"127.0.0.1\" port=\"" +
+              std::to_string(linkPort_) + "\" allowmask=\"127.0.0.1/32\" sendpass=\"" +
+              kServicesLinkPassword + "\" recvpass=\"" + kServicesLinkPassword + "\">\n";
+    config += "<uline server=" + Quoted(options_.servicesServer) + " silent=\"yes\">\n";
+    config += "<sasl target=" + Quoted(options_.servicesServer) + ">\n";
+  }
   // Tests open many connections from one address and send bursts: no limits, no flood kills.
   config +=
       "<connect allow=\"*\" timeout=\"60\" pingfreq=\"120\" hardsendq=\"1M\" softsendq=\"64K\" "
@@ -50,7 +90,7 @@ void InspircdServer::WriteConfiguration() {
             Quoted(folder_.File("inspircd.log")) + ">\n";
   config += "<options prefixquit=\"Quit: \">\n";
   config += "<security hideserver=\"\">\n";
-  for (const std::string& module : options_.modules) {
+  for (const std::string& module : ModulesFor(options_)) {
     config += "<module name=" + Quoted(module) + ">\n";
   }
   config += options_.extraConfig;
@@ -85,7 +125,7 @@ bool InspircdServer::Launch() {
   }
   const bool listening =
       ReadWholeFile(outputPath).find(kBindFailed, outputStart) == std::string::npos;
-  if (!listening) process_.Stop();
+  if (!listening) Stop();
   return listening;
 }
 
@@ -94,6 +134,8 @@ void InspircdServer::Start() {
   // Another test may take the port between our probe and InspIRCd's bind: try another.
   for (int attempt = 0; attempt < 8; ++attempt) {
     port_ = FreeLoopbackPort();
+    if (options_.tls) tlsPort_ = FreeLoopbackPort();
+    if (!options_.servicesServer.empty()) linkPort_ = FreeLoopbackPort();
     WriteConfiguration();
     if (Launch()) return;
   }
@@ -111,7 +153,7 @@ void InspircdServer::Restart() {
 
 bool InspircdServer::Running() { return process_.Running(); }
 
-void InspircdServer::Stop() { process_.Stop(); }
+void InspircdServer::Stop() { process_.End(options_.tls ? SIGKILL : SIGTERM); }
 
 void InspircdServer::Kill() { process_.Kill(); }
 

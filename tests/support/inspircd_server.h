@@ -14,8 +14,14 @@
 // registration lines, and answers a command sent before that with 451 "You have not
 // registered". Host names are not looked up, so nothing leaves the machine.
 //
-// Plain connections only: Debian's InspIRCd 3 with its TLS module crashes when it is stopped,
-// and the TLS tests have ngircd.
+// With `tls`, it also listens for TLS on tlsPort() (m_ssl_gnutls, the test PKI's "localhost"
+// certificate) and asks the client for a certificate, whose fingerprint m_sslinfo passes on.
+// Debian's InspIRCd 3 with its TLS module crashes when it exits, so such a server is always
+// ended with SIGKILL.
+//
+// With `servicesServer`, a services server of that name may link on linkPort() with
+// kServicesLinkPassword: it gets a <link> and a <uline> and is the SASL agent (see
+// AthemeServices).
 #include <sys/types.h>
 
 #include <cstdint>
@@ -35,7 +41,11 @@ struct InspircdOptions {
   // Extra modules by short name ("cap", "sasl", ...), each loaded with <module name="...">.
   std::vector<std::string> modules{};
   std::string extraConfig{};  // appended verbatim
+  bool tls = false;
+  std::string servicesServer{};
 };
+
+inline constexpr char kServicesLinkPassword[] = "zuvek-link";
 
 class InspircdServer {
  public:
@@ -47,7 +57,7 @@ class InspircdServer {
   // Picks free loopback ports, writes the configuration, starts InspIRCd and returns once it
   // listens. Throws std::runtime_error with its output on failure.
   void Start();
-  // SIGTERM, then waits for the process (SIGKILL if it lingers). Safe to call twice.
+  // SIGTERM (SIGKILL with `tls`), then waits for the process. Safe to call twice.
   void Stop();
   // SIGKILL: open connections are reset, the way a crashed server vanishes.
   void Kill();
@@ -57,6 +67,8 @@ class InspircdServer {
   bool Running();
   pid_t pid() const { return process_.pid(); }
   uint16_t port() const { return port_; }
+  uint16_t tlsPort() const { return tlsPort_; }    // 0 without `tls`
+  uint16_t linkPort() const { return linkPort_; }  // 0 without `servicesServer`
   const InspircdOptions& options() const { return options_; }
   std::string folder() const { return folder_.path(); }
   std::string configPath() const { return folder_.File("inspircd.conf"); }
@@ -73,6 +85,8 @@ class InspircdServer {
   TempFolder folder_{"zuvek-inspircd"};
   ServerProcess process_;
   uint16_t port_ = 0;
+  uint16_t tlsPort_ = 0;
+  uint16_t linkPort_ = 0;
 };
 
 }  // namespace zuvek::test

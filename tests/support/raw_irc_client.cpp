@@ -2,13 +2,35 @@
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
+#include <openssl/ssl.h>
 #include <poll.h>
+#include <pthread.h>
+#include <signal.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
 #include <cerrno>
 
 namespace zuvek::test {
+namespace {
+
+// SSL_write writes with write(2), so a server that has gone raises SIGPIPE: it is held back
+// for the write and taken, and the write fails instead of ending the test.
+int WriteTls(SSL* ssl, const char* data, std::size_t size) {
+  sigset_t pipe, before;
+  sigemptyset(&pipe);
+  sigaddset(&pipe, SIGPIPE);
+  pthread_sigmask(SIG_BLOCK, &pipe, &before);
+  const int written = SSL_write(ssl, data, static_cast<int>(size));
+  if (written <= 0) {
+    const timespec now{};
+    sigtimedwait(&pipe, nullptr, &now);
+  }
+  pthread_sigmask(SIG_SETMASK, &before, nullptr);
+  return written;
+}
+
+}  // namespace
 
 RawIrcClient::~RawIrcClient() { Close(); }
 
@@ -21,6 +43,34 @@ bool RawIrcClient::Connect(uint16_t port) {
   address.sin_port = htons(port);
   address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
   if (connect(fd_, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0) {
+    Close();
+    return false;
+  }
+  return true;
+}
+
+bool RawIrcClient::ConnectTls(uint16_t port, const TestCertificate* clientCertificate) {
+  if (!Connect(port)) return false;
+  context_ = SSL_CTX_new(TLS_client_method());
+  if (context_ == nullptr ||
+      SSL_CTX_load_verify_locations(context_, TestPki::Get().caFile.c_str(), nullptr) != 1) {
+    Close();
+    return false;
+  }
+  SSL_CTX_set_verify(context_, SSL_VERIFY_PEER, nullptr);
+  if (clientCertificate != nullptr &&
+      (SSL_CTX_use_certificate_chain_file(context_, clientCertificate->certFile.c_str()) != 1 ||
+       SSL_CTX_use_PrivateKey_file(context_, clientCertificate->keyFile.c_str(),
+                                   SSL_FILETYPE_PEM) != 1)) {
+    Close();
+    return false;
+  }
+  ssl_ = SSL_new(context_);
+  // Without auto-retry a read that finds only a TLS 1.3 session ticket returns at once instead
+  // of blocking until the next line, so waits keep their timeouts.
+  SSL_clear_mode(ssl_, SSL_MODE_AUTO_RETRY);
+  if (SSL_set1_host(ssl_, "localhost") != 1 || SSL_set_fd(ssl_, fd_) != 1 ||
+      SSL_connect(ssl_) != 1) {
     Close();
     return false;
   }
@@ -40,8 +90,10 @@ bool RawIrcClient::Send(std::string_view line) {
   data += "\r\n";
   std::size_t done = 0;
   while (done < data.size()) {
-    const ssize_t sent = send(fd_, data.data() + done, data.size() - done, MSG_NOSIGNAL);
-    if (sent < 0 && errno == EINTR) continue;
+    const ssize_t sent = ssl_ != nullptr
+                             ? WriteTls(ssl_, data.data() + done, data.size() - done)
+                             : send(fd_, data.data() + done, data.size() - done, MSG_NOSIGNAL);
+    if (sent < 0 && ssl_ == nullptr && errno == EINTR) continue;
     if (sent <= 0) return false;
     done += static_cast<std::size_t>(sent);
   }
@@ -50,11 +102,18 @@ bool RawIrcClient::Send(std::string_view line) {
 
 bool RawIrcClient::ReadMore(std::chrono::milliseconds timeout) {
   if (fd_ < 0) return false;
-  pollfd waiting{fd_, POLLIN, 0};
-  const int ready = poll(&waiting, 1, static_cast<int>(timeout.count()));
-  if (ready <= 0) return ready == 0 || errno == EINTR;
+  if (ssl_ == nullptr || SSL_pending(ssl_) == 0) {
+    pollfd waiting{fd_, POLLIN, 0};
+    const int ready = poll(&waiting, 1, static_cast<int>(timeout.count()));
+    if (ready <= 0) return ready == 0 || errno == EINTR;
+  }
   char buffer[4096];
-  const ssize_t got = recv(fd_, buffer, sizeof buffer, 0);
+  const ssize_t got =
+      ssl_ != nullptr ? SSL_read(ssl_, buffer, sizeof buffer) : recv(fd_, buffer, sizeof buffer, 0);
+  if (ssl_ != nullptr && got <= 0 &&
+      SSL_get_error(ssl_, static_cast<int>(got)) == SSL_ERROR_WANT_READ) {
+    return true;  // only TLS records that carry no data
+  }
   if (got <= 0) {
     Close();
     return false;
@@ -86,6 +145,10 @@ std::string RawIrcClient::WaitForLine(std::string_view text, std::chrono::millis
 }
 
 void RawIrcClient::Close() {
+  SSL_free(ssl_);
+  ssl_ = nullptr;
+  SSL_CTX_free(context_);
+  context_ = nullptr;
   if (fd_ >= 0) close(fd_);
   fd_ = -1;
 }

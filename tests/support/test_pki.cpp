@@ -2,9 +2,11 @@
 
 #include <unistd.h>
 
+#include <cctype>
 #include <cstdio>
 #include <filesystem>
 #include <mutex>
+#include <stdexcept>
 #include <string>
 #include <system_error>
 
@@ -16,7 +18,7 @@ namespace {
 namespace fs = std::filesystem;
 
 // Bump when the set changes, so a kept older set is not used.
-constexpr char kPkiVersion[] = "v2";
+constexpr char kPkiVersion[] = "v3";
 constexpr char kComplete[] = "complete";
 
 void MakeAuthority(const std::string& dir, const std::string& name, const std::string& cn) {
@@ -43,21 +45,45 @@ void MakeAuthority(const std::string& dir, const std::string& name, const std::s
              dir + "/openssl.log");
 }
 
-void MakeServerCertificate(const std::string& dir, const std::string& name, const std::string& cn,
-                           const std::string& altNames, const std::string& authority, int serial) {
+// `extensions` are the certificate's extension lines (subjectAltName, extendedKeyUsage...).
+void MakeCertificate(const std::string& dir, const std::string& name, const std::string& cn,
+                     const std::string& extensions, const std::string& authority, int serial) {
   const std::string base = dir + "/" + name;
   RunProgram({"openssl", "req", "-newkey", "ec", "-pkeyopt", "ec_paramgen_curve:prime256v1",
               "-nodes", "-keyout", base + ".key", "-out", base + ".csr", "-subj", "/CN=" + cn},
              dir + "/openssl.log");
-  WriteWholeFile(base + ".ext", "subjectAltName=" + altNames +
-                                    "\nbasicConstraints=CA:FALSE\n"
-                                    "keyUsage=critical,digitalSignature\n"
-                                    "extendedKeyUsage=serverAuth\n");
+  WriteWholeFile(base + ".ext", extensions +
+                                    "basicConstraints=CA:FALSE\n"
+                                    "keyUsage=critical,digitalSignature\n");
   RunProgram(
       {"openssl", "x509", "-req", "-in", base + ".csr", "-CA", dir + "/" + authority + ".pem",
        "-CAkey", dir + "/" + authority + ".key", "-set_serial", std::to_string(serial), "-days",
        "3650", "-out", base + ".pem", "-extfile", base + ".ext"},
       dir + "/openssl.log");
+}
+
+void MakeServerCertificate(const std::string& dir, const std::string& name, const std::string& cn,
+                           const std::string& altNames, const std::string& authority, int serial) {
+  MakeCertificate(dir, name, cn, "subjectAltName=" + altNames + "\nextendedKeyUsage=serverAuth\n",
+                  authority, serial);
+}
+
+// openssl prints "sha256 Fingerprint=AB:CD:..."; servers and services write "abcd...".
+std::string FingerprintOf(const std::string& dir, const std::string& certFile) {
+  const std::string out = dir + "/fingerprint.txt";
+  std::error_code ignored;
+  fs::remove(out, ignored);
+  RunProgram({"openssl", "x509", "-in", certFile, "-noout", "-fingerprint", "-sha256"}, out);
+  const std::string printed = ReadWholeFile(out);
+  const std::size_t equals = printed.find('=');
+  std::string hex;
+  for (std::size_t i = equals == std::string::npos ? printed.size() : equals + 1;
+       i < printed.size(); ++i) {
+    const auto c = static_cast<unsigned char>(printed[i]);
+    if (std::isxdigit(c)) hex += static_cast<char>(std::tolower(c));
+  }
+  if (hex.size() != 64) throw std::runtime_error("no fingerprint in: " + printed);
+  return hex;
 }
 
 void MakeAll(const std::string& dir) {
@@ -67,6 +93,8 @@ void MakeAll(const std::string& dir) {
   MakeServerCertificate(dir, "wrong-host", "wrong.zuvek.test", "DNS:wrong.zuvek.test", "ca", 2);
   MakeServerCertificate(dir, "unknown-ca", "localhost", "DNS:localhost,IP:127.0.0.1", "other-ca",
                         3);
+  MakeCertificate(dir, "client", "zuvek-client", "extendedKeyUsage=clientAuth\n", "ca", 4);
+  WriteWholeFile(dir + "/client.fingerprint", FingerprintOf(dir, dir + "/client.pem"));
   RunProgram({"openssl", "genpkey", "-genparam", "-algorithm", "DH", "-pkeyopt", "group:ffdhe2048",
               "-out", dir + "/dh.pem"},
              dir + "/openssl.log");
@@ -74,6 +102,7 @@ void MakeAll(const std::string& dir) {
   for (const fs::directory_entry& entry : fs::directory_iterator(dir)) {
     fs::permissions(entry.path(), fs::perms(0644));
   }
+  fs::permissions(dir + "/client.key", fs::perms(0600));
   WriteWholeFile(dir + "/" + kComplete, kPkiVersion);
 }
 
@@ -109,6 +138,8 @@ const TestPki& TestPki::Get() {
     pki.valid = {dir + "/valid.pem", dir + "/valid.key"};
     pki.wrongHost = {dir + "/wrong-host.pem", dir + "/wrong-host.key"};
     pki.unknownCa = {dir + "/unknown-ca.pem", dir + "/unknown-ca.key"};
+    pki.client = {dir + "/client.pem", dir + "/client.key"};
+    pki.clientFingerprint = ReadWholeFile(dir + "/client.fingerprint");
     pki.dhFile = dir + "/dh.pem";
   });
   return pki;

@@ -16,7 +16,11 @@ struct TestPki {
   TestCertificate valid;      // "localhost", 127.0.0.1 and ::1, signed by caFile
   TestCertificate wrongHost;  // "wrong.zuvek.test" only, signed by caFile
   TestCertificate unknownCa;  // "localhost" and 127.0.0.1, signed by otherCaFile
-  std::string dhFile;         // Diffie-Hellman parameters (the RFC 7919 ffdhe2048 group)
+  // A client certificate ("zuvek-client", signed by caFile) for SASL EXTERNAL; its key is
+  // readable by its owner only, as a client asks of a key file.
+  TestCertificate client;
+  std::string clientFingerprint;  // SHA-256 of the client certificate: lowercase hex, no colons
+  std::string dhFile;             // Diffie-Hellman parameters (the RFC 7919 ffdhe2048 group)
 
   // Made on first use and kept in the build tree, so a test run makes them once; each
   // process that asks reuses the kept set. Throws std::runtime_error if openssl fails.
