@@ -147,9 +147,9 @@ void IrcSession::ProcessCapability(const char* params) {
     RequestCapabilities(added);
   } else if (subcommand == "DEL") {
     std::lock_guard guard(lock_);
-    for (const auto& [name, value] : Capabilities(rest)) {
-      std::erase(capEnabled_, name);
-      std::erase_if(capOffered_, [&](const auto& c) { return c.first == name; });
+    for (const auto& capability : Capabilities(rest)) {
+      std::erase(capEnabled_, capability.first);
+      std::erase_if(capOffered_, [&](const auto& c) { return c.first == capability.first; });
     }
   }
 }
