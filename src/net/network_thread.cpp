@@ -90,6 +90,31 @@ std::string HostAndPort(const ConnectionTarget& target) {
   return (v6 ? "[" + host + "]" : host) + ":" + std::to_string(target.port);
 }
 
+std::u16string ClientCertificateLine(const ClientCertificateProblem& problem) {
+  switch (problem.kind) {
+    case ClientCertificateProblem::Kind::kCertificate:
+      return FailureLine(kStrClientCertUnusable, problem.file, problem.reason);
+    case ClientCertificateProblem::Kind::kKey:
+      return FailureLine(kStrClientKeyUnusable, problem.file, problem.reason);
+    case ClientCertificateProblem::Kind::kKeyExposed:
+      return FailureLine(kStrClientKeyExposed, problem.file, problem.reason);
+    case ClientCertificateProblem::Kind::kNone:
+      break;
+  }
+  return {};
+}
+
+// The trust settings of every attempt, and the slot's client certificate. A plain connection
+// has no use for the certificate: it is offered in TLS handshakes only.
+TlsOptions AttemptTlsOptions(const NetworkContext& context, const ConnectionTarget& target) {
+  TlsOptions options = context.tls;
+  if (!target.clientCertFile.empty()) {
+    options.certFile = target.clientCertFile;
+    options.keyFile = target.clientKeyFile;
+  }
+  return options;
+}
+
 // The handshake on the non-blocking socket, so that a Disconnect or shutdown can end it, and
 // so that a server that never answers (a plain port, say) ends it after a while.
 bool SecureHandshake(NetworkContext& context, TlsSocket& tls, const ConnectionTarget& target) {
@@ -105,6 +130,11 @@ bool SecureHandshake(NetworkContext& context, TlsSocket& tls, const ConnectionTa
       return false;
     }
     if (!result.WouldBlock()) {
+      if (const ClientCertificateProblem& own = tls.ClientProblem();
+          own.kind != ClientCertificateProblem::Kind::kNone) {
+        context.SetLastFailure(tls.FailureReason(), ClientCertificateLine(own));
+        return false;
+      }
       const std::string refusal = tls.CertificateRefusal();
       context.SetLastFailure(tls.FailureReason(),
                              refusal.empty() ? FailureLine(kStrHandshakeFailed, HostAndPort(target),
@@ -264,7 +294,7 @@ int ConnectAndRegister(NetworkContext& context, const ConnectionTarget& target) 
   std::shared_ptr<StreamSocket> socket;
   std::shared_ptr<TlsSocket> tls;
   if (target.secure) {
-    tls = std::make_shared<TlsSocket>(connection.fd, context.tls);
+    tls = std::make_shared<TlsSocket>(connection.fd, AttemptTlsOptions(context, target));
     socket = tls;
   } else {
     socket = std::make_shared<FdSocket>(connection.fd);

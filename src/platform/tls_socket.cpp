@@ -4,11 +4,17 @@
 #include <openssl/bio.h>
 #include <openssl/err.h>
 #include <openssl/ssl.h>
+#include <openssl/pem.h>
 #include <openssl/x509v3.h>
+#include <fcntl.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <cstdint>
+#include <cstdio>
+#include <cstring>
 
 namespace zuvek {
 namespace {
@@ -99,7 +105,67 @@ std::string OpenSslErrors() {
   return text;
 }
 
+// Keys with a passphrase are not taken: without this OpenSSL would ask for it on the terminal.
+int NoPassphrase(char*, int, int, void*) { return 0; }
+
+std::string ModeText(mode_t mode) {
+  char text[8];
+  std::snprintf(text, sizeof text, "%04o", static_cast<unsigned>(mode & 07777));
+  return text;
+}
+
 }  // namespace
+
+void TlsSocket::UseClientCertificate() {
+  using Kind = ClientCertificateProblem::Kind;
+  const std::string& keyFile = options_.keyFile.empty() ? options_.certFile : options_.keyFile;
+  const auto refuse = [&](Kind kind, const std::string& file, std::string reason) {
+    ERR_clear_error();
+    clientProblem_ = {kind, file, std::move(reason)};
+    failure_ = "client certificate: " + file + ": " + clientProblem_.reason;
+  };
+
+  // Opened first for the system's reason when it cannot be read; OpenSSL's says less.
+  if (FILE* probe = std::fopen(options_.certFile.c_str(), "r")) {
+    std::fclose(probe);
+  } else {
+    return refuse(Kind::kCertificate, options_.certFile, std::strerror(errno));
+  }
+  ERR_clear_error();
+  if (SSL_CTX_use_certificate_chain_file(context_, options_.certFile.c_str()) != 1) {
+    return refuse(Kind::kCertificate, options_.certFile, "it holds no PEM certificate");
+  }
+
+  // The key's permissions are checked on the descriptor it is then read from, so the file
+  // checked is the file read. O_NONBLOCK: a FIFO in its place must not hang the open.
+  const int fd = ::open(keyFile.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+  if (fd < 0) return refuse(Kind::kKey, keyFile, std::strerror(errno));
+  struct stat status {};
+  if (::fstat(fd, &status) != 0 || !S_ISREG(status.st_mode)) {
+    ::close(fd);
+    return refuse(Kind::kKey, keyFile, "it is not a regular file");
+  }
+  FILE* stream = ::fdopen(fd, "r");
+  if (stream == nullptr) {
+    ::close(fd);
+    return refuse(Kind::kKey, keyFile, std::strerror(errno));
+  }
+  EVP_PKEY* key = PEM_read_PrivateKey(stream, nullptr, NoPassphrase, nullptr);
+  std::fclose(stream);
+  if (key == nullptr) {
+    return refuse(Kind::kKey, keyFile, "it holds no PEM private key without a passphrase");
+  }
+  // Checked once the file is known to hold a key: a certificate alone may be public.
+  if ((status.st_mode & (S_IRGRP | S_IROTH)) != 0) {
+    EVP_PKEY_free(key);
+    return refuse(Kind::kKeyExposed, keyFile, ModeText(status.st_mode));
+  }
+  const bool used = SSL_CTX_use_PrivateKey(context_, key) == 1;
+  EVP_PKEY_free(key);
+  if (!used || SSL_CTX_check_private_key(context_) != 1) {
+    return refuse(Kind::kKey, keyFile, "it is not the key of the certificate");
+  }
+}
 
 TlsSocket::TlsSocket(int fd, TlsOptions options) : FdSocket(fd), options_(std::move(options)) {
   context_ = SSL_CTX_new(TLS_client_method());
@@ -117,6 +183,10 @@ TlsSocket::TlsSocket(int fd, TlsOptions options) : FdSocket(fd), options_(std::m
   // Without a trust store every server is refused by the check itself; nothing to do here.
   (void)trusted;
   ERR_clear_error();
+  if (!options_.certFile.empty()) {
+    UseClientCertificate();
+    if (clientProblem_.kind != ClientCertificateProblem::Kind::kNone) return;
+  }
 
   BIO* bio = SocketMethod() != nullptr ? BIO_new(SocketMethod()) : nullptr;
   ssl_ = SSL_new(context_);

@@ -10,6 +10,9 @@
 // and driven by poll() on NativeHandle(). OpenSSL's SSL object is not safe for use from two
 // threads, so Send, Receive and Handshake serialise on a mutex of their own; Close does not
 // take it, so it can end a blocked handshake or read from another thread at once.
+//
+// A client certificate's key is refused unless it is a regular file that only its owner can
+// read, as ssh does with its keys: a key others can read is no longer a secret.
 #include <mutex>
 #include <string>
 
@@ -22,7 +25,19 @@ namespace zuvek {
 
 struct TlsOptions {
   // A PEM file of trusted authorities used instead of the system's store; empty: the system's.
-  std::string caFile;
+  std::string caFile{};
+  // A client certificate (PEM, with its chain) offered to a server that asks for one; empty:
+  // none. Its private key is in keyFile, or in certFile itself when keyFile is empty.
+  std::string certFile{};
+  std::string keyFile{};
+};
+
+// Why the client certificate or its key cannot be used; the handshake is then not started.
+struct ClientCertificateProblem {
+  enum class Kind { kNone, kCertificate, kKey, kKeyExposed };
+  Kind kind = Kind::kNone;
+  std::string file;    // the file at fault
+  std::string reason;  // a few words; never any of the key's contents
 };
 
 class TlsSocket : public FdSocket {
@@ -46,6 +61,8 @@ class TlsSocket : public FdSocket {
   // For the user: why the certificate was refused ("unknown authority", "wrong host",
   // "expired", ...), or empty when the check passed or the handshake failed before it.
   std::string CertificateRefusal() const;
+  // Set when the client certificate of the options could not be loaded.
+  const ClientCertificateProblem& ClientProblem() const { return clientProblem_; }
   // For the user: a failed handshake in a few words ("wrong version number", "the server
   // ended the connection"); empty while nothing failed.
   std::string HandshakeProblem() const;
@@ -57,6 +74,7 @@ class TlsSocket : public FdSocket {
 
  private:
   IoResult MapResult(int ret, size_t bytes);
+  void UseClientCertificate();
 
   TlsOptions options_;
   SSL_CTX* context_ = nullptr;
@@ -64,6 +82,7 @@ class TlsSocket : public FdSocket {
   mutable std::mutex mutex_;  // guards ssl_ use, failure_ and problem_
   std::string failure_;
   std::string problem_;
+  ClientCertificateProblem clientProblem_;  // written by the constructor only
   bool named_ = false;  // SNI and the expected name are set
   bool handshakeDone_ = false;
 };

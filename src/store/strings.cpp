@@ -93,6 +93,11 @@ constexpr StringEntry kStrings[] = {
     {kStrCertificateRefused, u"* Certificate refused: %s"},
     {kStrHandshakeFailed, u"* TLS handshake with %s failed: %s"},
     {kStrHandshakeTimedOut, u"* TLS handshake with %s got no answer within 15 seconds"},
+    {kStrClientCertUnusable, u"* The client certificate %s cannot be used: %s"},
+    {kStrClientKeyUnusable, u"* The certificate key %s cannot be used: %s"},
+    {kStrClientKeyExposed,
+     u"* The certificate key %s can be read by other users (mode %s); it is not used until only "
+     u"you can read it"},
 };
 
 const std::unordered_map<unsigned, std::u16string>& StringMap() {

@@ -35,5 +35,9 @@ constexpr unsigned kStrCannotConnect = 41203;       // "* Cannot connect to %s: 
 constexpr unsigned kStrCertificateRefused = 41204;  // "* Certificate refused: %s"
 constexpr unsigned kStrHandshakeFailed = 41205;     // "* TLS handshake with %s failed: %s"
 constexpr unsigned kStrHandshakeTimedOut = 41206;
+// The slot's client certificate or its key cannot be used (file, reason).
+constexpr unsigned kStrClientCertUnusable = 41220;
+constexpr unsigned kStrClientKeyUnusable = 41221;
+constexpr unsigned kStrClientKeyExposed = 41222;  // file, its mode
 
 }  // namespace zuvek

@@ -18,7 +18,7 @@ namespace {
 namespace fs = std::filesystem;
 
 // Bump when the set changes, so a kept older set is not used.
-constexpr char kPkiVersion[] = "v3";
+constexpr char kPkiVersion[] = "v4";
 constexpr char kComplete[] = "complete";
 
 void MakeAuthority(const std::string& dir, const std::string& name, const std::string& cn) {
@@ -95,6 +95,12 @@ void MakeAll(const std::string& dir) {
                         3);
   MakeCertificate(dir, "client", "zuvek-client", "extendedKeyUsage=clientAuth\n", "ca", 4);
   WriteWholeFile(dir + "/client.fingerprint", FingerprintOf(dir, dir + "/client.pem"));
+  MakeCertificate(dir, "unknown-client", "zuvek-stranger", "extendedKeyUsage=clientAuth\n",
+                  "other-ca", 5);
+  WriteWholeFile(dir + "/client-combined.pem",
+                 ReadWholeFile(dir + "/client.pem") + ReadWholeFile(dir + "/client.key"));
+  WriteWholeFile(dir + "/client-open.key", ReadWholeFile(dir + "/client.key"));
+  WriteWholeFile(dir + "/garbage.pem", "-----BEGIN CERTIFICATE-----\nnot base64 at all\n");
   RunProgram({"openssl", "genpkey", "-genparam", "-algorithm", "DH", "-pkeyopt", "group:ffdhe2048",
               "-out", dir + "/dh.pem"},
              dir + "/openssl.log");
@@ -102,7 +108,11 @@ void MakeAll(const std::string& dir) {
   for (const fs::directory_entry& entry : fs::directory_iterator(dir)) {
     fs::permissions(entry.path(), fs::perms(0644));
   }
-  fs::permissions(dir + "/client.key", fs::perms(0600));
+  // A client's key is its user's alone; client-open.key is the one left readable by others.
+  for (const char* secret :
+       {"client.key", "client-combined.pem", "unknown-client.key", "garbage.pem"}) {
+    fs::permissions(dir + "/" + secret, fs::perms(0600));
+  }
   WriteWholeFile(dir + "/" + kComplete, kPkiVersion);
 }
 
@@ -140,6 +150,10 @@ const TestPki& TestPki::Get() {
     pki.unknownCa = {dir + "/unknown-ca.pem", dir + "/unknown-ca.key"};
     pki.client = {dir + "/client.pem", dir + "/client.key"};
     pki.clientFingerprint = ReadWholeFile(dir + "/client.fingerprint");
+    pki.unknownClient = {dir + "/unknown-client.pem", dir + "/unknown-client.key"};
+    pki.clientCombined = dir + "/client-combined.pem";
+    pki.clientOpenKey = dir + "/client-open.key";
+    pki.garbageFile = dir + "/garbage.pem";
     pki.dhFile = dir + "/dh.pem";
   });
   return pki;

@@ -20,6 +20,10 @@ struct TestPki {
   // readable by its owner only, as a client asks of a key file.
   TestCertificate client;
   std::string clientFingerprint;  // SHA-256 of the client certificate: lowercase hex, no colons
+  TestCertificate unknownClient;  // "zuvek-stranger", signed by otherCaFile, its key 0600
+  std::string clientCombined;     // the client's certificate and key in one file (0600)
+  std::string clientOpenKey;      // the client's key again, readable by everyone (0644)
+  std::string garbageFile;        // a PEM header over no PEM data (0600)
   std::string dhFile;             // Diffie-Hellman parameters (the RFC 7919 ffdhe2048 group)
 
   // Made on first use and kept in the build tree, so a test run makes them once; each
