@@ -36,6 +36,7 @@ namespace {
 constexpr unsigned kStrFirstFontSize = 11;  // "Small", "Medium", "Large"
 constexpr int kListChoices = 3;
 constexpr unsigned kStrSoundFilter = 40121;
+constexpr unsigned kStrCertificateFilter = 41230;
 
 bool IsHighSurrogate(char16_t c) { return c >= 0xD800 && c <= 0xDBFF; }
 
@@ -64,10 +65,12 @@ int CodePageIndex(int32_t codePage) {
 std::vector<std::u16string> FontFaceNames() { return Strings(kStrFirstFontFace); }
 std::vector<std::u16string> FontSizeNames() { return Strings(kStrFirstFontSize); }
 
-std::vector<FileFilter> SoundFileFilters() {
+namespace {
+
+std::vector<FileFilter> FileFilters(unsigned stringId) {
   // Name and pattern alternate; an empty part (the closing "##") ends the list.
   std::vector<std::u16string> parts;
-  const std::u16string& filterText = LoadString(kStrSoundFilter);
+  const std::u16string& filterText = LoadString(stringId);
   size_t start = 0;
   for (;;) {
     const size_t end = filterText.find(u'#', start);
@@ -81,6 +84,11 @@ std::vector<FileFilter> SoundFileFilters() {
   for (size_t i = 0; i + 1 < parts.size(); i += 2) filters.push_back({parts[i], parts[i + 1]});
   return filters;
 }
+
+}  // namespace
+
+std::vector<FileFilter> SoundFileFilters() { return FileFilters(kStrSoundFilter); }
+std::vector<FileFilter> CertificateFileFilters() { return FileFilters(kStrCertificateFilter); }
 
 std::u16string CutText(std::u16string_view text, size_t units) {
   if (text.size() <= units) return std::u16string(text);
@@ -237,6 +245,11 @@ void ServerPage::ShowCurrentSlot(const CPreferences& settings) {
   fields.afterConnect = AfterConnectForEdit(entry.joinCommands);
   fields.secure = entry.secure != 0;
   fields.codePage = CodePageIndex(entry.codePage);
+  fields.account = entry.account;
+  fields.accountPassword = entry.accountPassword;
+  fields.clientCertFile = entry.clientCertFile;
+  fields.clientKeyFile = entry.clientKeyFile;
+  fields.continueWithoutLogin = entry.continueWithoutLogin != 0;
 }
 
 void ServerPage::StoreShownFields(CPreferences& settings) const {
@@ -251,6 +264,11 @@ void ServerPage::StoreShownFields(CPreferences& settings) const {
   if (fields.codePage >= 0 && static_cast<size_t>(fields.codePage) < kCodePageChoices.size()) {
     entry.codePage = kCodePageChoices[static_cast<size_t>(fields.codePage)].codePage;
   }
+  entry.account = CutText(fields.account, kTextFieldUnits);
+  entry.accountPassword = CutText(fields.accountPassword, kTextFieldUnits);
+  entry.clientCertFile = CutText(fields.clientCertFile, kFileFieldUnits);
+  entry.clientKeyFile = CutText(fields.clientKeyFile, kFileFieldUnits);
+  entry.continueWithoutLogin = fields.continueWithoutLogin ? 1 : 0;
   settings.SetServer(slot, std::move(entry));
 }
 
@@ -268,6 +286,13 @@ void ServerPage::SelectServer(CPreferences& settings, int slot) {
 }
 
 void ServerPage::Confirm(CPreferences& settings) { StoreShownFields(settings); }
+
+void ServerPage::Browse(CertificateButton button, FileChooser& chooser) {
+  std::optional<std::u16string> chosen = chooser.ChooseFile(CertificateFileFilters());
+  if (!chosen || chosen->empty()) return;
+  (button == CertificateButton::kCertificate ? fields.clientCertFile : fields.clientKeyFile) =
+      std::move(*chosen);
+}
 
 int ServerPage::OnSettingChange(const std::optional<InputPanelState>& panel, int clientHeight) {
   if (!started || !panel) return 0;

@@ -66,6 +66,8 @@ struct FileFilter {
 };
 // The sound file chooser's filters, from string 40121 ("#" separates, "##" ends).
 std::vector<FileFilter> SoundFileFilters();
+// The client certificate chooser's, the same way from string 41230.
+std::vector<FileFilter> CertificateFileFilters();
 
 // ---- Field conversions ----
 
@@ -137,6 +139,9 @@ class ServerPageScroll {
   bool barShown = false;
 };
 
+// The Server page's "..." buttons and the edits they fill.
+enum class CertificateButton : unsigned { kCertificate = 1062, kKey = 1064 };
+
 class ServerPage {
  public:
   struct Fields {
@@ -147,12 +152,21 @@ class ServerPage {
     int codePage = -1;            // 1008 "Codepage:" (index into kCodePageChoices, -1 none)
     bool secure = false;          // 1052 "Require encrypted connection (TLS/SSL)"
     std::u16string afterConnect;  // 1058 "Execute after connect:" (line breaks as "\n")
+    // The login during registration, after the fields above.
+    std::u16string account;             // 1059 "Account:"
+    std::u16string accountPassword;     // 1060 "Account password:" (masked)
+    std::u16string clientCertFile;      // 1061 "Client certificate:", 1062 "..." chooses it
+    std::u16string clientKeyFile;       // 1063 "Certificate key:", 1064 "..." (optional)
+    bool continueWithoutLogin = false;  // 1065 "Continue without login"
   };
   void Start(CPreferences& settings);
   // The user chose another entry of the server list. The slot left keeps what was typed into
   // it and the new one becomes the current server at once, even if the sheet is cancelled.
   void SelectServer(CPreferences& settings, int slot);
   void Confirm(CPreferences& settings);
+  // Asks the chooser for a file and puts its path into the button's edit; a cancelled chooser
+  // changes nothing. The record changes only on confirm or a server switch.
+  void Browse(CertificateButton button, FileChooser& chooser);
   // A setting change; nothing before the page has started or without keyboard information.
   int OnSettingChange(const std::optional<InputPanelState>& panel, int clientHeight);
 

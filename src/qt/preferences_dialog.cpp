@@ -51,6 +51,22 @@ QComboBox* List(const QString& name, const std::vector<std::u16string>& entries,
   return list;
 }
 
+QPushButton* BrowseButton(const QString& name, QWidget* parent) {
+  auto* button = new QPushButton(QStringLiteral("..."), parent);
+  button->setObjectName(name);
+  button->setAutoDefault(false);
+  button->setFixedWidth(button->fontMetrics().horizontalAdvance(QStringLiteral("...")) + 24);
+  return button;
+}
+
+// A file path edit with its "..." button beside it.
+QHBoxLayout* FileRow(QLineEdit* edit, QPushButton* browse) {
+  auto* row = new QHBoxLayout;
+  row->addWidget(edit, 1);
+  row->addWidget(browse);
+  return row;
+}
+
 QString Q(const std::u16string& text) { return ToQString(text); }
 std::u16string U(const QString& text) { return ToU16(text); }
 
@@ -168,6 +184,15 @@ QWidget* PreferencesDialog::BuildServer() {
   afterConnect_->setObjectName(QStringLiteral("edit1058"));
   afterConnect_->setTabChangesFocus(true);
   afterConnect_->setMinimumHeight(afterConnect_->fontMetrics().lineSpacing() * 4);
+  account_ = TextEdit(QStringLiteral("edit1059"), kTextFieldUnits, content);
+  accountPassword_ = TextEdit(QStringLiteral("edit1060"), kTextFieldUnits, content);
+  accountPassword_->setEchoMode(QLineEdit::Password);
+  clientCert_ = TextEdit(QStringLiteral("edit1061"), kFileFieldUnits, content);
+  certBrowse_ = BrowseButton(QStringLiteral("button1062"), content);
+  clientKey_ = TextEdit(QStringLiteral("edit1063"), kFileFieldUnits, content);
+  keyBrowse_ = BrowseButton(QStringLiteral("button1064"), content);
+  continueWithoutLogin_ =
+      Check(QStringLiteral("Continue without login"), QStringLiteral("check1065"), content);
 
   // The long code-page labels must not make the page wider than a phone's screen.
   for (QComboBox* list : {serverList_, codePage_}) {
@@ -182,9 +207,20 @@ QWidget* PreferencesDialog::BuildServer() {
   form->addRow(secure_);
   form->addRow(BoldLabel(QStringLiteral("Execute after connect:"), content));
   form->addRow(afterConnect_);
+  form->addRow(BoldLabel(QStringLiteral("Account:"), content), account_);
+  form->addRow(BoldLabel(QStringLiteral("Account password:"), content), accountPassword_);
+  form->addRow(BoldLabel(QStringLiteral("Client certificate:"), content),
+               FileRow(clientCert_, certBrowse_));
+  form->addRow(BoldLabel(QStringLiteral("Certificate key:"), content),
+               FileRow(clientKey_, keyBrowse_));
+  form->addRow(continueWithoutLogin_);
 
   connect(serverList_, &QComboBox::currentIndexChanged, this, &PreferencesDialog::ServerChosen);
   connect(afterConnect_, &QPlainTextEdit::textChanged, this, &PreferencesDialog::LimitAfterConnect);
+  connect(certBrowse_, &QPushButton::clicked, this,
+          [this] { BrowseCertificate(CertificateButton::kCertificate); });
+  connect(keyBrowse_, &QPushButton::clicked, this,
+          [this] { BrowseCertificate(CertificateButton::kKey); });
   return content;
 }
 
@@ -194,34 +230,23 @@ QWidget* PreferencesDialog::BuildNotifications() {
   newMsgSound_ =
       Check(QStringLiteral("Play sound on new message:"), QStringLiteral("check1031"), page);
   sndFile_ = TextEdit(QStringLiteral("edit1032"), kFileFieldUnits, page);
-  sndBrowse_ = new QPushButton(QStringLiteral("..."), page);
-  sndBrowse_->setObjectName(QStringLiteral("button1035"));
+  sndBrowse_ = BrowseButton(QStringLiteral("button1035"), page);
   vibrate_ = Check(QStringLiteral("Vibrate on new message"), QStringLiteral("check1053"), page);
   pvtMsgSound_ =
       Check(QStringLiteral("Play sound on private message:"), QStringLiteral("check1033"), page);
   pvtSndFile_ = TextEdit(QStringLiteral("edit1034"), kFileFieldUnits, page);
-  pvtBrowse_ = new QPushButton(QStringLiteral("..."), page);
-  pvtBrowse_->setObjectName(QStringLiteral("button1036"));
+  pvtBrowse_ = BrowseButton(QStringLiteral("button1036"), page);
   pvtVibrate_ =
       Check(QStringLiteral("Vibrate on private message"), QStringLiteral("check1054"), page);
   pvtBalloon_ =
       Check(QStringLiteral("Balloon tip on private message"), QStringLiteral("check1055"), page);
 
-  const auto fileRow = [page](QLineEdit* edit, QPushButton* browse) {
-    auto* row = new QHBoxLayout;
-    browse->setAutoDefault(false);
-    browse->setFixedWidth(browse->fontMetrics().horizontalAdvance(QStringLiteral("...")) + 24);
-    row->addWidget(edit, 1);
-    row->addWidget(browse);
-    (void)page;
-    return row;
-  };
   layout->addWidget(newMsgSound_);
-  layout->addLayout(fileRow(sndFile_, sndBrowse_));
+  layout->addLayout(FileRow(sndFile_, sndBrowse_));
   layout->addWidget(vibrate_);
   layout->addSpacing(8);
   layout->addWidget(pvtMsgSound_);
-  layout->addLayout(fileRow(pvtSndFile_, pvtBrowse_));
+  layout->addLayout(FileRow(pvtSndFile_, pvtBrowse_));
   layout->addWidget(pvtVibrate_);
   layout->addWidget(pvtBalloon_);
   layout->addStretch(1);
@@ -337,6 +362,11 @@ void PreferencesDialog::ReadPage(PreferencesPageId page) {
       f.codePage = codePage_->currentIndex();
       f.secure = secure_->isChecked();
       f.afterConnect = U(afterConnect_->toPlainText());
+      f.account = U(account_->text());
+      f.accountPassword = U(accountPassword_->text());
+      f.clientCertFile = U(clientCert_->text());
+      f.clientKeyFile = U(clientKey_->text());
+      f.continueWithoutLogin = continueWithoutLogin_->isChecked();
       break;
     }
     case PreferencesPageId::kNotifications: {
@@ -384,6 +414,11 @@ void PreferencesDialog::ShowServer() {
   secure_->setChecked(f.secure);
   afterConnectAccepted_ = Q(f.afterConnect);
   afterConnect_->setPlainText(afterConnectAccepted_);
+  account_->setText(Q(f.account));
+  accountPassword_->setText(Q(f.accountPassword));
+  clientCert_->setText(Q(f.clientCertFile));
+  clientKey_->setText(Q(f.clientKeyFile));
+  continueWithoutLogin_->setChecked(f.continueWithoutLogin);
   showingServer_ = false;
 }
 
@@ -415,6 +450,12 @@ void PreferencesDialog::Browse(SoundButton button) {
   ReadPage(PreferencesPageId::kNotifications);
   sheet_.notifications.Browse(button, chooser_);
   ShowPage(PreferencesPageId::kNotifications);
+}
+
+void PreferencesDialog::BrowseCertificate(CertificateButton button) {
+  ReadPage(PreferencesPageId::kServer);
+  sheet_.server.Browse(button, chooser_);
+  ShowServer();
 }
 
 void PreferencesDialog::FollowInputPanel() {

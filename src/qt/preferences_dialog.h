@@ -61,6 +61,7 @@ class PreferencesDialog final : public QDialog {
   void ServerChosen(int index);
   void LimitAfterConnect();
   void Browse(SoundButton button);
+  void BrowseCertificate(CertificateButton button);
   void FollowInputPanel();
 
   PreferencesSheet& sheet_;
@@ -84,6 +85,13 @@ class PreferencesDialog final : public QDialog {
   QComboBox* codePage_ = nullptr;
   QCheckBox* secure_ = nullptr;
   QPlainTextEdit* afterConnect_ = nullptr;
+  QLineEdit* account_ = nullptr;
+  QLineEdit* accountPassword_ = nullptr;
+  QLineEdit* clientCert_ = nullptr;
+  QPushButton* certBrowse_ = nullptr;
+  QLineEdit* clientKey_ = nullptr;
+  QPushButton* keyBrowse_ = nullptr;
+  QCheckBox* continueWithoutLogin_ = nullptr;
   QString afterConnectAccepted_;
   bool showingServer_ = false;
   // Notifications

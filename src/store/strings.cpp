@@ -98,6 +98,8 @@ constexpr StringEntry kStrings[] = {
     {kStrClientKeyExposed,
      u"* The certificate key %s can be read by other users (mode %s); it is not used until only "
      u"you can read it"},
+    // The client certificate chooser's filters, as 40121 is the sound file chooser's.
+    {41230, u"(*.pem)#*.pem#(*.*)#*.*##"},
 };
 
 const std::unordered_map<unsigned, std::u16string>& StringMap() {

@@ -23,8 +23,9 @@ struct Snapshot {
       identSystem;
   int32_t fontFace, fontSize, newMsgSound, pvtMsgSound, vibrate, pvtVibrate, pvtBalloon, logging,
       identPort, identEnabled, selectedServer;
-  std::vector<std::u16string> hosts, passwords, joinCommands;
-  std::vector<int32_t> ports, codePages, secure;
+  std::vector<std::u16string> hosts, passwords, joinCommands, accounts, accountPasswords,
+      certFiles, keyFiles;
+  std::vector<int32_t> ports, codePages, secure, loginOptional;
 
   explicit Snapshot(const CPreferences& p)
       : nick(p.GetNick()),
@@ -55,6 +56,11 @@ struct Snapshot {
       ports.push_back(e.port);
       codePages.push_back(e.codePage);
       secure.push_back(e.secure);
+      accounts.push_back(e.account);
+      accountPasswords.push_back(e.accountPassword);
+      certFiles.push_back(e.clientCertFile);
+      keyFiles.push_back(e.clientKeyFile);
+      loginOptional.push_back(e.continueWithoutLogin);
     }
   }
   bool operator==(const Snapshot&) const = default;
@@ -78,6 +84,13 @@ class PreferencesSheetTest : public ::testing::Test {
       entry.port = static_cast<uint16_t>(6660 + slot);
       entry.password = slot == 0 ? u"s3cret" : u"";
       entry.joinCommands = slot == 0 ? u"/join #a\r\n/join #b" : u"";
+      if (slot == 0) {
+        entry.account = u"ann";
+        entry.accountPassword = u"acc-s3cret";
+        entry.clientCertFile = u"/home/ann/ann.pem";
+        entry.clientKeyFile = u"/home/ann/ann.key";
+        entry.continueWithoutLogin = 1;
+      }
       settings.SetServer(slot, entry);
     }
   }
@@ -378,6 +391,103 @@ TEST_F(PreferencesSheetTest, EachSoundButtonFillsItsOwnEdit) {
   sheet.Confirm();
   EXPECT_EQ(settings.GetSndFile(), u"/usr/share/sounds/new.wav");
   EXPECT_EQ(settings.GetPvtSndFile(), u"/usr/share/sounds/private.wav");
+}
+
+TEST_F(PreferencesSheetTest, LoginFieldsBelongToTheirSlotThroughSwitchesAndConfirm) {
+  PreferencesSheet sheet(settings);
+  sheet.StartPage(Page::kServer);
+  ServerPage::Fields& f = sheet.server.fields;
+  EXPECT_EQ(f.account, u"ann");
+  EXPECT_EQ(f.accountPassword, u"acc-s3cret");
+  EXPECT_EQ(f.clientCertFile, u"/home/ann/ann.pem");
+  EXPECT_EQ(f.clientKeyFile, u"/home/ann/ann.key");
+  EXPECT_TRUE(f.continueWithoutLogin);
+
+  f.account = u"ann2";
+  f.clientKeyFile = u"";  // the key now in the certificate's file
+  sheet.server.SelectServer(settings, 1);
+  // The new slot shows its own login: none, and going on without one is off.
+  EXPECT_EQ(f.account, u"");
+  EXPECT_EQ(f.accountPassword, u"");
+  EXPECT_EQ(f.clientCertFile, u"");
+  EXPECT_FALSE(f.continueWithoutLogin);
+  f.account = u"bob";
+  f.accountPassword = std::u16string(300, u'p');
+  f.continueWithoutLogin = true;
+  sheet.server.SelectServer(settings, 0);
+  // What was typed into slot 0 came back with it.
+  EXPECT_EQ(f.account, u"ann2");
+  EXPECT_EQ(f.clientKeyFile, u"");
+  EXPECT_EQ(f.clientCertFile, u"/home/ann/ann.pem");
+  f.clientCertFile = u"/home/ann/both.pem";
+  sheet.Confirm();
+
+  const ServerEntry first = settings.GetServer(0);
+  EXPECT_EQ(first.account, u"ann2");
+  EXPECT_EQ(first.accountPassword, u"acc-s3cret");
+  EXPECT_EQ(first.clientCertFile, u"/home/ann/both.pem");
+  EXPECT_EQ(first.clientKeyFile, u"");
+  EXPECT_EQ(first.continueWithoutLogin, 1);
+  const ServerEntry second = settings.GetServer(1);
+  EXPECT_EQ(second.account, u"bob");
+  EXPECT_EQ(second.accountPassword.size(), kTextFieldUnits);
+  EXPECT_EQ(second.continueWithoutLogin, 1);
+}
+
+TEST_F(PreferencesSheetTest, CancelledLoginEditsLeaveTheRecord) {
+  const Snapshot before(settings);
+  PreferencesSheet sheet(settings);
+  sheet.StartPage(Page::kServer);
+  ServerPage::Fields& f = sheet.server.fields;
+  f.account = u"typed";
+  f.accountPassword = u"typed";
+  f.clientCertFile = u"/typed.pem";
+  f.clientKeyFile = u"/typed.key";
+  f.continueWithoutLogin = false;
+  // Cancelled: the sheet goes without a confirm.
+  EXPECT_EQ(Snapshot(settings), before);
+}
+
+TEST_F(PreferencesSheetTest, AccountPasswordConfirmedIsSealedWhenSaved) {
+  const std::u16string secret = u"Sealed-acc0unt-pw";
+  {
+    PreferencesSheet sheet(settings);
+    sheet.StartPage(Page::kServer);
+    sheet.server.fields.accountPassword = secret;
+    sheet.Confirm();
+  }
+  settings.Save();
+  const std::optional<std::string> stored =
+      test::TempHome::ReadFile(home.ConfigFolder() + "/Software.Zuvek.json");
+  ASSERT_TRUE(stored.has_value());
+  EXPECT_NE(stored->find("AccountPwd0"), std::string::npos);
+  EXPECT_EQ(stored->find("Sealed-acc"), std::string::npos);
+  CPreferences loaded;
+  loaded.Load();
+  EXPECT_EQ(loaded.GetServer(0).accountPassword, secret);
+}
+
+TEST_F(PreferencesSheetTest, EachCertificateButtonFillsItsOwnEdit) {
+  PreferencesSheet sheet(settings);
+  sheet.StartPage(Page::kServer);
+  FakeChooser chooser;
+  chooser.answer = u"/home/ann/new.pem";
+  sheet.server.Browse(CertificateButton::kCertificate, chooser);
+  EXPECT_EQ(sheet.server.fields.clientCertFile, u"/home/ann/new.pem");
+  EXPECT_EQ(sheet.server.fields.clientKeyFile, u"/home/ann/ann.key");
+  ASSERT_EQ(chooser.seenFilters.size(), 2u);
+  EXPECT_EQ(chooser.seenFilters[0].name, u"(*.pem)");
+  EXPECT_EQ(chooser.seenFilters[0].pattern, u"*.pem");
+  EXPECT_EQ(chooser.seenFilters[1].pattern, u"*.*");
+
+  chooser.answer = u"/home/ann/new.key";
+  sheet.server.Browse(CertificateButton::kKey, chooser);
+  EXPECT_EQ(sheet.server.fields.clientCertFile, u"/home/ann/new.pem");
+  EXPECT_EQ(sheet.server.fields.clientKeyFile, u"/home/ann/new.key");
+  chooser.answer.reset();  // cancelled
+  sheet.server.Browse(CertificateButton::kKey, chooser);
+  EXPECT_EQ(sheet.server.fields.clientKeyFile, u"/home/ann/new.key");
+  EXPECT_EQ(settings.GetServer(0).clientCertFile, u"/home/ann/ann.pem");
 }
 
 TEST(ServerPageScrollTest, RequestsMoveWithinTheClientHeight) {

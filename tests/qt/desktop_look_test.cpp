@@ -3,6 +3,7 @@
 // meant for; with a large font every Preferences page can still be reached.
 #include <QApplication>
 #include <QProxyStyle>
+#include <QScrollBar>
 #include <QStyleFactory>
 #include <QTabBar>
 #include <QTest>
@@ -186,6 +187,15 @@ class DesktopLookTest : public QObject {
       QCOMPARE(dialog.Tabs()->currentIndex(), tab);
     }
     test::SaveScreenshot(dialog, QStringLiteral("large_font_preferences_ident"));
+    // The Server page's last fields, the login, are reached by scrolling.
+    dialog.Tabs()->setCurrentIndex(1);
+    QWidget* last = dialog.findChild<QWidget*>(QStringLiteral("check1065"));
+    QVERIFY(last != nullptr);
+    dialog.ServerScroll()->verticalScrollBar()->setValue(
+        dialog.ServerScroll()->verticalScrollBar()->maximum());
+    QVERIFY(dialog.ServerScroll()->viewport()->rect().contains(
+        last->mapTo(dialog.ServerScroll()->viewport(), last->rect().bottomLeft())));
+    test::SaveScreenshot(dialog, QStringLiteral("large_font_preferences_server_login"));
   }
 
  private:

@@ -148,6 +148,80 @@ class DialogsPreferencesTest : public QObject {
     test::SaveScreenshot(*dialog_, QStringLiteral("dialogs_preferences_ident"));
   }
 
+  void loginFieldsComeAfterTheDesignsOnes() {
+    dialog_->Tabs()->setCurrentIndex(1);
+    // Top to bottom: the design's fields first, then the login.
+    const QList<QWidget*> column = {Combo("list1033"), Edit("edit1004"), Edit("edit1006"),
+                                    Edit("edit1007"), Combo("list1008"), Check("check1052"),
+                                    Text("edit1058"), Edit("edit1059"), Edit("edit1060"),
+                                    Edit("edit1061"), Edit("edit1063"), Check("check1065")};
+    QWidget* page = dialog_->findChild<QWidget*>(QStringLiteral("page145"));
+    int above = -1;
+    for (QWidget* field : column) {
+      const int top = field->mapTo(page, QPoint(0, 0)).y();
+      QVERIFY2(top > above, qPrintable(field->objectName()));
+      above = top;
+    }
+    QCOMPARE(Edit("edit1060")->echoMode(), QLineEdit::Password);
+    QCOMPARE(Edit("edit1061")->maxLength(), 259);
+    QCOMPARE(Check("check1065")->text(), QStringLiteral("Continue without login"));
+    QVERIFY(!Check("check1065")->isChecked());  // off by default
+    QStringList labels;
+    for (QLabel* label : page->findChildren<QLabel*>()) labels << label->text();
+    for (const char* text : {"Account:", "Account password:", "Client certificate:",
+                             "Certificate key:"}) {
+      QVERIFY2(labels.contains(QLatin1String(text)), text);
+    }
+    // Each "..." sits to the right of its own edit.
+    for (const auto& [button, edit] : {std::pair{"button1062", "edit1061"},
+                                       std::pair{"button1064", "edit1063"}}) {
+      QCOMPARE(Button(button)->text(), QStringLiteral("..."));
+      QVERIFY(Button(button)->geometry().left() >= Edit(edit)->geometry().right());
+      QVERIFY(qAbs(Button(button)->geometry().center().y() -
+                   Edit(edit)->geometry().center().y()) < 4);
+    }
+    // Scrolled to the end, as a user would to see the new fields.
+    dialog_->ServerScroll()->ensureWidgetVisible(Check("check1065"));
+    test::SaveScreenshot(*dialog_, QStringLiteral("dialogs_preferences_server_login"));
+  }
+
+  void certificateButtonsFillTheirOwnEditsAndDoneStoresTheLogin() {
+    dialog_->Tabs()->setCurrentIndex(1);
+    chooser_.answer = u"/home/ann/ann.pem";
+    QTest::mouseClick(Button("button1062"), Qt::LeftButton);
+    QCOMPARE(chooser_.filterCount, 2);
+    QCOMPARE(Edit("edit1061")->text(), QStringLiteral("/home/ann/ann.pem"));
+    QVERIFY(Edit("edit1063")->text().isEmpty());
+    chooser_.answer = u"/home/ann/ann.key";
+    QTest::mouseClick(Button("button1064"), Qt::LeftButton);
+    QCOMPARE(Edit("edit1061")->text(), QStringLiteral("/home/ann/ann.pem"));
+    QCOMPARE(Edit("edit1063")->text(), QStringLiteral("/home/ann/ann.key"));
+    // What was typed before the chooser opened stays.
+    QTest::keyClicks(Edit("edit1059"), QStringLiteral("ann"));
+    chooser_.answer.reset();
+    QTest::mouseClick(Button("button1062"), Qt::LeftButton);
+    QCOMPARE(Edit("edit1059")->text(), QStringLiteral("ann"));
+    QTest::keyClicks(Edit("edit1060"), QStringLiteral("pw"));
+    Check("check1065")->setChecked(true);
+
+    // A switch and back keeps the slot's typed login; the next slot shows its own.
+    Combo("list1033")->setCurrentIndex(1);
+    QVERIFY(Edit("edit1059")->text().isEmpty());
+    QVERIFY(Edit("edit1061")->text().isEmpty());
+    QVERIFY(!Check("check1065")->isChecked());
+    Combo("list1033")->setCurrentIndex(0);
+    QCOMPARE(Edit("edit1059")->text(), QStringLiteral("ann"));
+    QTest::mouseClick(dialog_->Header()->DoneButton(), Qt::LeftButton);
+
+    const ServerEntry slot = settings_->GetServer(0);
+    QCOMPARE(slot.account, std::u16string(u"ann"));
+    QCOMPARE(slot.accountPassword, std::u16string(u"pw"));
+    QCOMPARE(slot.clientCertFile, std::u16string(u"/home/ann/ann.pem"));
+    QCOMPARE(slot.clientKeyFile, std::u16string(u"/home/ann/ann.key"));
+    QCOMPARE(slot.continueWithoutLogin, 1);
+    QCOMPARE(settings_->GetServer(1).account, std::u16string());
+  }
+
   void doneWritesTheControlsBack() {
     QTabWidget* tabs = dialog_->Tabs();
     Edit("edit1002")->setText(QStringLiteral("bob"));
