@@ -17,8 +17,10 @@ namespace {
 // What the client asks for when offered; everything else it leaves alone.
 // multi-prefix: the member table keeps every status symbol a names reply gives.
 // away-notify, account-notify, extended-join: the member table keeps who is away and logged in.
+// server-time: lines carry a "time" tag, which stamps them (a bouncer's replay).
 constexpr std::string_view kSupportedCapabilities[] = {"cap-notify", "multi-prefix", "away-notify",
-                                                       "account-notify", "extended-join"};
+                                                       "account-notify", "extended-join",
+                                                       "server-time"};
 
 bool IsSupported(std::string_view name) {
   return std::find(std::begin(kSupportedCapabilities), std::end(kSupportedCapabilities), name) !=

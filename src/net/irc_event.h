@@ -2,6 +2,8 @@
 // One protocol event on its way from a worker thread to the user interface, and the port it
 // travels through.
 #include <cstdint>
+#include <ctime>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -67,6 +69,9 @@ struct IrcEvent {
   int32_t type = -1;  // an IrcEventType; unset until the producer chooses one
   const IrcPrefix* prefix = nullptr;
   const char* rawText = nullptr;  // 8-bit, in the server's code page, exactly as received
+  // When the server says the line happened (its "time" tag, as a bouncer's replay has it);
+  // without one the lines shown for the event take the time they are made.
+  std::optional<std::time_t> serverTime;
 };
 
 // The session's notification target. Deliver returns only after the user interface has handled

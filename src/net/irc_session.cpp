@@ -8,6 +8,7 @@
 #include <utility>
 
 #include "net/irc_params.h"
+#include "net/message_tags.h"
 
 namespace zuvek {
 
@@ -77,7 +78,12 @@ IrcSession::~IrcSession() {
   if (socket_) CloseSocketLocked();
 }
 
+void IrcSession::StampLineTime(IrcEvent& event) const {
+  if (!event.serverTime) event.serverTime = lineTime_;
+}
+
 bool IrcSession::Notify(IrcEvent& event) {
+  StampLineTime(event);
   DeliverPosted();
   IrcEventSink* target = notifyTarget_;
   return target != nullptr && target->Deliver(event);
@@ -92,6 +98,7 @@ void IrcSession::Post(IrcEvent& event) {
     posted_.emplace_back();
     postedPrefixes_.emplace_back();
   }
+  StampLineTime(event);
   IrcEvent& slot = posted_[postedCount_];
   slot.nick = event.nick;
   slot.user = event.user;
@@ -99,6 +106,7 @@ void IrcSession::Post(IrcEvent& event) {
   slot.text = event.text;
   slot.type = event.type;
   slot.rawText = event.rawText;
+  slot.serverTime = event.serverTime;
   // The prefix lives on the parser's stack; its texts live in the received data.
   slot.prefix = event.prefix;
   if (event.prefix != nullptr) postedPrefixes_[postedCount_] = *event.prefix;
@@ -185,15 +193,22 @@ void IrcSession::DiscardTail() {
 // Params stay one text; the handlers split them further. Tags are kept for the line's
 // handlers (LineTags) and otherwise skipped.
 void IrcSession::ParseLine(char* line) {
-  lineTags_ = {};
   if (*line == '@') {
     char* blank = std::strchr(line, ' ');
     if (blank == nullptr) return;
     *blank = '\0';
     lineTags_ = std::string_view(line + 1, static_cast<size_t>(blank - line - 1));
+    // Taken whether or not server-time was negotiated: a bouncer may send it anyway.
+    lineTime_ = LineTime(lineTags_);
     line = blank + 1;
     while (*line == ' ') ++line;
   }
+  ParseMessage(line);
+  lineTags_ = {};
+  lineTime_.reset();
+}
+
+void IrcSession::ParseMessage(char* line) {
   if (*line == '\0') return;
   if (*line == ':') {
     ParsePrefixedLine(line);

@@ -94,7 +94,8 @@ class IrcSession {
   void FeedReceived(std::string_view data, bool moreFollows = false);
   // Forgets an unterminated tail: it belongs to the connection that ended.
   void DiscardTail();
-  // Parses one zero-terminated line in place (writes terminators into it) and acts on it.
+  // Parses one zero-terminated line in place (writes terminators into it) and acts on it. Every
+  // event of the line carries the line's server time, if it has one.
   void ParseLine(char* line);
   // Calls the first handler registered for `command`; false if there is none.
   bool Dispatch(const char* command, const char* params, const IrcPrefix* prefix);
@@ -212,7 +213,11 @@ class IrcSession {
   // Lock held: closes and forgets the socket, clears `connected`, wakes the receive loop.
   void CloseSocketLocked();
 
+  // The line after its tags.
+  void ParseMessage(char* line);
   void ParsePrefixedLine(char* line);
+  // Gives an event of the line being parsed that line's server time.
+  void StampLineTime(IrcEvent& event) const;
   void ProcessQuit(std::string_view nick, const char* params);
   void ProcessMode(const IrcPrefix& prefix, const char* params);
   void ProcessNames(const char* params);
@@ -252,6 +257,7 @@ class IrcSession {
   bool capListing_ = false;  // an LS ending in "*" awaits its next line
   std::vector<std::string> capEnabled_;
   std::string_view lineTags_;  // network thread, while a line is handled
+  std::optional<std::time_t> lineTime_;  // the same line's valid "time" tag
 
   std::string received_;  // lines still pointed at by held events, the unterminated tail, ...
   size_t consumed_ = 0;   // ... which starts here

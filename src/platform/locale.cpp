@@ -72,10 +72,11 @@ LocalePort& Locale() {
 
 void SetLocale(LocalePort* locale) { current.store(locale, std::memory_order_release); }
 
-std::tm LocalNow() {
-  const std::time_t now = std::time(nullptr);
+std::tm LocalNow() { return LocalTime(std::time(nullptr)); }
+
+std::tm LocalTime(std::time_t when) {
   std::tm local{};
-  localtime_r(&now, &local);
+  localtime_r(&when, &local);
   return local;
 }
 

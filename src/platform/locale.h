@@ -31,5 +31,7 @@ LocalePort& BuiltinLocale();
 
 // The current local time (localtime_r).
 std::tm LocalNow();
+// `when` in local time.
+std::tm LocalTime(std::time_t when);
 
 }  // namespace zuvek

@@ -5,6 +5,7 @@
 
 #include "platform/code_page.h"
 #include "presentation/handlers.h"
+#include "presentation/line_templates.h"
 #include "store/preferences.h"
 
 namespace zuvek {
@@ -107,6 +108,7 @@ intptr_t DispatchIrcEvent(MainWindow& window, IrcEvent* event) {
 
   if (event->type >= 0 && event->type <= kLastIrcEventType) {
     if (const Handler handler = kHandlers[static_cast<size_t>(event->type)]) {
+      const LineTimeScope stamp(event->serverTime);
       handler(window, *event);
     }
   }

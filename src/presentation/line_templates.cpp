@@ -13,9 +13,19 @@ namespace {
 // Escape first so that the tags the codes become are the only markup in the result.
 std::u16string RenderText(std::u16string_view text) { return MessageTextToMarkup(text); }
 
+thread_local std::optional<std::time_t> lineTime;
+
 }  // namespace
 
-std::u16string FormatTimeStamp() { return Locale().TimeStamp(LocalNow()); }
+std::u16string FormatTimeStamp() {
+  return Locale().TimeStamp(lineTime ? LocalTime(*lineTime) : LocalNow());
+}
+
+LineTimeScope::LineTimeScope(std::optional<std::time_t> when) : outer_(lineTime) {
+  if (when) lineTime = when;
+}
+
+LineTimeScope::~LineTimeScope() { lineTime = outer_; }
 
 bool MentionsOwnNick(std::u16string_view text, std::u16string_view ownNick) {
   const size_t n = ownNick.size();

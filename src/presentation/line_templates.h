@@ -1,13 +1,29 @@
 #pragma once
 // The templates that give chat lines their look: nickname in blue, time in gray, a colour per
 // kind of line. Each returns one markup line for AppendToTab.
+#include <ctime>
+#include <optional>
 #include <string>
 #include <string_view>
 
 namespace zuvek {
 
-// The local time as hours and minutes on a 24-hour clock, in the user's locale ("14:05").
+// The local time as hours and minutes on a 24-hour clock, in the user's locale ("14:05"): the
+// line time while a LineTimeScope holds one, else the current time.
 std::u16string FormatTimeStamp();
+
+// While it lives, the lines made on this thread (shown and logged) carry `when` as their time,
+// when there is one: an event's handler builds its lines in one, with the event's server time.
+class LineTimeScope {
+ public:
+  explicit LineTimeScope(std::optional<std::time_t> when);
+  ~LineTimeScope();
+  LineTimeScope(const LineTimeScope&) = delete;
+  LineTimeScope& operator=(const LineTimeScope&) = delete;
+
+ private:
+  std::optional<std::time_t> outer_;
+};
 
 // True when the text starts with the own nickname (any letter case) followed by the end, a
 // blank, "," or ":". An empty own nickname is mentioned nowhere.

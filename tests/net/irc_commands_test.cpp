@@ -237,6 +237,8 @@ TEST(Capabilities, NegotiationOnTheWire) {
        ":irc CAP * LS :multi-prefix sasl cap-notify\r\n"
        ":irc CAP * ACK :multi-prefix cap-notify\r\n",
        "CAP REQ :multi-prefix cap-notify\r\nCAP END\r\n", true},
+      {"server-time requested when offered", ":irc CAP * LS :echo-message server-time\r\n",
+       "CAP REQ :server-time\r\n", false},
       {"supported one requested and acknowledged",
        ":irc CAP * LS :chghost cap-notify\r\n:irc CAP * ACK :cap-notify\r\n",
        "CAP REQ :cap-notify\r\nCAP END\r\n", true},

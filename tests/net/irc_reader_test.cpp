@@ -42,9 +42,30 @@ INSTANTIATE_TEST_SUITE_P(
                  ":alice!al@host.example PRIVMSG #x :hello there\r\n",
                  {"2 prefix=alice!al@host.example target=#x raw=:hello there"}},
         LineCase{"PrivmsgWithoutTextIsDropped", ":alice!al@h PRIVMSG #x\r\n", {}},
-        LineCase{"TagsAreSkipped",
+        LineCase{"TagsAreSkippedButTheTime",
                  "@time=2026-12-18T18:13:21.000Z;msgid=a\\sb :alice!al@h PRIVMSG #x :hi\r\n",
-                 {"2 prefix=alice!al@h target=#x raw=:hi"}},
+                 {"2 prefix=alice!al@h target=#x raw=:hi time=1797617601"}},
+        // Received together, handed over together: each event keeps its own line's time.
+        LineCase{"EachEventHasItsOwnLinesTime",
+                 "@time=2026-12-18T20:31:05.123Z :a!u@h PRIVMSG #x :one\r\n"
+                 ":a!u@h PRIVMSG #x :two\r\n"
+                 "@time=2026-12-18T18:13:21Z :a!u@h NOTICE #x :three\r\n"
+                 "@time=2026-12-18T20:31:05 :a!u@h PRIVMSG #x :no zone\r\n"
+                 "@msgid=1 :a!u@h TOPIC #x :four\r\n",
+                 {"2 prefix=a!u@h target=#x raw=:one time=1797625865",
+                  "2 prefix=a!u@h target=#x raw=:two",
+                  "3 prefix=a!u@h target=#x raw=:three time=1797617601",
+                  "2 prefix=a!u@h target=#x raw=:no zone", "8 prefix=a!u@h raw=#x :four"}},
+        LineCase{"EventsTheReaderMakesHaveTheTimeToo",
+                 ":irc 353 me = #x :me bob\r\n:irc 353 me = #y :bob\r\n"
+                 "@time=2026-12-18T20:31:05Z :bob!u@h QUIT :gone\r\n"
+                 "@time=2026-12-18T18:13:21Z :irc 251 me :There are 2 users\r\n"
+                 "@time=2026-12-18T18:13:21Z PING :x\r\n"
+                 "@time=2026-12-18T18:13:21Z NOTICE AUTH :hi\r\n",
+                 {"1 nick=bob to=#x text=gone time=1797625865",
+                  "1 nick=bob to=#y text=gone time=1797625865",
+                  "32 raw=There are 2 users time=1797617601",
+                  "3 prefix=~!~@~ raw=AUTH :hi time=1797617601"}},
         LineCase{"TagsBeforeALineWithoutPrefix",
                  "@account=ann  NOTICE AUTH :hi\r\n",
                  {"3 prefix=~!~@~ raw=AUTH :hi"}},

@@ -12,6 +12,7 @@
 #include "presentation/line_case.h"
 #include "store/preferences.h"
 #include "support/expected_lines.h"
+#include "support/scoped_time_zone.h"
 #include "tabs/tab_list.h"
 
 namespace zuvek::test {
@@ -328,11 +329,8 @@ TEST_F(PresentationTest, PrivatePingAndTimeAreAnsweredOtherCtcpIsShown) {
 }
 
 TEST_F(PresentationTest, CtcpTimeTextIsTheLocalTime) {
-  setenv("TZ", "UTC", 1);
-  tzset();
+  const ScopedTimeZone zone("UTC");
   EXPECT_EQ(CtcpTimeText(1797617601), u"Fri Dec 18 18:13:21 2026");
-  unsetenv("TZ");
-  tzset();
 }
 
 TEST_F(PresentationTest, PrivateActionIsAnActionLineInTheQueryTab) {

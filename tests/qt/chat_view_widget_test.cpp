@@ -5,7 +5,11 @@
 #include <QMenu>
 #include <QTest>
 #include <QWheelEvent>
+#include <ctime>
 
+#include "platform/locale.h"
+#include "presentation/event_intake.h"
+#include "presentation/line_templates.h"
 #include "qt/support/app_test_case.h"
 #include "qt/support/qt_test_env.h"
 #include "tabs/tab_bar.h"
@@ -202,6 +206,32 @@ class ChatViewWidgetTest : public test::AppTestCase {
     QTRY_COMPARE(view.MeasuredWidth(), view.ClientWidth());
     QVERIFY(view.TotalHeight() < wideTotal);
     CompareWithAFreshView(QStringLiteral("view_widened"));
+  }
+
+  // A line the server stamped (a bouncer's replay) shows the server's time, not the arrival's.
+  void showsTheServersTimeOfAStampedLine() {
+    app_->OpenTabs({u"#x"}, 1);
+    // Two hours back: never the hours and minutes of now.
+    const std::time_t sent = std::time(nullptr) - 2 * 3600;
+    const std::u16string stamp = Locale().TimeStamp(LocalTime(sent));
+    IrcPrefix prefix{"Ann", "a", "h", "#x"};
+    IrcEvent event;
+    event.type = EvPrivmsg;
+    event.prefix = &prefix;
+    event.rawText = ":replayed";
+    event.serverTime = sent;
+    DispatchIrcEvent(app_->Main(), &event);
+    const std::u16string arrival = FormatTimeStamp();
+
+    ChatView& view = app_->CurrentViewWidget().View();
+    test::SaveScreenshot(app_->CurrentViewWidget(), QStringLiteral("view_server_time"));
+    view.WordAt({-1, -1});
+    bool shown = false;
+    for (const WordBox& box : view.WordBoxes()) {
+      shown = shown || box.word.find(stamp) != std::u16string::npos;
+      QVERIFY(box.word.find(arrival) == std::u16string::npos);
+    }
+    QVERIFY2(shown, qPrintable(QString::fromStdU16String(stamp)));
   }
 
   // A word wider than the view is cut at its width, so its end is on screen.

@@ -17,6 +17,7 @@ bool EventRecorder::Deliver(IrcEvent& event) {
     copy.text = event.text;
     copy.nick16 = event.nick;
     copy.target16 = event.target;
+    copy.serverTime = event.serverTime;
     events_.push_back(copy);
     if (handler_) handler_(events_.back());
   });

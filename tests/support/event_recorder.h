@@ -5,6 +5,7 @@
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
+#include <ctime>
 #include <functional>
 #include <optional>
 #include <string>
@@ -24,6 +25,7 @@ struct RecordedEvent {
   std::optional<std::string> raw;   // rawText, when the producer set one
   std::u16string text;              // the ready-made UTF-16 text (status, quit reason)
   std::u16string nick16, target16;  // ready-made UTF-16 fields (quit events)
+  std::optional<std::time_t> serverTime;
 };
 
 class EventRecorder : public IrcEventSink {

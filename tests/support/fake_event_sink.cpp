@@ -27,6 +27,7 @@ std::string Describe(const DeliveredEvent& event) {
   if (!event.user.empty()) out += " user=" + Utf16ToUtf8(event.user);
   if (!event.target.empty()) out += " to=" + Utf16ToUtf8(event.target);
   if (!event.text.empty()) out += " text=" + Utf16ToUtf8(event.text);
+  if (event.serverTime) out += " time=" + std::to_string(*event.serverTime);
   return out;
 }
 
@@ -46,6 +47,7 @@ bool FakeEventSink::Deliver(IrcEvent& event) {
     record.prefixTarget = Copy(event.prefix->target);
   }
   record.rawText = Copy(event.rawText);
+  record.serverTime = event.serverTime;
   std::lock_guard guard(mutex_);
   events_.push_back(std::move(record));
   return accept;

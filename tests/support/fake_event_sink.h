@@ -1,6 +1,7 @@
 #pragma once
 // A notification target for session tests: records every event it is given, copying the raw
 // texts while they are still valid, and describes each one in a line that failures print.
+#include <ctime>
 #include <functional>
 #include <mutex>
 #include <optional>
@@ -17,10 +18,12 @@ struct DeliveredEvent {
   std::u16string nick, user, target, text;
   bool hasPrefix = false;
   std::optional<std::string> prefixNick, prefixUser, prefixHost, prefixTarget, rawText;
+  std::optional<std::time_t> serverTime;
 };
 
 // "2 prefix=alice!al@host target=#x raw=:hello": the type, then the prefix parts ("~" for a
-// null part), the raw text, and any UTF-16 field that is set (as UTF-8).
+// null part), the raw text, any UTF-16 field that is set (as UTF-8) and the server time
+// ("time=1797625865") when there is one.
 std::string Describe(const DeliveredEvent& event);
 
 class FakeEventSink : public IrcEventSink {
