@@ -107,6 +107,15 @@ void IrcSession::RequestCapabilities(
   SendLine("CAP REQ :%s\r\n", {wanted});
 }
 
+bool IrcSession::HandOverSts(const std::vector<std::pair<std::string, std::string>>& offered) {
+  for (const auto& [name, value] : offered) {
+    if (name != "sts" || !stsHandler_) continue;
+    stsHandler_(value);
+    return IsConnected();
+  }
+  return true;
+}
+
 void IrcSession::ProcessCapability(const char* params) {
   std::string_view rest = params;
   NextWord(rest);  // the own nickname, or "*" before registration
@@ -124,7 +133,7 @@ void IrcSession::ProcessCapability(const char* params) {
       if (more) return;
       offered = capOffered_;
     }
-    RequestCapabilities(offered);
+    if (HandOverSts(offered)) RequestCapabilities(offered);
   } else if (subcommand == "ACK") {
     {
       std::lock_guard guard(lock_);
@@ -146,10 +155,11 @@ void IrcSession::ProcessCapability(const char* params) {
         capOffered_.push_back(capability);
       }
     }
-    RequestCapabilities(added);
+    if (HandOverSts(added)) RequestCapabilities(added);
   } else if (subcommand == "DEL") {
     std::lock_guard guard(lock_);
     for (const auto& capability : Capabilities(rest)) {
+      if (capability.first == "sts") continue;  // a policy ends by duration=0 only, never by DEL
       std::erase(capEnabled_, capability.first);
       std::erase_if(capOffered_, [&](const auto& c) { return c.first == capability.first; });
     }

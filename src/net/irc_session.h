@@ -9,6 +9,7 @@
 #include <array>
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -127,6 +128,12 @@ class IrcSession {
   std::optional<std::string> CapabilityValue(std::string_view name) const;
   // Sends CAP END unless the negotiation is over already.
   void EndCapabilityNegotiation();
+  // Network thread, before connecting: called with the value of "sts" whenever the server
+  // offers it (LS, NEW). sts is never requested; a handler that ends the connection ends the
+  // negotiation with it, before anything more is sent.
+  void SetStsHandler(std::function<void(std::string_view value)> handler) {
+    stsHandler_ = std::move(handler);
+  }
   // For the handlers of the line being handled: its tags ("a=b;c", without the "@"); empty
   // when it had none. Not valid after the handler returns.
   std::string_view LineTags() const { return lineTags_; }
@@ -233,6 +240,8 @@ class IrcSession {
   void ProcessCapability(const char* params);
   // Asks for the supported ones among `offered` that are not enabled yet; CAP END if none.
   void RequestCapabilities(const std::vector<std::pair<std::string, std::string>>& offered);
+  // Hands an offered sts value to the handler; false when the connection is gone after it.
+  bool HandOverSts(const std::vector<std::pair<std::string, std::string>>& offered);
 
   IrcEventSink* notifyTarget_;
   std::atomic<unsigned> codePage_;
@@ -256,6 +265,7 @@ class IrcSession {
   std::vector<std::pair<std::string, std::string>> capOffered_;
   bool capListing_ = false;  // an LS ending in "*" awaits its next line
   std::vector<std::string> capEnabled_;
+  std::function<void(std::string_view value)> stsHandler_;  // network thread
   std::string_view lineTags_;  // network thread, while a line is handled
   std::optional<std::time_t> lineTime_;  // the same line's valid "time" tag
 

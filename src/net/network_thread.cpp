@@ -8,7 +8,9 @@
 
 #include <cerrno>
 #include <cstring>
+#include <utility>
 
+#include "net/sts_policy.h"
 #include "net/traffic_counters.h"
 #include "net/traffic_totals.h"
 #include "platform/code_page.h"
@@ -152,6 +154,52 @@ bool SecureHandshake(NetworkContext& context, TlsSocket& tls, const ConnectionTa
       }
       return false;
     }
+  }
+}
+
+int64_t StsNow(const NetworkContext& context) {
+  if (context.clock) return context.clock();
+  return std::chrono::duration_cast<std::chrono::seconds>(
+             std::chrono::system_clock::now().time_since_epoch())
+      .count();
+}
+
+// A plain target under a policy (kept in the settings, or learnt on this run from the server's
+// plain port) becomes TLS to the policy's port. True when it did.
+bool ApplyStsPolicy(NetworkContext& context, ConnectionTarget& target) {
+  if (target.secure) return false;
+  std::optional<uint16_t> port;
+  if (const auto policy = FindStsPolicy(target.host, StsNow(context))) {
+    port = policy->port;
+  } else if (const auto found = context.stsUpgrades.find(StsHostKey(target.host));
+             found != context.stsUpgrades.end()) {
+    port = found->second;
+  }
+  if (!port) return false;
+  target.secure = true;
+  target.port = *port;
+  return true;
+}
+
+// Where a connection went, for what its server's sts value means.
+struct StsTarget {
+  explicit StsTarget(const ConnectionTarget& target)
+      : host(target.host), port(target.port), secure(target.secure) {}
+  std::string host;
+  uint16_t port;
+  bool secure;
+};
+
+// On a plain connection a port gives the connection up for TLS on that port; on a TLS one a
+// duration keeps (or renews, or with 0 removes) the policy for the host and the port used.
+void ActOnSts(NetworkContext& context, const StsTarget& target, std::string_view value) {
+  const StsValue sts = ParseStsValue(value, target.host);
+  if (!target.secure) {
+    if (!sts.port) return;
+    context.stsUpgradePort = *sts.port;
+    context.session.DropConnection();
+  } else if (sts.duration) {
+    StoreStsPolicy(target.host, target.port, *sts.duration, StsNow(context));
   }
 }
 
@@ -316,6 +364,10 @@ int ConnectAndRegister(NetworkContext& context, const ConnectionTarget& target) 
     return 1;
   }
   session.SetOwnNick(target.nick);
+  context.stsUpgradePort.reset();
+  session.SetStsHandler([&context, sts = StsTarget(target)](std::string_view value) {
+    ActOnSts(context, sts, value);
+  });
   if (!session.SendRegistration(target.nick, target.userName, target.fullName, target.password)) {
     session.DropConnection();
     context.SetLastFailure("registration could not be sent");
@@ -342,7 +394,8 @@ int NetworkThreadMain(NetworkContext& context) {
 
   while (!context.shuttingDown.load()) {
     context.state = NetworkState::kPreparing;
-    const AttemptSettings settings = CopySettings(context.prefs);
+    AttemptSettings settings = CopySettings(context.prefs);
+    ConnectionTarget& target = settings.target;
 
     StopIdentServer(std::move(context.identServer));
     if (settings.identEnabled) {
@@ -354,24 +407,41 @@ int NetworkThreadMain(NetworkContext& context) {
     status.type = EvStatus;
     status.text = FormatText(std::u16string_view(LoadString(kStrConnectingTo)), settings.host);
     Deliver(context, status);
+    if (ApplyStsPolicy(context, target)) {
+      IrcEvent upgraded;
+      upgraded.type = EvStatus;
+      upgraded.text = FormatText(std::u16string_view(LoadString(kStrStsConnecting)),
+                                 Utf8ToUtf16(HostAndPort(target)));
+      Deliver(context, upgraded);
+    }
 
     EstablishNetwork(context);
     session.ClearMembers();
     context.registered = false;
 
-    if (ConnectAndRegister(context, settings.target) == 0) {
+    if (ConnectAndRegister(context, target) == 0) {
       context.state = NetworkState::kConnected;
       ReceiveLoop(session);
+      // A policy lasts its duration from the end of the connection that last gave it.
+      if (const auto value = session.CapabilityValue("sts"); value && target.secure) {
+        ActOnSts(context, StsTarget(target), *value);
+      }
     }
     // Read at once: a Disconnect sets the flag before it closes the session, and a Connect
     // that follows quickly clears it again while the totals are still being saved.
     const bool disconnectedDuringAttempt = context.disconnectRequested.load();
+    const std::optional<uint16_t> upgradePort = std::exchange(context.stsUpgradePort, {});
     context.state = NetworkState::kClosing;
     if (context.identServer) context.identServer->ClearConnection();
 
     SaveCounters();
     if (context.shuttingDown.load()) break;
     session.Close();
+    // Given up for TLS: the next attempt at once, and no loss to count.
+    if (upgradePort && !disconnectedDuringAttempt && !context.disconnectRequested.load()) {
+      context.stsUpgrades[StsHostKey(target.host)] = *upgradePort;
+      continue;
+    }
     if (!disconnectedDuringAttempt && !context.disconnectRequested.load()) {
       IrcEvent lost;
       lost.type = EvConnectionLost;

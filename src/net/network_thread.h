@@ -11,8 +11,11 @@
 #include <atomic>
 #include <chrono>
 #include <cstdint>
+#include <functional>
+#include <map>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 
 #include "net/ident_server.h"
@@ -66,6 +69,15 @@ struct NetworkContext {
 
   // A TLS handshake that gets no answer for this long fails the attempt.
   std::chrono::milliseconds handshakeTimeout{kTlsHandshakeTimeout};
+
+  // Seconds since 1970, for the expiry of strict transport security policies; empty: the
+  // system clock.
+  std::function<int64_t()> clock;
+  // Network thread only: hosts whose plain port sent the client to TLS on another port, for
+  // the rest of the run, so that a failed TLS attempt never falls back to plain.
+  std::map<std::string, uint16_t> stsUpgrades;
+  // Network thread only: the plain connection was given up for TLS on this port.
+  std::optional<uint16_t> stsUpgradePort;
 
   // Why the last attempt failed (resolution, connect, certificate...), for diagnostics; empty
   // after an attempt that connected. `line`, when there is one, says it to the user: the

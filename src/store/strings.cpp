@@ -100,6 +100,7 @@ constexpr StringEntry kStrings[] = {
      u"you can read it"},
     // The client certificate chooser's filters, as 40121 is the sound file chooser's.
     {41230, u"(*.pem)#*.pem#(*.*)#*.*##"},
+    {kStrStsConnecting, u"* Strict transport security: connecting over TLS to %s"},
 };
 
 const std::unordered_map<unsigned, std::u16string>& StringMap() {

@@ -39,5 +39,7 @@ constexpr unsigned kStrHandshakeTimedOut = 41206;
 constexpr unsigned kStrClientCertUnusable = 41220;
 constexpr unsigned kStrClientKeyUnusable = 41221;
 constexpr unsigned kStrClientKeyExposed = 41222;  // file, its mode
+// A plain server entry connected over TLS under a strict transport security policy (host:port).
+constexpr unsigned kStrStsConnecting = 41250;
 
 }  // namespace zuvek

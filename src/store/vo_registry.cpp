@@ -104,6 +104,11 @@ bool CVORegistry::WriteBinary(const char16_t* name, const uint8_t* data, size_t 
   return key_.Set(NameOf(name), std::vector<uint8_t>(data, data + size));
 }
 
+bool CVORegistry::DeleteValue(const char16_t* name) {
+  if (name == nullptr) return false;
+  return key_.Remove(NameOf(name));
+}
+
 std::optional<RegistryType> CVORegistry::ValueType(const char16_t* name) const {
   if (name == nullptr) return std::nullopt;
   auto value = key_.Get(NameOf(name));

@@ -48,6 +48,9 @@ class CVORegistry {
   std::optional<std::vector<uint8_t>> ReadBinary(const char16_t* name);
   bool WriteBinary(const char16_t* name, const uint8_t* data, size_t size);
 
+  // Removes the value; false when there was none or the key is not open.
+  bool DeleteValue(const char16_t* name);
+
   // The stored type, or nothing for a missing value.
   std::optional<RegistryType> ValueType(const char16_t* name) const;
 
