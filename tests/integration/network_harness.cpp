@@ -3,6 +3,7 @@
 #include <arpa/inet.h>
 #include <fcntl.h>
 #include <netinet/in.h>
+#include <openssl/ssl.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -109,6 +110,58 @@ const std::string& CaptureServer::Poll() {
   }
   if (got == 0) clientGone_ = true;
   return received_;
+}
+
+TlsLineServer::TlsLineServer(std::string greeting) : greeting_(std::move(greeting)) {
+  listen_ = LoopbackListener(1, port_);
+  thread_ = std::thread([this] { Run(); });
+}
+
+TlsLineServer::~TlsLineServer() {
+  shutdown(listen_, SHUT_RDWR);
+  Hangup();
+  thread_.join();
+  close(listen_);
+}
+
+std::string TlsLineServer::Received() const {
+  std::lock_guard guard(lock_);
+  return received_;
+}
+
+void TlsLineServer::Hangup() {
+  std::lock_guard guard(lock_);
+  if (client_ >= 0) shutdown(client_, SHUT_RDWR);
+}
+
+void TlsLineServer::Run() {
+  const int client = accept(listen_, nullptr, nullptr);
+  if (client < 0) return;
+  {
+    std::lock_guard guard(lock_);
+    client_ = client;
+  }
+  const TestPki& pki = TestPki::Get();
+  SSL_CTX* context = SSL_CTX_new(TLS_server_method());
+  SSL_CTX_use_certificate_chain_file(context, pki.valid.certFile.c_str());
+  SSL_CTX_use_PrivateKey_file(context, pki.valid.keyFile.c_str(), SSL_FILETYPE_PEM);
+  SSL* ssl = SSL_new(context);
+  SSL_set_fd(ssl, client);
+  if (SSL_accept(ssl) == 1 &&
+      SSL_write(ssl, greeting_.data(), static_cast<int>(greeting_.size())) > 0) {
+    char buffer[4096];
+    int got;
+    while ((got = SSL_read(ssl, buffer, sizeof buffer)) > 0) {
+      std::lock_guard guard(lock_);
+      received_.append(buffer, static_cast<size_t>(got));
+    }
+  }
+  clientGone_ = true;
+  SSL_free(ssl);
+  SSL_CTX_free(context);
+  std::lock_guard guard(lock_);
+  close(client_);
+  client_ = -1;
 }
 
 }  // namespace zuvek::test

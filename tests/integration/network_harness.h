@@ -3,6 +3,8 @@
 // interface: a session, settings of its own, an event recorder on a pumping UI thread, and
 // the thread itself. Settings live in a temporary folder (the traffic totals are saved there
 // after every attempt), and the client trusts the test authority through SSL_CERT_FILE.
+#include <atomic>
+#include <mutex>
 #include <string>
 #include <thread>
 
@@ -75,6 +77,35 @@ class CaptureServer {
   uint16_t port_ = 0;
   std::string greeting_;
   std::string received_;
+};
+
+// A scripted TLS server: accepts one client on a loopback port with the test authority's
+// "localhost" certificate, sends it `greeting` once the handshake is done, and keeps what it
+// sends until it goes. Runs on a thread of its own.
+class TlsLineServer {
+ public:
+  explicit TlsLineServer(std::string greeting);
+  ~TlsLineServer();
+  TlsLineServer(const TlsLineServer&) = delete;
+  TlsLineServer& operator=(const TlsLineServer&) = delete;
+  uint16_t port() const { return port_; }
+  // What the client sent so far.
+  std::string Received() const;
+  bool ClientGone() const { return clientGone_.load(); }
+  // Ends the connection from the server's side.
+  void Hangup();
+
+ private:
+  void Run();
+
+  std::string greeting_;
+  int listen_ = -1;
+  uint16_t port_ = 0;
+  mutable std::mutex lock_;
+  int client_ = -1;
+  std::string received_;
+  std::atomic<bool> clientGone_{false};
+  std::thread thread_;
 };
 
 }  // namespace zuvek::test

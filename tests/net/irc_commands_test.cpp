@@ -269,6 +269,44 @@ TEST(Capabilities, NegotiationOnTheWire) {
   }
 }
 
+// sts is never requested: its value goes to the handler, from LS and NEW, before anything is
+// answered, and a handler that ends the connection leaves the negotiation unanswered.
+TEST(Capabilities, StsValueIsHandedOverBeforeAnyAnswer) {
+  struct Case {
+    const char* name;
+    std::string received;
+    bool drop;  // the handler ends the connection
+    std::vector<std::string> handed;
+    std::string wire;  // after the registration lines
+  } cases[] = {
+      {"plain port: connection given up, nothing more sent",
+       ":irc CAP * LS :cap-notify sts=port=6697\r\n", true, {"port=6697"}, ""},
+      {"kept on: the others requested, sts not",
+       ":irc CAP * LS :sts=duration=300 cap-notify\r\n:irc CAP * ACK :cap-notify\r\n", false,
+       {"duration=300"}, "CAP REQ :cap-notify\r\nCAP END\r\n"},
+      {"a multi-line LS hands it over once, at its end",
+       ":irc CAP * LS * :sts=port=6697\r\n:irc CAP * LS :x\r\n", false, {"port=6697"},
+       "CAP END\r\n"},
+      {"NEW later in the session", ":irc CAP * LS :x\r\n:irc CAP pat NEW :sts=duration=0\r\n",
+       false, {"duration=0"}, "CAP END\r\n"},
+      {"not offered: never called", ":irc CAP * LS :x\r\n", false, {}, "CAP END\r\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    WiredSession wired;
+    std::vector<std::string> handed;
+    wired.session.SetStsHandler([&](std::string_view value) {
+      handed.emplace_back(value);
+      if (c.drop) wired.session.DropConnection();
+    });
+    ASSERT_TRUE(wired.session.SendRegistration("pat", "patu", "Pat", ""));
+    wired.Wire();
+    wired.session.FeedReceived(c.received);
+    EXPECT_EQ(handed, c.handed);
+    EXPECT_EQ(wired.Wire(), c.wire);
+  }
+}
+
 // The values offered with each capability, which later lines replace or withdraw.
 TEST(Capabilities, OfferedValuesFollowTheServer) {
   WiredSession wired;
@@ -281,9 +319,12 @@ TEST(Capabilities, OfferedValuesFollowTheServer) {
   EXPECT_EQ(wired.session.CapabilityValue("bare"), "");
   EXPECT_EQ(wired.session.CapabilityValue("none"), std::nullopt);
 
-  wired.session.FeedReceived(":irc CAP pat NEW :sasl=PLAIN\r\n:irc CAP pat DEL :sts\r\n");
+  wired.session.FeedReceived(":irc CAP pat NEW :sasl=PLAIN\r\n:irc CAP pat DEL :bare\r\n");
   EXPECT_EQ(wired.session.CapabilityValue("sasl"), "PLAIN");
-  EXPECT_EQ(wired.session.CapabilityValue("sts"), std::nullopt);
+  EXPECT_EQ(wired.session.CapabilityValue("bare"), std::nullopt);
+  // An sts policy cannot be withdrawn by DEL.
+  wired.session.FeedReceived(":irc CAP pat DEL :sts\r\n");
+  EXPECT_EQ(wired.session.CapabilityValue("sts"), "port=6697,duration=300");
 
   // A second LS (sent by nobody here, but servers may) replaces the whole list.
   wired.session.FeedReceived(":irc CAP pat LS :other\r\n");

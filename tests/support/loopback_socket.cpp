@@ -94,7 +94,9 @@ std::optional<std::string> QueryLoopback(uint16_t port, std::string_view request
   return reply;
 }
 
-RefusingPort::RefusingPort() : fd_(BoundSocket(port_)) {
+// In the body: port_'s own initializer would otherwise run after fd_'s and undo it.
+RefusingPort::RefusingPort() {
+  fd_ = BoundSocket(port_);
   if (fd_ < 0) throw std::runtime_error("cannot bind a loopback port");
 }
 
