@@ -106,11 +106,11 @@ struct Outcome {
 
 // The window's session, attached to a socketpair, is fed `lines` from a thread in the network
 // thread's place: pieces of 1 to 1023 bytes, each at random said to be followed by more data
-// (so that events wait for the next piece) or not.
-Outcome Feed(const std::string& lines, unsigned seed, bool batching) {
+// (so that events wait for the next piece) or not. The first attempt goes to `refusedPort`,
+// the same for both runs, since the refusal's line names it.
+Outcome Feed(const std::string& lines, unsigned seed, bool batching, uint16_t refusedPort) {
   test::ScopedFakeLocale locale;
-  test::RefusingPort refusing;
-  test::MainWindowHarness harness(refusing.port());
+  test::MainWindowHarness harness(refusedPort);
   const std::string logs = harness.home.Root() + "/logs";
   Preferences().SetLogging(1);
   Preferences().SetLogPath(Utf8ToUtf16(logs));
@@ -167,12 +167,13 @@ Outcome Feed(const std::string& lines, unsigned seed, bool batching) {
 }
 
 TEST(EventBatching, RandomSequencesLookTheSameOneByOneAndBatched) {
+  const test::RefusingPort refusing;
   for (unsigned seed = 1; seed <= 6; ++seed) {
     SCOPED_TRACE("seed " + std::to_string(seed));
     std::mt19937 random(seed);
     const std::string lines = RandomLines(random, 300);
-    const Outcome single = Feed(lines, seed, false);
-    const Outcome batched = Feed(lines, seed, true);
+    const Outcome single = Feed(lines, seed, false, refusing.port());
+    const Outcome batched = Feed(lines, seed, true, refusing.port());
     // The sequence reached the states that matter.
     EXPECT_GT(single.tabs.size(), 2u);
     EXPECT_FALSE(single.logs.empty());

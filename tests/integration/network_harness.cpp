@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <csignal>
 #include <cstdlib>
 #include <stdexcept>
 
@@ -135,6 +136,12 @@ void TlsLineServer::Hangup() {
 }
 
 void TlsLineServer::Run() {
+  // OpenSSL writes with write(2): a client that has gone must fail the write, not end the test.
+  // The thread is the server's own, so SIGPIPE stays blocked for its whole life.
+  sigset_t pipe;
+  sigemptyset(&pipe);
+  sigaddset(&pipe, SIGPIPE);
+  pthread_sigmask(SIG_BLOCK, &pipe, nullptr);
   const int client = accept(listen_, nullptr, nullptr);
   if (client < 0) return;
   {
