@@ -64,6 +64,7 @@ void IrcSession::BeginCapabilityNegotiation() {
   capOffered_.clear();
   capListing_ = false;
   capEnabled_.clear();
+  negotiationStep_ = std::chrono::steady_clock::now();
 }
 
 bool IrcSession::CapabilityEnabled(std::string_view name) const {
@@ -100,6 +101,8 @@ void IrcSession::RequestCapabilities(
       wanted += name;
     }
   }
+  AddLoginRequest(offered, wanted);
+  if (!IsConnected()) return;  // the login it needs cannot be had
   if (wanted.empty()) {
     EndCapabilityNegotiation();
     return;
@@ -117,6 +120,7 @@ bool IrcSession::HandOverSts(const std::vector<std::pair<std::string, std::strin
 }
 
 void IrcSession::ProcessCapability(const char* params) {
+  NegotiationProgressed();
   std::string_view rest = params;
   NextWord(rest);  // the own nickname, or "*" before registration
   const std::string_view subcommand = NextWord(rest);
@@ -143,8 +147,9 @@ void IrcSession::ProcessCapability(const char* params) {
         }
       }
     }
-    EndCapabilityNegotiation();
+    if (!StartLogin(CapabilityEnabled("sasl"))) EndCapabilityNegotiation();
   } else if (subcommand == "NAK") {
+    StartLogin(false);
     EndCapabilityNegotiation();
   } else if (subcommand == "NEW") {
     auto added = Capabilities(rest);

@@ -1,5 +1,6 @@
 // Everything the client sends: the connection state, the one send path in its two modes, and
 // the command operations with their exact lines.
+#include <openssl/crypto.h>
 #include <poll.h>
 
 #include <chrono>
@@ -7,6 +8,7 @@
 
 #include "net/irc_session.h"
 #include "net/traffic_counters.h"
+#include "platform/protection.h"
 
 namespace zuvek {
 
@@ -98,11 +100,13 @@ void IrcSession::Close() {
     // The session is closed from here on; the socket lives on for the rest of what is pending.
     socket = std::move(socket_);
     unsent.swap(pending_);
+    secretPending_ = false;  // `unsent` is wiped below
     CloseSocketLocked();
   }
   // A QUIT queued just before must still reach a server that is slow to read, but a server
   // that reads nothing must not hold the caller (or the lock) for long.
   if (!unsent.empty()) SendWithin(*socket, unsent, kCloseFlushMilliseconds);
+  WipeSecret(unsent);
   socket->Close();
 }
 
@@ -113,7 +117,8 @@ void IrcSession::DropConnection() {
 
 void IrcSession::ClearPending() {
   std::lock_guard guard(lock_);
-  pending_.clear();
+  WipeSecret(pending_);
+  secretPending_ = false;
 }
 
 bool IrcSession::HasPending() const {
@@ -148,6 +153,14 @@ int IrcSession::SendCommand(const char* bytes, size_t length) {
     CloseSocketLocked();
     return -1;
   }
+  if (secretPending_ && pending_.size() + length > pending_.capacity()) {
+    // Growing would leave the old buffer, secret and all, to the allocator.
+    std::string grown;
+    grown.reserve(2 * (pending_.size() + length));
+    grown.append(pending_);
+    WipeSecret(pending_);
+    pending_.swap(grown);
+  }
   pending_.append(bytes, length);
   const bool plain = mode_ == SessionMode::Plain;
   // Plain: what the socket takes now leaves at once; the rest waits for the receive loop.
@@ -177,6 +190,14 @@ int IrcSession::FlushLocked() {
     CloseSocketLocked();
   }
   pending_.erase(0, sent);
+  if (secretPending_) {
+    // What was sent still lies behind the new end.
+    const size_t kept = pending_.size();
+    pending_.resize(pending_.capacity());
+    OPENSSL_cleanse(pending_.data() + kept, pending_.size() - kept);
+    pending_.resize(kept);
+    secretPending_ = kept > 0;
+  }
   if (!connected_) return -1;
   return static_cast<int>(std::min<size_t>(sent, INT_MAX));
 }
@@ -208,6 +229,16 @@ int IrcSession::SendLine(std::string_view format, std::initializer_list<std::str
   std::lock_guard guard(lock_);
   if (!connected_) return 0;
   return SendFormatted(commandBuffer_, format, args);
+}
+
+int IrcSession::SendSecretLine(std::string_view format, std::string_view secret) {
+  std::lock_guard guard(lock_);
+  if (!connected_) return 0;
+  std::array<char, kCommandBufferSize> buffer{};
+  secretPending_ = true;
+  const int result = SendFormatted(buffer, format, {secret});
+  OPENSSL_cleanse(buffer.data(), buffer.size());
+  return result;
 }
 
 int IrcSession::SendPrivmsg(std::string_view target, std::string_view text) {

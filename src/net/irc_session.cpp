@@ -218,6 +218,10 @@ void IrcSession::ParseMessage(char* line) {
   if (blank == nullptr) return;
   *blank = '\0';
   char* params = blank + 1;
+  if (std::strcmp(line, "AUTHENTICATE") == 0) {
+    ProcessAuthenticate(params);
+    return;
+  }
   if (std::strcmp(line, "PING") == 0) {
     DeliverPosted();  // the answer follows whatever the earlier lines' handlers sent
     SendPong(WithoutColon(params));
@@ -306,6 +310,11 @@ void IrcSession::ParsePrefixedLine(char* line) {
       ProcessSupported(params);
     } else if (std::strcmp(command, "CAP") == 0) {
       ProcessCapability(params);
+      return;
+    } else if (std::strcmp(command, "AUTHENTICATE") == 0) {
+      ProcessAuthenticate(params);
+      return;
+    } else if (ProcessLoginReply(command, params)) {
       return;
     }
   }

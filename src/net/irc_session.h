@@ -8,6 +8,7 @@
 // formatting and hand-over of each command; no event is ever delivered while it is held.
 #include <array>
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -20,6 +21,7 @@
 
 #include "net/irc_event.h"
 #include "net/member_table.h"
+#include "net/sasl.h"
 #include "platform/code_page.h"
 #include "platform/manual_reset_event.h"
 #include "platform/stream_socket.h"
@@ -134,6 +136,20 @@ class IrcSession {
   void SetStsHandler(std::function<void(std::string_view value)> handler) {
     stsHandler_ = std::move(handler);
   }
+  // ---- Login during registration (SASL, sasl.cpp) ----
+  // Network thread, before SendRegistration: the login to make while the capabilities are
+  // negotiated; one with no mechanism makes none. Its password is wiped when the login ends.
+  void SetLogin(SaslLogin login);
+  // How the login of the last registration went (any thread).
+  LoginOutcome LastLoginOutcome() const { return loginOutcome_.load(); }
+  // How long the negotiation waits for each step of the server (kNegotiationTimeout).
+  void SetNegotiationTimeout(std::chrono::milliseconds timeout);
+  // By when the server must take its next step; nullopt when no negotiation is under way.
+  std::optional<std::chrono::steady_clock::time_point> NegotiationDeadline() const;
+  // Network thread: a negotiation whose deadline has passed at `now` is given up, the login in
+  // it failing (CAP END when the registration may go on without it).
+  void CheckNegotiationDeadline(std::chrono::steady_clock::time_point now);
+
   // For the handlers of the line being handled: its tags ("a=b;c", without the "@"); empty
   // when it had none. Not valid after the handler returns.
   std::string_view LineTags() const { return lineTags_; }
@@ -242,6 +258,23 @@ class IrcSession {
   void RequestCapabilities(const std::vector<std::pair<std::string, std::string>>& offered);
   // Hands an offered sts value to the handler; false when the connection is gone after it.
   bool HandOverSts(const std::vector<std::pair<std::string, std::string>>& offered);
+  // Login (sasl.cpp). A failed login that ends the registration closes the session.
+  // Adds "sasl" to `wanted` when the login can use what the server offers.
+  void AddLoginRequest(const std::vector<std::pair<std::string, std::string>>& offered,
+                       std::string& wanted);
+  // After the ACK or NAK of a request: the first AUTHENTICATE, or the failure. True when the
+  // login is under way (no CAP END yet).
+  bool StartLogin(bool acknowledged);
+  // Numerics 900-908, 001 and 421: true when the line needs nothing more.
+  bool ProcessLoginReply(const char* command, const char* params);
+  void ProcessAuthenticate(const char* params);
+  void SendAuthenticatePayload();
+  // Says why, then ends the registration (QUIT, Close) or lets it go on without the login.
+  void FailLogin(std::u16string line, LoginOutcome failure);
+  void PostStatus(std::u16string text);
+  // SendLine for a line that carries a secret: no copy of it stays behind in the session.
+  int SendSecretLine(std::string_view format, std::string_view secret);
+  void NegotiationProgressed();
 
   IrcEventSink* notifyTarget_;
   std::atomic<unsigned> codePage_;
@@ -268,6 +301,12 @@ class IrcSession {
   std::function<void(std::string_view value)> stsHandler_;  // network thread
   std::string_view lineTags_;  // network thread, while a line is handled
   std::optional<std::time_t> lineTime_;  // the same line's valid "time" tag
+  // Network thread only, but for the outcome.
+  SaslExchange sasl_;
+  std::atomic<LoginOutcome> loginOutcome_{LoginOutcome::kNone};
+  std::chrono::milliseconds negotiationTimeout_{kNegotiationTimeout};
+  std::chrono::steady_clock::time_point negotiationStep_{};  // the server's last step
+  bool secretPending_ = false;  // `pending` has held a secret since it was last empty
 
   std::string received_;  // lines still pointed at by held events, the unterminated tail, ...
   size_t consumed_ = 0;   // ... which starts here

@@ -6,7 +6,9 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <climits>
 #include <cstring>
 #include <utility>
 
@@ -258,6 +260,26 @@ void TellIdentAboutConnection(NetworkContext& context, int fd) {
   context.identServer->SetConnection(PortOf(local), PortOf(remote));
 }
 
+// The login of a slot. The certificate is presented only in a TLS handshake, so only there
+// can it log in.
+SaslLogin LoginOf(const ConnectionTarget& target) {
+  SaslLogin login;
+  login.account = target.account;
+  login.password = target.accountPassword;
+  login.certificate = target.secure && !target.clientCertFile.empty();
+  login.continueWithoutLogin = target.continueWithoutLogin;
+  return login;
+}
+
+// Milliseconds for poll until the session's negotiation deadline; -1 (no limit) without one.
+int PollTimeout(const IrcSession& session) {
+  const auto deadline = session.NegotiationDeadline();
+  if (!deadline) return -1;
+  const auto left =
+      std::chrono::ceil<std::chrono::milliseconds>(*deadline - std::chrono::steady_clock::now());
+  return static_cast<int>(std::clamp<int64_t>(left.count(), 0, INT_MAX));
+}
+
 // Both modes: waits on the socket and on sendEvent, reads what arrives and transmits what is
 // pending, so the thread never blocks in a send or a receive.
 int PollingReceiveLoop(IrcSession& session, StreamSocket& socket) {
@@ -267,10 +289,11 @@ int PollingReceiveLoop(IrcSession& session, StreamSocket& socket) {
     pollfd waiting[2] = {{socket.NativeHandle(), POLLIN, 0}, {sendEvent.Fd(), POLLIN, 0}};
     // Ask for writability only while something waits for it, or poll would never sleep.
     if (readWantsWrite || session.HasPending()) waiting[0].events |= POLLOUT;
-    if (::poll(waiting, 2, -1) < 0) {
+    if (::poll(waiting, 2, PollTimeout(session)) < 0) {
       if (errno == EINTR) continue;
       return 0;
     }
+    session.CheckNegotiationDeadline(std::chrono::steady_clock::now());
     if (!session.IsConnected()) return 1;
 
     const short ready = waiting[0].revents;
@@ -368,6 +391,8 @@ int ConnectAndRegister(NetworkContext& context, const ConnectionTarget& target) 
   session.SetStsHandler([&context, sts = StsTarget(target)](std::string_view value) {
     ActOnSts(context, sts, value);
   });
+  session.SetNegotiationTimeout(context.negotiationTimeout);
+  session.SetLogin(LoginOf(target));
   if (!session.SendRegistration(target.nick, target.userName, target.fullName, target.password)) {
     session.DropConnection();
     context.SetLastFailure("registration could not be sent");
@@ -418,6 +443,7 @@ int NetworkThreadMain(NetworkContext& context) {
     EstablishNetwork(context);
     session.ClearMembers();
     context.registered = false;
+    context.loginRefused = false;
 
     if (ConnectAndRegister(context, target) == 0) {
       context.state = NetworkState::kConnected;
@@ -427,6 +453,8 @@ int NetworkThreadMain(NetworkContext& context) {
         ActOnSts(context, StsTarget(target), *value);
       }
     }
+    if (session.LastLoginOutcome() == LoginOutcome::kRefused) context.loginRefused = true;
+    session.SetLogin({});  // the password goes as soon as the connection does
     // Read at once: a Disconnect sets the flag before it closes the session, and a Connect
     // that follows quickly clears it again while the totals are still being saved.
     const bool disconnectedDuringAttempt = context.disconnectRequested.load();

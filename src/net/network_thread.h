@@ -69,6 +69,13 @@ struct NetworkContext {
 
   // A TLS handshake that gets no answer for this long fails the attempt.
   std::chrono::milliseconds handshakeTimeout{kTlsHandshakeTimeout};
+  // The capability negotiation (and the login in it) gives up when a step of the server takes
+  // longer than this.
+  std::chrono::milliseconds negotiationTimeout{kNegotiationTimeout};
+  // The last attempt ended because the login failed for good (a wrong password, no login
+  // offered): the user interface does not reconnect by itself. Written by the thread before
+  // it reports the loss.
+  std::atomic<bool> loginRefused{false};
 
   // Seconds since 1970, for the expiry of strict transport security policies; empty: the
   // system clock.

@@ -178,12 +178,15 @@ std::string KeyFileProblem(const std::string& keyFile) {
   return {};
 }
 
+// The whole capacity: a text that shrank, or was moved from, keeps old characters past its end.
 void WipeSecret(std::string& text) {
+  text.resize(text.capacity());
   OPENSSL_cleanse(text.data(), text.size());
   text.clear();
 }
 
 void WipeSecret(std::u16string& text) {
+  text.resize(text.capacity());
   OPENSSL_cleanse(text.data(), text.size() * sizeof(char16_t));
   text.clear();
 }

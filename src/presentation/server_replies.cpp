@@ -90,6 +90,12 @@ void OnConnectionLost(MainWindow& window, IrcEvent& event) {
   // Connect must be offered again, above all once the retries have given up.
   UpdateMenus(window);
   ++window.lossCount;
+  // The same login would fail the same way: a wrong password tried again and again can lock
+  // the account.
+  if (window.networkContext.loginRefused.load()) {
+    ShowSystem(window, LoadString(kStrLoginNoRetry));
+    return;
+  }
   if (window.lossCount >= kMaxLosses) {
     ShowSystem(window, LoadString(kStrGivenUp));
     return;

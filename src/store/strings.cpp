@@ -101,6 +101,20 @@ constexpr StringEntry kStrings[] = {
     // The client certificate chooser's filters, as 40121 is the sound file chooser's.
     {41230, u"(*.pem)#*.pem#(*.*)#*.*##"},
     {kStrStsConnecting, u"* Strict transport security: connecting over TLS to %s"},
+    {kStrLoggedInAs, u"* Logged in as %s"},
+    {kStrLoggedOut, u"* Logged out"},
+    // The mechanism, then the server's reason.
+    {kStrLoginFailed, u"* Login by SASL %s failed: %s"},
+    {kStrLoginNotOffered, u"* The server offers no login by SASL"},
+    // The server's mechanisms, then the one the login needs.
+    {kStrLoginNoMechanism, u"* The server offers login by SASL %s, not %s"},
+    {kStrLoginRefused, u"* The server refused to start a login by SASL"},
+    {kStrLoginGarbled, u"* Login by SASL %s given up: the server's answer made no sense"},
+    {kStrLoginTimedOut, u"* Login by SASL %s got no answer within 30 seconds"},
+    {kStrCapTimedOut,
+     u"* The server did not finish negotiating capabilities within 30 seconds; going on"},
+    {kStrGoingOnWithoutLogin, u"* Going on without login"},
+    {kStrLoginNoRetry, u"* The login failed, so no new attempt is made; Connect tries again"},
 };
 
 const std::unordered_map<unsigned, std::u16string>& StringMap() {

@@ -41,5 +41,17 @@ constexpr unsigned kStrClientKeyUnusable = 41221;
 constexpr unsigned kStrClientKeyExposed = 41222;  // file, its mode
 // A plain server entry connected over TLS under a strict transport security policy (host:port).
 constexpr unsigned kStrStsConnecting = 41250;
+// Logging in to an account while registering (SASL), and the capability negotiation's end.
+constexpr unsigned kStrLoggedInAs = 41260;        // "* Logged in as %s"
+constexpr unsigned kStrLoggedOut = 41261;         // "* Logged out"
+constexpr unsigned kStrLoginFailed = 41262;       // "* Login by SASL %s failed: %s"
+constexpr unsigned kStrLoginNotOffered = 41263;   // "* The server offers no login by SASL"
+constexpr unsigned kStrLoginNoMechanism = 41264;  // "* The server offers login by SASL %s, not %s"
+constexpr unsigned kStrLoginRefused = 41265;
+constexpr unsigned kStrLoginGarbled = 41266;
+constexpr unsigned kStrLoginTimedOut = 41267;
+constexpr unsigned kStrCapTimedOut = 41268;
+constexpr unsigned kStrGoingOnWithoutLogin = 41269;  // "* Going on without login"
+constexpr unsigned kStrLoginNoRetry = 41270;
 
 }  // namespace zuvek
