@@ -243,6 +243,7 @@ bool IrcSession::ProcessLoginReply(const char* command, const char* params) {
     return false;
   }
   const char code = command[2];
+  NegotiationProgressed();
   if (code == '0') {  // 900 <nick> <mask> <account> :You are now logged in as <account>
     std::string_view account;
     if (!NextParam(rest, first) || !NextParam(rest, account)) return false;
@@ -258,7 +259,6 @@ bool IrcSession::ProcessLoginReply(const char* command, const char* params) {
     // A late answer to a login that is over (906 after an abort) has been told already.
     return loginOutcome_.load() != LoginOutcome::kNone;
   }
-  NegotiationProgressed();
   const std::string mechanism = sasl_.Mechanism();
   switch (code) {
     case '3':  // 903 success

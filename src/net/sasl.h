@@ -2,8 +2,8 @@
 // Logging in to an account during registration (IRCv3 SASL, PLAIN and EXTERNAL): what the
 // session is given to log in with, and how the login went.
 #include <chrono>
-#include <string_view>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/protection.h"

@@ -113,6 +113,16 @@ const std::string& CaptureServer::Poll() {
   return received_;
 }
 
+bool CaptureServer::Send(std::string_view bytes) {
+  if (client_ < 0) return false;
+  while (!bytes.empty()) {
+    const ssize_t sent = send(client_, bytes.data(), bytes.size(), MSG_NOSIGNAL);
+    if (sent <= 0) return false;
+    bytes.remove_prefix(static_cast<size_t>(sent));
+  }
+  return true;
+}
+
 TlsLineServer::TlsLineServer(std::string greeting) : greeting_(std::move(greeting)) {
   listen_ = LoopbackListener(1, port_);
   thread_ = std::thread([this] { Run(); });

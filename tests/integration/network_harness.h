@@ -57,8 +57,8 @@ class NetworkHarness {
 uint32_t StoredDword(const char16_t* name);
 
 // Accepts connections on a loopback port and keeps what the first client sends; sends it
-// nothing but `greeting`, at once. Poll() does the work without blocking, so a test can call
-// it while it pumps the UI.
+// `greeting` at once, and then what the test scripts with Send. Poll() does the work without
+// blocking, so a test can call it while it pumps the UI.
 class CaptureServer {
  public:
   explicit CaptureServer(std::string greeting = {});
@@ -69,6 +69,8 @@ class CaptureServer {
   bool ClientConnected() const { return client_ >= 0; }
   // True once the first client has closed its end.
   bool ClientGone() const { return clientGone_; }
+  // Sends `bytes` to the first client (once it has been accepted); false if it cannot.
+  bool Send(std::string_view bytes);
 
  private:
   int listen_ = -1;

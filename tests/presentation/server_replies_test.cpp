@@ -375,6 +375,25 @@ TEST_F(ConnectionStates, WhyAnAttemptFailedComesBeforeTheLossLine) {
   EXPECT_TRUE(TimerRunning());
 }
 
+// A wrong password would fail again: no attempt is made until the user connects.
+TEST_F(ConnectionStates, LossAfterARefusedLoginSchedulesNothing) {
+  window->networkContext.loginRefused = true;
+  IrcEvent failed = NetworkEvent(EvStatus);
+  failed.text = u"* Login by SASL PLAIN failed: SASL authentication failed";
+  Deliver(failed);
+  Lose();
+  EXPECT_EQ(window->lossCount, 1u);
+  EXPECT_FALSE(TimerRunning());
+  EXPECT_EQ(Utf8Lines(SystemLines()),
+            Utf8Lines({Red(u"* Login by SASL PLAIN failed: SASL authentication failed"),
+                       Red(u"Connection with server lost."),
+                       Red(u"* The login failed, so no new attempt is made; Connect tries "
+                           u"again")}));
+  window->networkContext.loginRefused = false;
+  Lose();
+  EXPECT_TRUE(TimerRunning());
+}
+
 TEST_F(ConnectionStates, LossAfterDisconnectSchedulesNothing) {
   window->disconnectRequested = true;
   Lose();
