@@ -27,12 +27,6 @@ bool AnyLineContains(const std::vector<std::u16string>& lines, std::u16string_vi
   return false;
 }
 
-std::string Joined(const std::vector<std::u16string>& lines) {
-  std::string out;
-  for (const auto& line : lines) out += Utf16ToUtf8(line) + "\n";
-  return out;
-}
-
 // The month's log file of a tab, as the chat log names it.
 std::string LogOf(const std::u16string& folder, std::u16string_view tab) {
   const std::time_t now = std::time(nullptr);

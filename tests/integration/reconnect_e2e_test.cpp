@@ -22,12 +22,6 @@ namespace {
 
 using namespace std::chrono_literals;
 
-std::string Joined(const std::vector<std::u16string>& lines) {
-  std::string out;
-  for (const auto& line : lines) out += Utf16ToUtf8(line) + "\n";
-  return out;
-}
-
 template <typename Server>
 class ReconnectEndToEnd : public ::testing::Test {
  protected:

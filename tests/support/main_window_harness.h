@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "app/main_window.h"
+#include "platform/text_format.h"
 #include "platform/ui_thread.h"
 #include "store/preferences.h"
 #include "support/fake_app_window.h"
@@ -22,6 +23,13 @@
 #include "support/temp_home.h"
 
 namespace zuvek::test {
+
+// Markup lines as one UTF-8 text, a line each, for failure messages and searches.
+inline std::string Joined(const std::vector<std::u16string>& lines) {
+  std::string out;
+  for (const auto& line : lines) out += Utf16ToUtf8(line) + "\n";
+  return out;
+}
 
 class RecordingUiThread final : public PumpingUiThread {
  public:
