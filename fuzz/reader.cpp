@@ -23,6 +23,7 @@ class TouchingSink : public zuvek::IrcEventSink {
       }
     }
     checksum += event.nick.size() + event.target.size() + event.text.size();
+    if (event.serverTime) checksum += static_cast<size_t>(*event.serverTime);
     return true;
   }
   size_t checksum = 0;
