@@ -32,9 +32,10 @@ AthemeServices::~AthemeServices() { Stop(); }
 
 void AthemeServices::WriteConfiguration() {
   std::string config;
-  for (const char* module : {"protocol/inspircd", "backend/opensex", "crypto/pbkdf2v2",
-                             "nickserv/main", "nickserv/register", "nickserv/cert", "saslserv/main",
-                             "saslserv/plain", "saslserv/external"}) {
+  for (const char* module :
+       {"protocol/inspircd", "backend/opensex", "crypto/pbkdf2v2", "nickserv/main",
+        "nickserv/register", "nickserv/cert", "saslserv/main", "saslserv/plain",
+        "saslserv/external", "nickserv/identify", "nickserv/logout"}) {
     config += "loadmodule \"modules/" + std::string(module) + "\";\n";
   }
   // The InspIRCd's server id is 0AA. recontime: a lost link comes back within a second.
