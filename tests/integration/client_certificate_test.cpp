@@ -11,6 +11,7 @@
 #include "platform/text_format.h"
 #include "platform/tls_socket.h"
 #include "support/child_process.h"
+#include "support/inspircd_server.h"
 #include "support/loopback_socket.h"
 #include "support/test_pki.h"
 #include "support/tls_test_server.h"
@@ -163,6 +164,25 @@ TEST_F(ClientCertificateConnection, SecureConnectionOffersTheSlotsCertificate) {
       [&] { return server.Received().find("NICK zuvek\r\n") != std::string::npos; }))
       << harness.context.LastFailure();
   EXPECT_EQ(server.PeerName(), "zuvek-client");
+}
+
+// A real server: InspIRCd asks TLS clients for a certificate and tells its fingerprint in WHOIS.
+TEST_F(ClientCertificateConnection, InspircdSeesTheSlotsCertificate) {
+  const TestPki& pki = TestPki::Get();
+  InspircdServer server({.tls = true});
+  server.Start();
+  harness.UseServer(u"localhost", server.tlsPort(), true);
+  UseCertificate(pki.clientCombined, "");
+  harness.StartThread();
+  harness.Connect();
+  ASSERT_TRUE(harness.events.WaitFor(EvWelcome)) << harness.context.LastFailure() << server.Log();
+  harness.session.SendWhois("zuvek");
+  std::string told;
+  EXPECT_TRUE(harness.events.PumpUntil([&] {
+    told.clear();
+    for (const RecordedEvent& e : harness.events.Events()) told += e.raw.value_or("") + "\n";
+    return told.find(pki.clientFingerprint) != std::string::npos;
+  })) << told << server.Log();
 }
 
 TEST_F(ClientCertificateConnection, KeyReadableByOthersFailsTheAttemptAndSaysWhy) {
