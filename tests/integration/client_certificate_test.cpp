@@ -141,11 +141,14 @@ TEST(ClientCertificate, UnusableCertificateOrKeyStopsTheHandshakeBeforeItStarts)
 // can read fails the attempt with the reason in the loss line.
 class ClientCertificateConnection : public ::testing::Test {
  protected:
+  // A certificate asks for a login by it, which these servers (no services) cannot give:
+  // the slot goes on without one.
   void UseCertificate(const std::string& certFile, const std::string& keyFile) {
     std::lock_guard hold(harness.prefs.Lock());
     ServerEntry entry = harness.prefs.GetCurrentServer();
     entry.clientCertFile = Utf8ToUtf16(certFile);
     entry.clientKeyFile = Utf8ToUtf16(keyFile);
+    entry.continueWithoutLogin = 1;
     harness.prefs.SetServer(harness.prefs.GetSelectedServer(), std::move(entry));
   }
 
