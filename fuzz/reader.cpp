@@ -1,5 +1,6 @@
 // libFuzzer target for the line reader: the input is what a server sends, cut into buffers
 // of a size taken from its first byte, read by a session with the standard handler table.
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -41,6 +42,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   zuvek::AddIrcHandlers(session);
   session.SetOwnNick("pat");
   session.AttachSocket(std::make_shared<zuvek::test::BusySocket>(), zuvek::SessionMode::Secure);
+  // A login under way, so that the AUTHENTICATE and 90x lines reach it; the first byte's two
+  // high bits choose the certificate and whether a failure lets the registration go on.
+  zuvek::SaslLogin login;
+  login.account = "pat";
+  login.password = "pw";
+  login.certificate = (data[0] & 0x40) != 0;
+  login.continueWithoutLogin = (data[0] & 0x80) != 0;
+  session.SetLogin(std::move(login));
+  session.BeginCapabilityNegotiation();
   for (size_t at = 0; at < input.size(); at += chunk) {
     session.FeedReceived(input.substr(at, chunk));
   }
@@ -48,6 +58,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     session.ChannelMembers(entry.channel, 65001, true);
     session.ChannelsOfNick(entry.nick, 65001);
   }
+  session.CheckNegotiationDeadline(std::chrono::steady_clock::time_point::max());
   session.SendUserMode("+i");
   session.FlushPending();
   session.DropConnection();
