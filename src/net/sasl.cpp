@@ -38,7 +38,7 @@ std::u16string Line(unsigned id, std::string_view first = {}, std::u16string_vie
   return FormatText(std::u16string_view(LoadString(id)), Utf8ToUtf16(first), second);
 }
 
-// The base64 lines of one SASL message can never hold more than this.
+// An AUTHENTICATE line carries at most this many base64 characters.
 constexpr size_t kAuthenticateChunk = 400;
 
 }  // namespace
