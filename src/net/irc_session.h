@@ -271,6 +271,8 @@ class IrcSession {
   void SendAuthenticatePayload();
   // Says why, then ends the registration (QUIT, Close) or lets it go on without the login.
   void FailLogin(std::u16string line, LoginOutcome failure);
+  // No sasl offered, or no CAP at all.
+  void LoginNotOffered();
   void PostStatus(std::u16string text);
   // SendLine for a line that carries a secret: no copy of it stays behind in the session.
   int SendSecretLine(std::string_view format, std::string_view secret);

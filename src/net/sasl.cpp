@@ -135,13 +135,26 @@ void IrcSession::FailLogin(std::u16string line, LoginOutcome failure) {
   Close();
 }
 
+void IrcSession::LoginNotOffered() {
+  const std::vector<std::string> all = sasl_.login.Mechanisms();
+  if (std::find(all.begin(), all.end(), "PLAIN") != all.end()) {
+    FailLogin(LoadString(kStrLoginNotOffered), LoginOutcome::kRefused);
+    return;
+  }
+  // A certificate alone has done its part in the handshake: networks that know their users by
+  // its fingerprint ask for nothing more.
+  sasl_.Reset();
+  loginOutcome_ = LoginOutcome::kWentOnWithout;
+  PostStatus(LoadString(kStrLoginByHandshakeOnly));
+}
+
 void IrcSession::AddLoginRequest(const std::vector<std::pair<std::string, std::string>>& offered,
                                  std::string& wanted) {
   if (sasl_.step != SaslStep::kAwaitingList) return;
   const auto sasl =
       std::find_if(offered.begin(), offered.end(), [](const auto& c) { return c.first == "sasl"; });
   if (sasl == offered.end()) {
-    FailLogin(LoadString(kStrLoginNotOffered), LoginOutcome::kRefused);
+    LoginNotOffered();
     return;
   }
   // "sasl=PLAIN,EXTERNAL" (CAP LS 302) names the mechanisms; a bare "sasl" leaves them to try.
@@ -223,7 +236,7 @@ bool IrcSession::ProcessLoginReply(const char* command, const char* params) {
       capNegotiating_ = false;
     }
     if (sasl_.step == SaslStep::kIdle) return false;
-    FailLogin(LoadString(kStrLoginNotOffered), LoginOutcome::kRefused);
+    LoginNotOffered();
     return !IsConnected();
   }
   std::string_view rest = params;

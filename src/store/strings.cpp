@@ -115,6 +115,9 @@ constexpr StringEntry kStrings[] = {
      u"* The server did not finish negotiating capabilities within 30 seconds; going on"},
     {kStrGoingOnWithoutLogin, u"* Going on without login"},
     {kStrLoginNoRetry, u"* The login failed, so no new attempt is made; Connect tries again"},
+    {kStrLoginByHandshakeOnly,
+     u"* The server offers no login by SASL; the client certificate was shown in the TLS "
+     u"handshake only"},
 };
 
 const std::unordered_map<unsigned, std::u16string>& StringMap() {

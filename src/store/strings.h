@@ -53,5 +53,6 @@ constexpr unsigned kStrLoginTimedOut = 41267;
 constexpr unsigned kStrCapTimedOut = 41268;
 constexpr unsigned kStrGoingOnWithoutLogin = 41269;  // "* Going on without login"
 constexpr unsigned kStrLoginNoRetry = 41270;
+constexpr unsigned kStrLoginByHandshakeOnly = 41271;
 
 }  // namespace zuvek

@@ -176,6 +176,14 @@ TEST(Sasl, NegotiationOnTheWire) {
        "QUIT\r\n",
        {"* The server offers no login by SASL"},
        LoginOutcome::kRefused},
+      {"no sasl offered, a certificate alone: it was shown in the handshake, that is all",
+       Via::kCertificate,
+       false,
+       ":irc CAP * LS :cap-notify\r\n",
+       "CAP REQ :cap-notify\r\n",
+       {"* The server offers no login by SASL; the client certificate was shown in the TLS "
+        "handshake only"},
+       LoginOutcome::kWentOnWithout},
       {"no sasl offered, going on",
        Via::kPassword,
        true,
@@ -250,6 +258,13 @@ TEST(Sasl, ServerWithoutCapabilities) {
                                                              "* The server offers no login by SASL",
                                                              "* Going on without login"}));
     EXPECT_EQ(optional.wired.session.NegotiationDeadline(), std::nullopt);
+  }
+  {
+    Registered certificate(MakeLogin(Via::kCertificate));
+    certificate.wired.session.FeedReceived(noCap);
+    EXPECT_EQ(certificate.wired.Wire(), "");
+    EXPECT_TRUE(certificate.Welcomed());
+    EXPECT_EQ(certificate.wired.session.LastLoginOutcome(), LoginOutcome::kWentOnWithout);
   }
   {
     Registered none{SaslLogin()};
