@@ -90,7 +90,7 @@ void IrcSession::EndCapabilityNegotiation() {
 }
 
 void IrcSession::RequestCapabilities(
-    const std::vector<std::pair<std::string, std::string>>& offered) {
+    const std::vector<std::pair<std::string, std::string>>& offered, bool endIfNothingWanted) {
   std::string wanted;
   {
     std::lock_guard guard(lock_);
@@ -104,7 +104,7 @@ void IrcSession::RequestCapabilities(
   AddLoginRequest(offered, wanted);
   if (!IsConnected()) return;  // the login it needs cannot be had
   if (wanted.empty()) {
-    EndCapabilityNegotiation();
+    if (endIfNothingWanted) EndCapabilityNegotiation();
     return;
   }
   SendLine("CAP REQ :%s\r\n", {wanted});
@@ -147,10 +147,11 @@ void IrcSession::ProcessCapability(const char* params) {
         }
       }
     }
-    if (!StartLogin(CapabilityEnabled("sasl"))) EndCapabilityNegotiation();
+    // The answer to a request of a NEW capability must not end a login under way.
+    if (!StartLogin(CapabilityEnabled("sasl")) && !LoginUnderWay()) EndCapabilityNegotiation();
   } else if (subcommand == "NAK") {
     StartLogin(false);
-    EndCapabilityNegotiation();
+    if (!LoginUnderWay()) EndCapabilityNegotiation();
   } else if (subcommand == "NEW") {
     auto added = Capabilities(rest);
     {
@@ -160,7 +161,8 @@ void IrcSession::ProcessCapability(const char* params) {
         capOffered_.push_back(capability);
       }
     }
-    if (HandOverSts(added)) RequestCapabilities(added);
+    // Nothing wanted of a NEW is no reason to end a negotiation (or a login) still under way.
+    if (HandOverSts(added)) RequestCapabilities(added, false);
   } else if (subcommand == "DEL") {
     std::lock_guard guard(lock_);
     for (const auto& capability : Capabilities(rest)) {

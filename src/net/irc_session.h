@@ -255,11 +255,14 @@ class IrcSession {
   void ProcessSupported(const char* params);
   void ProcessCapability(const char* params);
   // Asks for the supported ones among `offered` that are not enabled yet; CAP END if none.
-  void RequestCapabilities(const std::vector<std::pair<std::string, std::string>>& offered);
+  void RequestCapabilities(const std::vector<std::pair<std::string, std::string>>& offered,
+                           bool endIfNothingWanted = true);
   // Hands an offered sts value to the handler; false when the connection is gone after it.
   bool HandOverSts(const std::vector<std::pair<std::string, std::string>>& offered);
   // Login (sasl.cpp). A failed login that ends the registration closes the session.
   // Adds "sasl" to `wanted` when the login can use what the server offers.
+  // The mechanism is sent and the server's answer awaited.
+  bool LoginUnderWay() const;
   void AddLoginRequest(const std::vector<std::pair<std::string, std::string>>& offered,
                        std::string& wanted);
   // After the ACK or NAK of a request: the first AUTHENTICATE, or the failure. True when the

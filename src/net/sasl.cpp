@@ -176,6 +176,10 @@ void IrcSession::AddLoginRequest(const std::vector<std::pair<std::string, std::s
   sasl_.step = SaslStep::kRequested;
 }
 
+bool IrcSession::LoginUnderWay() const {
+  return sasl_.step == SaslStep::kMechanismSent || sasl_.step == SaslStep::kPayloadSent;
+}
+
 bool IrcSession::StartLogin(bool acknowledged) {
   if (sasl_.step != SaslStep::kRequested) return false;
   if (!acknowledged) {

@@ -23,13 +23,7 @@ using namespace std::chrono_literals;
 
 class SaslServices : public ::testing::Test {
  protected:
-  static void SetUpTestSuite() {
-    irc_ = std::make_unique<InspircdServer>(
-        InspircdOptions{.tls = true, .servicesServer = kServicesServer});
-    irc_->Start();
-    services_ = std::make_unique<AthemeServices>(*irc_);
-    services_->Start();
-  }
+  static void SetUpTestSuite() { StartServicesNetwork(irc_, services_); }
   static void TearDownTestSuite() {
     services_.reset();
     irc_.reset();

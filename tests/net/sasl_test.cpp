@@ -91,6 +91,17 @@ TEST(Sasl, NegotiationOnTheWire) {
        requestBoth + "AUTHENTICATE PLAIN\r\n" + kPlainPayload + "CAP END\r\n",
        {"* Logged in as pat"},
        LoginOutcome::kLoggedIn},
+      {"capabilities NEW during the exchange (one wanted and acknowledged, one refused, one not "
+       "wanted) do not end it early",
+       Via::kPassword,
+       false,
+       lsBoth + ackBoth + ":irc CAP pat NEW :chghost\r\n:irc CAP pat NEW :away-notify\r\n" +
+           ":irc CAP pat ACK :away-notify\r\n:irc CAP pat NEW :server-time\r\n" +
+           ":irc CAP pat NAK :server-time\r\n" + plus + kLoggedIn,
+       requestBoth + "AUTHENTICATE PLAIN\r\nCAP REQ :away-notify\r\nCAP REQ :server-time\r\n" +
+           kPlainPayload + "CAP END\r\n",
+       {"* Logged in as pat"},
+       LoginOutcome::kLoggedIn},
       {"a certificate logs in by EXTERNAL, preferred to the password; a prefixed +",
        Via::kBoth,
        false,

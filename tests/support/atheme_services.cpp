@@ -117,4 +117,13 @@ void AthemeServices::Fail(std::string_view what) const {
                            "\n--- inspircd ---\n" + uplink_.Log());
 }
 
+void StartServicesNetwork(std::unique_ptr<InspircdServer>& irc,
+                          std::unique_ptr<AthemeServices>& services) {
+  irc = std::make_unique<InspircdServer>(
+      InspircdOptions{.tls = true, .servicesServer = kServicesServer});
+  irc->Start();
+  services = std::make_unique<AthemeServices>(*irc);
+  services->Start();
+}
+
 }  // namespace zuvek::test

@@ -17,6 +17,7 @@
 // running in debug mode". No e-mail is sent: registration needs no verification.
 #include <sys/types.h>
 
+#include <memory>
 #include <string>
 #include <string_view>
 
@@ -67,5 +68,10 @@ class AthemeServices {
   TempFolder folder_{"zuvek-atheme"};
   ServerProcess process_;
 };
+
+// A test suite's shared network: an InspIRCd with its TLS port, then the services linked to it.
+// Throws, as Start does, if either cannot start.
+void StartServicesNetwork(std::unique_ptr<InspircdServer>& irc,
+                          std::unique_ptr<AthemeServices>& services);
 
 }  // namespace zuvek::test
