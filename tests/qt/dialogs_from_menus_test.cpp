@@ -15,29 +15,12 @@
 #include "qt/qt_dialogs.h"
 #include "qt/support/app_test_case.h"
 #include "qt/support/qt_test_env.h"
+#include "qt/support/when_modal_shown.h"
 #include "qt/users_list_dialog.h"
 #include "tabs/tab_bar.h"
 
 using namespace zuvek;
-
-namespace {
-
-// Calls `act` with the modal dialog once one is up. A zero-time timer may fire before the
-// dialog's own loop has shown it on a loaded machine, so this polls until it appears.
-template <typename Act>
-void WhenModalShown(QObject& guard, Act act) {
-  auto* poll = new QTimer(&guard);
-  poll->setInterval(5);
-  QObject::connect(poll, &QTimer::timeout, poll, [poll, act]() mutable {
-    QWidget* dialog = QApplication::activeModalWidget();
-    if (dialog == nullptr || !dialog->isVisible()) return;
-    poll->stop();
-    act(dialog);
-  });
-  poll->start();
-}
-
-}  // namespace
+using test::WhenModalShown;
 
 class DialogsFromMenusTest : public test::AppTestCase {
   Q_OBJECT

@@ -1,14 +1,19 @@
 // The real window against a real ngircd: connect through the "Connect" menu command, join
 // by typing "/join #t" and Enter, see a second user's lines in the view, the tab turning red
-// while it is not current, and a private message opening a query tab. Screenshots of each
-// state go to the build folder.
+// while it is not current, and a private message opening a query tab; and against InspIRCd
+// with services: logging in while connecting and an away user greyed in the users list.
+// Screenshots of each state go to the build folder.
 #include <QTest>
+#include <QTreeWidget>
 
 #include "platform/text_format.h"
 #include "qt/support/app_fixture.h"
 #include "qt/support/qt_test_env.h"
 #include "qt/support/serve_ui.h"
+#include "qt/support/when_modal_shown.h"
+#include "qt/users_list_dialog.h"
 #include "store/preferences.h"
+#include "support/atheme_services.h"
 #include "support/main_window_harness.h"
 #include "support/ngircd_server.h"
 #include "support/raw_irc_client.h"
@@ -40,8 +45,65 @@ class EndToEndTest : public QObject {
     } catch (const std::exception& e) {
       QFAIL(e.what());
     }
+  }
+
+  // Each test starts from the settings of the test ngircd, whatever the one before changed.
+  void init() {
     test::UseTestSettings(server_.port(), u"zuvek");
     Preferences().Save();
+  }
+
+  // A modern network: the slot's account logs in while connecting, the multi-prefix names and
+  // another user's AWAY reach the users list, where the away user is greyed. First: once a
+  // test has quit the program, Qt ends later dialog loops at once.
+  void loginAndAwayOnANetworkWithServices() {
+    test::InspircdServer irc({.modules = {"cap", "ircv3", "namesx"},
+                              .servicesServer = test::kServicesServer});
+    test::AthemeServices services(irc);
+    try {
+      irc.Start();
+      services.Start();
+    } catch (const std::exception& e) {
+      QFAIL(e.what());
+    }
+    test::UseTestSettings(irc.port(), u"zuvek");
+    ServerEntry slot = Preferences().GetCurrentServer();
+    slot.account = Utf8ToUtf16(services.options().account);
+    slot.accountPassword = Utf8ToUtf16(services.options().password);
+    Preferences().SetServer(0, slot);
+    Preferences().Save();  // the program reads its settings at start
+
+    test::AppFixture app;
+    QVERIFY(app.Start());
+    app.window->resize(360, 640);
+    test::RawIrcClient bob;
+    QVERIFY(ConnectAndJoin(app, bob, "bob4", irc.port()));
+    QVERIFY(ViewHas(app.Tabs(), u"System", u"* Logged in as zuvekuser"));
+    QVERIFY(test::ServeUiWhile([&] { return bob.Send("AWAY :lunch"); }));
+    QTRY_VERIFY_WITH_TIMEOUT(app.Main().Session().StateOfMember("bob4").value_or(MemberState{}).away,
+                             20000);
+
+    app.Tabs().SelectTab(0);
+    QCoreApplication::processEvents();
+    test::SaveScreenshot(*app.window, QStringLiteral("e2e_services_login"));
+    app.Tabs().SelectTabByName(u"#t");
+    QStringList names;
+    std::vector<bool> greyed;
+    QObject guard;
+    test::WhenModalShown(guard, [&](QWidget* modal) {
+      auto* dialog = qobject_cast<UsersListDialog*>(modal);
+      if (dialog == nullptr) return;
+      for (int i = 0; i < dialog->List()->topLevelItemCount(); ++i) {
+        const QTreeWidgetItem* item = dialog->List()->topLevelItem(i);
+        names << item->text(0);
+        greyed.push_back(item->data(0, Qt::ForegroundRole).isValid());
+      }
+      test::SaveScreenshot(*dialog, QStringLiteral("e2e_services_users_list"));
+      QTest::keyClick(dialog, Qt::Key_Escape);
+    });
+    app.Main().OnCommand(kCmdUsersList);
+    QCOMPARE(names, (QStringList{QStringLiteral("@zuvek"), QStringLiteral("bob4")}));
+    QCOMPARE(greyed, (std::vector<bool>{false, true}));
   }
 
   void connectJoinChatAndQuery() {
@@ -164,7 +226,9 @@ class EndToEndTest : public QObject {
 
  private:
   // Connects the window, joins #t by typing, and has a second user join #t too.
-  bool ConnectAndJoin(test::AppFixture& app, test::RawIrcClient& other, const char* nick) {
+  bool ConnectAndJoin(test::AppFixture& app, test::RawIrcClient& other, const char* nick,
+                      uint16_t port = 0) {
+    if (port == 0) port = server_.port();
     app.Menus().Action(MenuId::kMenu, kCmdConnect)->trigger();
     // Welcomed, not only logged on: a server that negotiates capabilities first refuses a
     // JOIN that comes before its welcome.
@@ -174,7 +238,7 @@ class EndToEndTest : public QObject {
     QTest::keyClicks(&app.Input(), QStringLiteral("/join #t"));
     QTest::keyClick(&app.Input(), Qt::Key_Return);
     if (!QTest::qWaitFor([&] { return app.Tabs().FindTab(u"#t") >= 0; }, 20000)) return false;
-    return test::ServeUiWhile([&] { return other.Register(server_.port(), nick); }) &&
+    return test::ServeUiWhile([&] { return other.Register(port, nick); }) &&
            test::ServeUiWhile(
                [&] { return other.Send("JOIN #t") && !other.WaitForLine("JOIN").empty(); });
   }

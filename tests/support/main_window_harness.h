@@ -78,6 +78,13 @@ inline void UseTestSettings(uint16_t port, const std::u16string& nick = u"zuvek"
   settings.SetPvtMsgSound(0);
   settings.SetPvtBalloon(0);
   settings.SetIdentEnabled(0);
+  ServerEntry server = settings.GetCurrentServer();  // no login
+  server.account.clear();
+  server.accountPassword.clear();
+  server.clientCertFile.clear();
+  server.clientKeyFile.clear();
+  server.continueWithoutLogin = 0;
+  settings.SetServer(0, server);
   settings.SetFontFace(0);
   settings.SetFontSize(0);
 }
