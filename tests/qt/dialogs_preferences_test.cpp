@@ -148,9 +148,9 @@ class DialogsPreferencesTest : public QObject {
     test::SaveScreenshot(*dialog_, QStringLiteral("dialogs_preferences_ident"));
   }
 
-  void loginFieldsComeAfterTheDesignsOnes() {
+  void loginFieldsComeAfterTheServerFields() {
     dialog_->Tabs()->setCurrentIndex(1);
-    // Top to bottom: the design's fields first, then the login.
+    // Top to bottom: the server fields first, then the login.
     const QList<QWidget*> column = {Combo("list1033"), Edit("edit1004"), Edit("edit1006"),
                                     Edit("edit1007"), Combo("list1008"), Check("check1052"),
                                     Text("edit1058"), Edit("edit1059"), Edit("edit1060"),
