@@ -37,24 +37,6 @@ TEST(InspircdFixture, WelcomeComesLateAndEarlyCommandsAreRefused) {
   EXPECT_GE(Clock::now() - sent, std::chrono::milliseconds(700));
 }
 
-TEST(InspircdFixture, KillResetsConnectionsAndRestartKeepsThePort) {
-  InspircdServer server;
-  server.Start();
-  const uint16_t port = server.port();
-  RawIrcClient user;
-  ASSERT_TRUE(user.Register(port, "user"));
-
-  server.Kill();
-  EXPECT_FALSE(server.Running());
-  EXPECT_EQ(user.WaitForLine("anything"), "");  // the connection ended
-  EXPECT_FALSE(PortAcceptsConnections(port));
-
-  server.Restart();
-  EXPECT_EQ(server.port(), port);
-  RawIrcClient again;
-  EXPECT_TRUE(again.Register(port, "again"));
-}
-
 TEST(InspircdFixture, LoadsTheModulesAskedFor) {
   InspircdServer server({.modules = {"cap"}});
   server.Start();

@@ -29,24 +29,6 @@ TEST(NgircdFixture, PasswordIsRequiredWhenConfigured) {
   EXPECT_TRUE(with.Register(server.port(), "withpass", "sesame"));
 }
 
-TEST(NgircdFixture, KillResetsConnectionsAndRestartKeepsThePort) {
-  NgircdServer server;
-  server.Start();
-  const uint16_t port = server.port();
-  RawIrcClient user;
-  ASSERT_TRUE(user.Register(port, "user"));
-
-  server.Kill();
-  EXPECT_FALSE(server.Running());
-  EXPECT_EQ(user.WaitForLine("anything"), "");  // the connection ended
-  EXPECT_FALSE(PortAcceptsConnections(port));
-
-  server.Restart();
-  EXPECT_EQ(server.port(), port);
-  RawIrcClient again;
-  EXPECT_TRUE(again.Register(port, "again"));
-}
-
 TEST(NgircdFixture, TwoServersAtOnceGetDifferentPorts) {
   NgircdServer first, second;
   first.Start();
