@@ -57,6 +57,16 @@ void FdSocket::Close() {
   ::shutdown(fd_, SHUT_RDWR);
 }
 
+std::optional<uid_t> PeerUserId(int fd) {
+  ucred peer{};
+  socklen_t size = sizeof peer;
+  if (fd < 0 || getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &peer, &size) != 0 ||
+      size != sizeof peer) {
+    return std::nullopt;
+  }
+  return peer.uid;
+}
+
 int FdSocket::NativeHandle() const { return fd_; }
 
 bool FdSocket::SetBlocking(bool blocking) {

@@ -1,11 +1,18 @@
 #pragma once
 // A StreamSocket over a plain POSIX descriptor (a TCP socket or one end of a socketpair). It
 // owns the descriptor; TlsSocket builds on it for the parts that do not depend on TLS.
+#include <sys/types.h>
+
 #include <atomic>
+#include <optional>
 
 #include "platform/stream_socket.h"
 
 namespace zuvek {
+
+// The effective user id of the process at the other end of a local (AF_UNIX) socket, as the
+// kernel recorded it at connect time; nothing when it cannot be had.
+std::optional<uid_t> PeerUserId(int fd);
 
 class FdSocket : public StreamSocket {
  public:

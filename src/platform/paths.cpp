@@ -6,6 +6,7 @@
 
 #include <cerrno>
 #include <cstdlib>
+#include <cstring>
 #include <vector>
 
 namespace zuvek {
@@ -86,6 +87,30 @@ bool MakeFolders(const std::string& path, mode_t mode) {
   if (!parent.empty() && parent != path && !MakeFolders(parent, mode)) return false;
   if (mkdir(path.c_str(), mode) == 0) return true;
   return errno == EEXIST && IsFolder(path);
+}
+
+std::string UserOnlyFolderProblem(const std::string& path) {
+  struct stat st;
+  if (lstat(path.c_str(), &st) != 0) return std::strerror(errno);
+  if (!S_ISDIR(st.st_mode)) return "not a folder";
+  if (st.st_uid != geteuid()) return "owned by another user";
+  if ((st.st_mode & 07777) != 0700) return "open to other users";
+  return {};
+}
+
+std::string PrivateRuntimeFolder() {
+  const char* runtime = std::getenv("XDG_RUNTIME_DIR");
+  if (runtime != nullptr && runtime[0] == '/' && UserOnlyFolderProblem(runtime).empty()) {
+    return runtime;
+  }
+  const char* temp = std::getenv("TMPDIR");
+  std::string folder = temp != nullptr && temp[0] == '/' ? temp : "/tmp";
+  while (folder.size() > 1 && folder.back() == '/') folder.pop_back();
+  folder += "/zuvek-" + std::to_string(geteuid());
+  // In a folder everyone may write to, the name may have been taken first: what is there is
+  // checked, never trusted.
+  mkdir(folder.c_str(), 0700);
+  return UserOnlyFolderProblem(folder).empty() ? folder : std::string();
 }
 
 }  // namespace zuvek

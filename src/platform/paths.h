@@ -22,4 +22,12 @@ std::string InstalledDataFolder();
 // Creates the folder and any missing parents with `mode`; true when it exists as a folder.
 bool MakeFolders(const std::string& path, mode_t mode = 0700);
 
+// Whether only this user can use the folder: a folder (not a symbolic link) owned by this user
+// with mode 0700. Empty when so, otherwise why not.
+std::string UserOnlyFolderProblem(const std::string& path);
+// A folder for the program's sockets that no other user can reach: $XDG_RUNTIME_DIR when it
+// is user-only, else <temporary folder>/zuvek-<uid>, made 0700 when missing. A folder that
+// another user made first, or that is open to others, is never used: empty then.
+std::string PrivateRuntimeFolder();
+
 }  // namespace zuvek

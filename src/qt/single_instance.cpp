@@ -2,8 +2,11 @@
 
 #include <unistd.h>
 
-#include <QDir>
 #include <QLocalSocket>
+#include <cstdio>
+
+#include "platform/fd_socket.h"
+#include "platform/paths.h"
 
 namespace zuvek {
 namespace {
@@ -24,15 +27,18 @@ SingleInstance::SingleInstance(std::function<void(const QString&)> activate, QOb
 }
 
 QString SingleInstance::SocketPath() {
-  const QByteArray runtime = qgetenv("XDG_RUNTIME_DIR");
-  if (!runtime.isEmpty() && QDir(QString::fromLocal8Bit(runtime)).exists()) {
-    return QString::fromLocal8Bit(runtime) + QStringLiteral("/zuvek.instance");
-  }
-  return QDir::tempPath() + QStringLiteral("/zuvek-%1.instance").arg(getuid());
+  const std::string folder = PrivateRuntimeFolder();
+  if (folder.empty()) return {};
+  return QString::fromStdString(folder) + QStringLiteral("/zuvek.instance");
 }
 
 bool SingleInstance::AnotherIsRunning(const QString& link) {
   const QString path = SocketPath();
+  if (path.isEmpty()) {
+    // Another user holds the folder a socket would go in: neither talk to nor listen there.
+    std::fprintf(stderr, "zuvek: no private folder for a second start to find this one\n");
+    return false;
+  }
   QLocalSocket probe;
   probe.connectToServer(path);
   if (probe.waitForConnected(kTimeoutMs)) {
@@ -49,6 +55,12 @@ bool SingleInstance::AnotherIsRunning(const QString& link) {
 
 void SingleInstance::OnConnection() {
   while (QLocalSocket* peer = server_.nextPendingConnection()) {
+    // The folder keeps others out, but root, or a descriptor passed on, could still reach us.
+    if (PeerUserId(static_cast<int>(peer->socketDescriptor())) != geteuid()) {
+      peer->abort();
+      peer->deleteLater();
+      continue;
+    }
     connect(peer, &QLocalSocket::disconnected, peer, &QObject::deleteLater);
     connect(peer, &QLocalSocket::readyRead, this, [this, peer] {
       // One request, whole, on one line; anything else is ignored and the peer dropped.

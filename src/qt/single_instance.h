@@ -1,7 +1,7 @@
 #pragma once
-// One copy per user: the first start listens on a local socket in the user's runtime folder;
-// a second start finds it, asks it to come to the front (and to open the irc:// link it was
-// started with) and ends.
+// One copy per user: the first start listens on a local socket in a folder only the user can
+// use; a second start finds it, asks it to come to the front (and to open the irc:// link it
+// was started with) and ends. Requests are taken from the same user only.
 #include <QHash>
 #include <QLocalServer>
 #include <QLocalSocket>
@@ -20,10 +20,11 @@ class SingleInstance final : public QObject {
                           QObject* parent = nullptr);
 
   // True when another copy runs (it has been asked to come to the front and open `link`).
-  // Otherwise this copy starts listening and returns false.
+  // Otherwise this copy starts listening (unless there is no private folder) and returns
+  // false.
   bool AnotherIsRunning(const QString& link = {});
 
-  // $XDG_RUNTIME_DIR/zuvek.instance, or a per-user name in the temporary folder.
+  // zuvek.instance in the private runtime folder (PrivateRuntimeFolder); empty without one.
   static QString SocketPath();
 
  private:

@@ -54,6 +54,48 @@ TEST_F(PathsTest, MakeFoldersCreatesEveryLevelPrivately) {
   EXPECT_FALSE(MakeFolders(""));
 }
 
+// The runtime folder is used only when it is this user's alone; otherwise a 0700 folder of
+// the user's own in the temporary folder, and nothing when that name is not the user's own.
+TEST_F(PathsTest, PrivateRuntimeFolderIsOnlyEverTheUsersOwn) {
+  const std::string runtime = home.Root() + "/runtime";
+  const std::string temp = home.Root() + "/tmp";
+  ASSERT_TRUE(MakeFolders(runtime) && MakeFolders(temp));
+  setenv("TMPDIR", temp.c_str(), 1);
+  const std::string fallback = temp + "/zuvek-" + std::to_string(geteuid());
+  setenv("XDG_RUNTIME_DIR", runtime.c_str(), 1);
+  EXPECT_EQ(PrivateRuntimeFolder(), runtime);
+
+  ASSERT_EQ(symlink(runtime.c_str(), (home.Root() + "/link").c_str()), 0);
+  struct Case {
+    const char* what;
+    std::string runtime;
+    mode_t mode;
+  };
+  for (const Case& c : {Case{"open to the group", runtime, 0750}, Case{"unset", "", 0700},
+                        Case{"a link", home.Root() + "/link", 0700},
+                        Case{"missing", home.Root() + "/none", 0700}}) {
+    ASSERT_EQ(chmod(runtime.c_str(), c.mode), 0);
+    if (c.runtime.empty()) {
+      unsetenv("XDG_RUNTIME_DIR");
+    } else {
+      setenv("XDG_RUNTIME_DIR", c.runtime.c_str(), 1);
+    }
+    EXPECT_EQ(PrivateRuntimeFolder(), fallback) << c.what;
+    struct stat st {};
+    ASSERT_EQ(lstat(fallback.c_str(), &st), 0);
+    EXPECT_TRUE(S_ISDIR(st.st_mode));
+    EXPECT_EQ(st.st_mode & 07777, 0700u);
+  }
+  // A fallback that somebody opened up, or a file in its place, is not used.
+  ASSERT_EQ(chmod(fallback.c_str(), 0777), 0);
+  EXPECT_EQ(PrivateRuntimeFolder(), "");
+  EXPECT_EQ(UserOnlyFolderProblem(fallback), "open to other users");
+  ASSERT_EQ(rmdir(fallback.c_str()), 0);
+  ASSERT_TRUE(TempHome::WriteFile(fallback, ""));
+  EXPECT_EQ(PrivateRuntimeFolder(), "");
+  EXPECT_EQ(UserOnlyFolderProblem(fallback), "not a folder");
+}
+
 std::string RealPath(const std::string& path) {
   char resolved[PATH_MAX];
   return realpath(path.c_str(), resolved) != nullptr ? std::string(resolved) : std::string();

@@ -34,7 +34,11 @@ class TempHome {
     std::optional<std::string> value;
   };
   std::string root_;
-  Saved saved_[3] = {{"HOME", {}}, {"XDG_CONFIG_HOME", {}}, {"XDG_DATA_HOME", {}}};
+  Saved saved_[5] = {{"HOME", {}},
+                     {"XDG_CONFIG_HOME", {}},
+                     {"XDG_DATA_HOME", {}},
+                     {"XDG_RUNTIME_DIR", {}},
+                     {"TMPDIR", {}}};
 };
 
 // A test whose every case runs in its own TempHome.
