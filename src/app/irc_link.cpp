@@ -5,7 +5,9 @@
 #include "input/interpreter.h"
 #include "net/irc_session.h"
 #include "platform/text_format.h"
+#include "ports/dialogs_port.h"
 #include "store/preferences.h"
+#include "store/strings.h"
 #include "view/links.h"
 
 namespace zuvek {
@@ -35,6 +37,33 @@ std::u16string PercentDecoded(std::u16string_view text) {
     out += text[i];
   }
   return out;
+}
+
+// The first slot for the link's host and port; a link asking for TLS never takes a plain one.
+std::optional<int32_t> SlotNaming(const CPreferences& settings, const IrcLink& link) {
+  for (int32_t slot = 0; slot < kServerSlots; ++slot) {
+    const ServerEntry entry = settings.GetServer(slot);
+    if (EqualsAsciiNoCase(entry.host, link.host) && entry.port == link.port &&
+        (entry.secure != 0 || !link.secure)) {
+      return slot;
+    }
+  }
+  return std::nullopt;
+}
+
+// A slot that still holds its built-in server and nothing of the user's, other than the
+// selected one.
+std::optional<int32_t> UntouchedSlot(const CPreferences& settings) {
+  const ServerEntry builtIn;
+  for (int32_t slot = 0; slot < kServerSlots; ++slot) {
+    const ServerEntry entry = settings.GetServer(slot);
+    if (slot != settings.GetSelectedServer() && entry.host == kDefaultServerHosts[slot] &&
+        entry.port == builtIn.port && entry.secure == 0 && entry.password.empty() &&
+        entry.joinCommands.empty() && entry.account.empty() && entry.clientCertFile.empty()) {
+      return slot;
+    }
+  }
+  return std::nullopt;
 }
 
 }  // namespace
@@ -94,22 +123,57 @@ std::optional<IrcLink> ParseIrcLink(std::u16string_view url) {
   return link;
 }
 
-void OpenIrcLink(MainWindow& window, const IrcLink& link) {
-  CPreferences& settings = Preferences();
-  const bool sameServer = window.loggedOn && EqualsAsciiNoCase(settings.GetHost(), link.host);
-  if (sameServer) {
+void OpenIrcLink(MainWindow& window, const IrcLink& link, LinkSource source) {
+  NetworkContext& network = window.networkContext;
+  const ServerEntry current = ConnectionServer(network);
+  if ((window.loggedOn || window.connecting) && EqualsAsciiNoCase(current.host, link.host)) {
     if (!link.channel.empty()) {
-      InterpretLine(window, u"/join " + link.channel, LineSource::kAfterConnect);
+      if (window.loggedOn) {
+        InterpretLine(window, u"/join " + link.channel, LineSource::kAfterConnect);
+      } else {
+        window.linkChannel = link.channel;
+      }
     }
     return;
   }
+  CPreferences& settings = Preferences();
+  const std::optional<int32_t> slot = SlotNaming(settings, link);
+  if (source == LinkSource::kChatLine) {
+    const std::u16string where = Utf8ToUtf16(HostAndPort(Utf16ToUtf8(link.host), link.port));
+    if (!window.dialogs.AskYesNo(FormatText(LoadString(kStrConnectToQuestion), where))) return;
+  }
   if (window.loggedOn || window.connecting) Disconnect(window);
-  settings.SetHost(link.host);
-  settings.SetPort(link.port);
-  settings.SetSecure(link.secure ? 1 : 0);
-  settings.Save();
+  if (slot) {
+    settings.SetSelectedServer(*slot);
+    network.SetUnsavedServer(std::nullopt);
+  } else {
+    ServerEntry unsaved;
+    unsaved.host = link.host;
+    unsaved.port = link.port;
+    unsaved.secure = link.secure ? 1 : 0;
+    network.SetUnsavedServer(std::move(unsaved));
+  }
   window.linkChannel = link.channel;
   Connect(window);
+}
+
+bool OfferToKeepUnsavedServer(MainWindow& window) {
+  NetworkContext& network = window.networkContext;
+  std::optional<ServerEntry> unsaved = network.UnsavedServer();
+  if (!unsaved) return false;
+  CPreferences& settings = Preferences();
+  const std::optional<int32_t> slot = UntouchedSlot(settings);
+  if (!slot) return false;
+  const std::u16string where = Utf8ToUtf16(HostAndPort(Utf16ToUtf8(unsaved->host), unsaved->port));
+  const std::u16string question =
+      FormatText(LoadString(kStrKeepServerQuestion), where, settings.GetServer(*slot).host);
+  if (!window.dialogs.AskYesNo(question)) return false;
+  unsaved->codePage = settings.GetCodePage();
+  settings.SetServer(*slot, std::move(*unsaved));
+  // The connection is now that slot's, with the same host, port and TLS.
+  settings.SetSelectedServer(*slot);
+  network.SetUnsavedServer(std::nullopt);
+  return true;
 }
 
 }  // namespace zuvek

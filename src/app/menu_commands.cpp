@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "app/irc_link.h"
 #include "app/main_window.h"
 #include "dialogs/users_list.h"
 #include "input/interpreter.h"
@@ -123,6 +124,8 @@ void DispatchMenuCommand(MainWindow& window, unsigned command) {
       ShowPreferences(window);
       break;
     case kCmdConnect:
+      // The menu's Connect is the selected slot's, whatever a link connected to last.
+      window.networkContext.SetUnsavedServer(std::nullopt);
       Connect(window);
       break;
     case kCmdDisconnect:
@@ -236,6 +239,7 @@ void ShowPreferences(MainWindow& window) {
   const int32_t oldFace = settings.GetFontFace();
   const int32_t oldSize = settings.GetFontSize();
 
+  OfferToKeepUnsavedServer(window);
   window.dialogs.ShowPreferences();
 
   settings.Save();

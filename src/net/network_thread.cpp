@@ -47,10 +47,11 @@ std::string Encode(const std::u16string& text, unsigned codePage) {
   return bytes;
 }
 
-AttemptSettings CopySettings(const CPreferences& prefs) {
+AttemptSettings CopySettings(const NetworkContext& context) {
   AttemptSettings settings;
+  const CPreferences& prefs = context.prefs;
   std::lock_guard guard(prefs.Lock());
-  const ServerEntry server = prefs.GetCurrentServer();
+  const ServerEntry server = ConnectionServer(context);
   const unsigned codePage = static_cast<unsigned>(server.codePage);
   settings.host = server.host;
   settings.target.host = Encode(server.host, codePage);
@@ -87,11 +88,8 @@ std::u16string FailureLine(unsigned id, std::string_view first, std::string_view
   return FormatText(std::u16string_view(LoadString(id)), Utf8ToUtf16(first), Utf8ToUtf16(second));
 }
 
-// "irc.example.org:6697", "127.0.0.1:6697", "[::1]:6697".
 std::string HostAndPort(const ConnectionTarget& target) {
-  const std::string host = UnbracketedHost(target.host);
-  const bool v6 = host.find(':') != std::string::npos;
-  return (v6 ? "[" + host + "]" : host) + ":" + std::to_string(target.port);
+  return zuvek::HostAndPort(target.host, target.port);
 }
 
 std::u16string ClientCertificateLine(const ClientCertificateProblem& problem) {
@@ -315,6 +313,29 @@ int PollingReceiveLoop(IrcSession& session, StreamSocket& socket) {
 
 }  // namespace
 
+void NetworkContext::SetUnsavedServer(std::optional<ServerEntry> server) {
+  std::lock_guard guard(unsavedLock_);
+  unsavedServer_ = std::move(server);
+}
+
+std::optional<ServerEntry> NetworkContext::UnsavedServer() const {
+  std::lock_guard guard(unsavedLock_);
+  return unsavedServer_;
+}
+
+ServerEntry ConnectionServer(const NetworkContext& context) {
+  std::optional<ServerEntry> unsaved = context.UnsavedServer();
+  if (!unsaved) return context.prefs.GetCurrentServer();
+  unsaved->codePage = context.prefs.GetCodePage();
+  return std::move(*unsaved);
+}
+
+std::string HostAndPort(std::string_view host, uint16_t port) {
+  const std::string bare = UnbracketedHost(std::string(host));
+  const bool v6 = bare.find(':') != std::string::npos;
+  return (v6 ? "[" + bare + "]" : bare) + ":" + std::to_string(port);
+}
+
 std::string NetworkContext::LastFailure() const {
   std::lock_guard guard(failureLock_);
   return lastFailure_;
@@ -419,7 +440,7 @@ int NetworkThreadMain(NetworkContext& context) {
 
   while (!context.shuttingDown.load()) {
     context.state = NetworkState::kPreparing;
-    AttemptSettings settings = CopySettings(context.prefs);
+    AttemptSettings settings = CopySettings(context);
     ConnectionTarget& target = settings.target;
 
     StopIdentServer(std::move(context.identServer));

@@ -86,6 +86,12 @@ struct NetworkContext {
   // Network thread only: the plain connection was given up for TLS on this port.
   std::optional<uint16_t> stsUpgradePort;
 
+  // The server of an irc:// link that no slot names: every attempt (reconnections too) goes
+  // there instead of to the selected slot until it is cleared. It carries no secrets and is
+  // never saved. Set and cleared by the user interface; the thread copies it per attempt.
+  void SetUnsavedServer(std::optional<ServerEntry> server);
+  std::optional<ServerEntry> UnsavedServer() const;
+
   // Why the last attempt failed (resolution, connect, certificate...), for diagnostics; empty
   // after an attempt that connected. `line`, when there is one, says it to the user: the
   // EvConnectionLost of the attempt carries it as its text.
@@ -97,7 +103,16 @@ struct NetworkContext {
   mutable std::mutex failureLock_;
   std::string lastFailure_;
   std::u16string failureLine_;
+  mutable std::mutex unsavedLock_;
+  std::optional<ServerEntry> unsavedServer_;
 };
+
+// The server entry the connection uses: the unsaved server, read in the selected slot's code
+// page (a link names none), or else the selected slot.
+ServerEntry ConnectionServer(const NetworkContext& context);
+
+// "irc.example.org:6697", "127.0.0.1:6697", "[::1]:6697".
+std::string HostAndPort(std::string_view host, uint16_t port);
 
 // One attempt's copies of the settings, taken under the settings lock; texts already in the
 // server's code page.

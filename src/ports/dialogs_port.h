@@ -37,6 +37,10 @@ class DialogsPort {
 
   // The help page at `path` in a window of the program's own, read-only; "Done" closes it.
   virtual void ShowHelp(std::u16string_view path) = 0;
+
+  // A yes/no question over the main window; true for "Yes". Closing it otherwise (Escape) is
+  // "No".
+  virtual bool AskYesNo(std::u16string_view question) = 0;
 };
 
 }  // namespace zuvek

@@ -74,7 +74,7 @@ void ShowIdentLine(MainWindow& window, const IrcEvent& event, unsigned format) {
 void OnRegistered(MainWindow& window, IrcEvent&) {
   window.loggedOn = true;
   window.connecting = false;
-  ShowSystem(window, FormatText(LoadString(kStrConnected), Preferences().GetHost()));
+  ShowSystem(window, FormatText(LoadString(kStrConnected), ConnectionServer(window.networkContext).host));
   UpdateMenus(window);
   window.KillReconnectTimer();
 }
@@ -129,8 +129,9 @@ void OnWelcome(MainWindow& window, IrcEvent&) {
   window.registered = true;
   // Losses are counted while they follow each other: this connection made it.
   window.lossCount = 0;
-  // Lines end in CR LF as the settings keep them; a bare LF ends a line as well.
-  const std::u16string all = Preferences().GetJoinCommands();
+  // Lines end in CR LF as the settings keep them; a bare LF ends a line as well. An unsaved
+  // server has none: a slot's commands may well identify to that slot's services.
+  const std::u16string all = ConnectionServer(window.networkContext).joinCommands;
   std::u16string_view commands = all;
   size_t feed;
   while ((feed = commands.find(u'\n')) != npos) {

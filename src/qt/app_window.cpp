@@ -36,7 +36,6 @@ namespace zuvek {
 namespace {
 
 constexpr int kEscapeKey = 27;
-constexpr unsigned kStrTitle = 1;  // "Zuvek"
 
 }  // namespace
 
@@ -172,9 +171,9 @@ void AppWindow::MoveInputLine(const Rect& placement) {
   if (find_) find_->setGeometry(input_->geometry());
 }
 
-void AppWindow::OpenLink(std::u16string_view target) {
+void AppWindow::OpenLink(std::u16string_view target, LinkSource source) {
   if (const std::optional<IrcLink> irc = ParseIrcLink(target)) {
-    if (Live()) OpenIrcLink(*main_, *irc);
+    if (Live()) OpenIrcLink(*main_, *irc, source);
     return;
   }
   QDesktopServices::openUrl(QUrl(ToQString(target)));
@@ -222,7 +221,9 @@ std::unique_ptr<ViewWindow> AppWindow::CreateViewWindow(ChatView& view) {
   requests.tabMenu = [this](Point screen) {
     if (Live()) main_->OnTabMenuRequest(screen);
   };
-  requests.openLink = [this](std::u16string_view target) { OpenLink(target); };
+  requests.openLink = [this](std::u16string_view target) {
+    OpenLink(target, LinkSource::kChatLine);
+  };
   requests.selected = [this](std::u16string_view text) {
     if (shell_) shell_->SetClipboardText(text, true);
   };

@@ -5,6 +5,7 @@
 #include <QWidget>
 #include <memory>
 
+#include "app/irc_link.h"
 #include "app/main_window.h"
 #include "ports/app_window_port.h"
 #include "ports/dialogs_port.h"
@@ -53,9 +54,9 @@ class AppWindow final : public QWidget, public AppWindowPort, public ViewWindowF
   void Destroy() override;
   void GoBack() override;
   void ShowFindBar() override;
-  // A link from the chat or the command line: irc:// and ircs:// open here, others with the
-  // desktop's handler.
-  void OpenLink(std::u16string_view target);
+  // A link from the chat or the program's arguments: irc:// and ircs:// open here, others with
+  // the desktop's handler.
+  void OpenLink(std::u16string_view target, LinkSource source);
 
   // ViewWindowFactory
   std::unique_ptr<ViewWindow> CreateViewWindow(ChatView& view) override;

@@ -128,7 +128,7 @@ int RunApplication(int argc, char** argv) {
   SingleInstance instance([&running](const QString& link) {
     if (!running) return;
     running->Shell().BringToFront();
-    if (!link.isEmpty()) running->OpenLink(ToU16(link));
+    if (!link.isEmpty()) running->OpenLink(ToU16(link), LinkSource::kProgramArguments);
   });
   if (instance.AnotherIsRunning(line.link)) return 0;
 
@@ -141,7 +141,9 @@ int RunApplication(int argc, char** argv) {
     running = &window;
     if (window.Start()) {
       if (!line.link.isEmpty()) {
-        QTimer::singleShot(0, &window, [&window, &line] { window.OpenLink(ToU16(line.link)); });
+        QTimer::singleShot(0, &window, [&window, &line] {
+          window.OpenLink(ToU16(line.link), LinkSource::kProgramArguments);
+        });
       } else if (line.connect) {
         QTimer::singleShot(0, &window, [&window] { window.Main().OnCommand(kCmdConnect); });
       }

@@ -1,6 +1,7 @@
 #include "qt/qt_dialogs.h"
 
 #include <QApplication>
+#include <QMessageBox>
 
 #include "app/main_window.h"
 #include "dialogs/colour_picker.h"
@@ -17,6 +18,7 @@
 #include "qt/traffic_dialog.h"
 #include "qt/users_list_dialog.h"
 #include "store/preferences.h"
+#include "store/strings.h"
 
 namespace zuvek {
 
@@ -71,6 +73,15 @@ void QtDialogs::ShowAbout() {
 void QtDialogs::ShowHelp(std::u16string_view path) {
   HelpDialog dialog(ToQString(path), owner_);
   RunModal(dialog);
+}
+
+bool QtDialogs::AskYesNo(std::u16string_view question) {
+  QMessageBox box(QMessageBox::Question, ToQString(LoadString(kStrTitle)), ToQString(question),
+                  QMessageBox::Yes | QMessageBox::No, owner_);
+  // Enter answers what the user was about to do; Escape declines.
+  box.setDefaultButton(QMessageBox::Yes);
+  box.setEscapeButton(QMessageBox::No);
+  return box.exec() == QMessageBox::Yes;
 }
 
 void QtDialogs::ShowTraffic() {

@@ -118,6 +118,8 @@ constexpr StringEntry kStrings[] = {
     {kStrLoginByHandshakeOnly,
      u"* The server offers no login by SASL; the client certificate was shown in the TLS "
      u"handshake only"},
+    {kStrConnectToQuestion, u"Connect to %s?"},
+    {kStrKeepServerQuestion, u"Keep %s as a server, in place of %s?"},
 };
 
 const std::unordered_map<unsigned, std::u16string>& StringMap() {

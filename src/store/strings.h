@@ -17,6 +17,7 @@ const std::u16string& LoadString(unsigned id);
 const StringEntry* StringTable(size_t* count);
 
 // Numbers used from more than one place.
+constexpr unsigned kStrTitle = 1;               // "Zuvek", the main window's title
 constexpr unsigned kStrFirstFontFace = 14;      // "Tahoma", then "Verdana", "Courier New"
 constexpr unsigned kStrNowTalkingWith = 40067;  // "* Now talking with %s"
 
@@ -54,5 +55,9 @@ constexpr unsigned kStrCapTimedOut = 41268;
 constexpr unsigned kStrGoingOnWithoutLogin = 41269;  // "* Going on without login"
 constexpr unsigned kStrLoginNoRetry = 41270;
 constexpr unsigned kStrLoginByHandshakeOnly = 41271;
+// irc:// links to a server: the question before connecting (host:port), and keeping an
+// unsaved server in a slot (host:port, the host it replaces).
+constexpr unsigned kStrConnectToQuestion = 41300;  // "Connect to %s?"
+constexpr unsigned kStrKeepServerQuestion = 41301;
 
 }  // namespace zuvek

@@ -438,27 +438,16 @@ TEST(IrcLinks, ParseHostPortChannel) {
   }
 }
 
-TEST_F(MenuCommands, IrcLinkJoinsOnTheServerItIsLoggedOnTo) {
+TEST_F(MenuCommands, IrcLinkJoinsOnTheServerItIsLoggedOnToWithoutAsking) {
   Wire wire(h.main->session);
   h.main->session.SetOwnNick("zuvek");
   h.main->loggedOn = true;
   h.main->registered = true;
   Preferences().SetHost(u"IRC.Example.org");
-  OpenIrcLink(*h.main, *ParseIrcLink(u"irc://irc.example.org/zuvek"));
+  OpenIrcLink(*h.main, *ParseIrcLink(u"irc://irc.example.org:7000/zuvek"), LinkSource::kChatLine);
   EXPECT_EQ(wire.Read(), "JOIN #zuvek\r\n");
+  EXPECT_TRUE(h.dialogs.questions.empty());
   EXPECT_EQ(Preferences().GetHost(), u"IRC.Example.org");
-}
-
-TEST_F(MenuCommands, IrcLinkForAnotherServerFillsTheSlotAndConnects) {
-  Preferences().SetHost(u"irc.other.org");
-  // A port nobody listens on: the connection it asks for fails at once.
-  OpenIrcLink(*h.main, *ParseIrcLink(u"ircs://127.0.0.1:1/zuvek"));
-  EXPECT_EQ(Preferences().GetHost(), u"127.0.0.1");
-  EXPECT_EQ(Preferences().GetPort(), 1);
-  EXPECT_EQ(Preferences().GetSecure(), 1);
-  EXPECT_TRUE(h.main->connecting);
-  EXPECT_EQ(h.main->linkChannel, u"#zuvek");
-  Disconnect(*h.main);
 }
 
 }  // namespace

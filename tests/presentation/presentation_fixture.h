@@ -91,6 +91,7 @@ class StubDialogs final : public DialogsPort {
   void ShowAbout() override {}
   void ShowTraffic() override {}
   void ShowHelp(std::u16string_view) override {}
+  bool AskYesNo(std::u16string_view) override { return false; }
 };
 
 // The session's notification target: hands each event straight to DispatchIrcEvent.

@@ -1,5 +1,6 @@
 // Every dialog opens from its menu command in the running window, modally over it, and the
 // commands that fill the input line reach it.
+#include <QMessageBox>
 #include <QTest>
 #include <QTextBrowser>
 #include <QTimer>
@@ -100,6 +101,31 @@ class DialogsFromMenusTest : public test::AppTestCase {
     });
     main.OnCommand(kCmdUsersList);
     QCOMPARE(current, QStringLiteral("#x"));
+  }
+
+  // A link clicked in a chat line asks before it connects anywhere: Escape declines, Enter
+  // connects (to a loopback port that refuses, as a server no slot names).
+  void chatLinkAsksBeforeConnecting() {
+    MainWindow& main = app_->Main();
+    for (const Qt::Key key : {Qt::Key_Escape, Qt::Key_Return}) {
+      QString question;
+      QObject guard;
+      WhenModalShown(guard, [&question, key](QWidget* modal) {
+        QVERIFY(QTest::qWaitForWindowExposed(modal));
+        if (auto* box = qobject_cast<QMessageBox*>(modal)) question = box->text();
+        if (key == Qt::Key_Escape) {
+          test::SaveScreenshot(*modal, QStringLiteral("dialogs_connect_question"));
+        }
+        QTest::keyClick(modal, key);
+      });
+      app_->window->OpenLink(u"irc://localhost:1/zuvek", LinkSource::kChatLine);
+      QCOMPARE(question, QStringLiteral("Connect to localhost:1?"));
+      const std::optional<ServerEntry> unsaved = main.networkContext.UnsavedServer();
+      QCOMPARE(main.connecting, key == Qt::Key_Return);
+      QCOMPARE(unsaved.has_value(), key == Qt::Key_Return);
+      if (unsaved) QCOMPARE(unsaved->host, std::u16string(u"localhost"));
+    }
+    main.OnCommand(kCmdDisconnect);
   }
 
  private:

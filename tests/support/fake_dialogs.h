@@ -26,6 +26,10 @@ class FakeDialogs final : public DialogsPort {
   void ShowAbout() override { ++aboutShown; }
   void ShowTraffic() override { ++trafficShown; }
   void ShowHelp(std::u16string_view path) override { helpPages.emplace_back(path); }
+  bool AskYesNo(std::u16string_view question) override {
+    questions.emplace_back(question);
+    return answerYes;
+  }
 
   // Runs while the sheet is "open": the test's changes to the settings.
   std::function<void()> onPreferences;
@@ -40,6 +44,8 @@ class FakeDialogs final : public DialogsPort {
   int aboutShown = 0;
   int trafficShown = 0;
   std::vector<std::u16string> helpPages;
+  std::vector<std::u16string> questions;
+  bool answerYes = true;  // what every question gets
 };
 
 }  // namespace zuvek::test
