@@ -58,12 +58,17 @@ std::optional<int32_t> UntouchedSlot(const CPreferences& settings) {
   for (int32_t slot = 0; slot < kServerSlots; ++slot) {
     const ServerEntry entry = settings.GetServer(slot);
     if (slot != settings.GetSelectedServer() && entry.host == kDefaultServerHosts[slot] &&
-        entry.port == builtIn.port && entry.secure == 0 && entry.password.empty() &&
+        entry.port == builtIn.port && entry.secure == builtIn.secure && entry.password.empty() &&
         entry.joinCommands.empty() && entry.account.empty() && entry.clientCertFile.empty()) {
       return slot;
     }
   }
   return std::nullopt;
+}
+
+// "irc.example.org:6697" as the questions name a server.
+std::u16string Address(const std::u16string& host, uint16_t port) {
+  return Utf8ToUtf16(HostAndPort(Utf16ToUtf8(host), port));
 }
 
 }  // namespace
@@ -114,9 +119,9 @@ std::optional<IrcLink> ParseIrcLink(std::u16string_view url) {
   std::u16string channel = PercentDecoded(path);
   if (channel.find_first_of(u" \r\n\a,") != std::u16string::npos) return std::nullopt;
   // Before a connection the server's own channel types are not known: the usual ones.
-  if (!channel.empty() && (channel.front() > 0x7F ||
-                           kDefaultChannelTypes.find(static_cast<char>(channel.front())) ==
-                               std::string_view::npos)) {
+  if (!channel.empty() &&
+      (channel.front() > 0x7F ||
+       kDefaultChannelTypes.find(static_cast<char>(channel.front())) == std::string_view::npos)) {
     channel.insert(channel.begin(), u'#');
   }
   link.channel = std::move(channel);
@@ -125,8 +130,8 @@ std::optional<IrcLink> ParseIrcLink(std::u16string_view url) {
 
 void OpenIrcLink(MainWindow& window, const IrcLink& link, LinkSource source) {
   NetworkContext& network = window.networkContext;
-  const ServerEntry current = ConnectionServer(network);
-  if ((window.loggedOn || window.connecting) && EqualsAsciiNoCase(current.host, link.host)) {
+  if ((window.loggedOn || window.connecting) &&
+      EqualsAsciiNoCase(ConnectionServer(network).host, link.host)) {
     if (!link.channel.empty()) {
       if (window.loggedOn) {
         InterpretLine(window, u"/join " + link.channel, LineSource::kAfterConnect);
@@ -139,8 +144,9 @@ void OpenIrcLink(MainWindow& window, const IrcLink& link, LinkSource source) {
   CPreferences& settings = Preferences();
   const std::optional<int32_t> slot = SlotNaming(settings, link);
   if (source == LinkSource::kChatLine) {
-    const std::u16string where = Utf8ToUtf16(HostAndPort(Utf16ToUtf8(link.host), link.port));
-    if (!window.dialogs.AskYesNo(FormatText(LoadString(kStrConnectToQuestion), where))) return;
+    const std::u16string question =
+        FormatText(LoadString(kStrConnectToQuestion), Address(link.host, link.port));
+    if (!window.dialogs.AskYesNo(question)) return;
   }
   if (window.loggedOn || window.connecting) Disconnect(window);
   if (slot) {
@@ -164,9 +170,9 @@ bool OfferToKeepUnsavedServer(MainWindow& window) {
   CPreferences& settings = Preferences();
   const std::optional<int32_t> slot = UntouchedSlot(settings);
   if (!slot) return false;
-  const std::u16string where = Utf8ToUtf16(HostAndPort(Utf16ToUtf8(unsaved->host), unsaved->port));
   const std::u16string question =
-      FormatText(LoadString(kStrKeepServerQuestion), where, settings.GetServer(*slot).host);
+      FormatText(LoadString(kStrKeepServerQuestion), Address(unsaved->host, unsaved->port),
+                 settings.GetServer(*slot).host);
   if (!window.dialogs.AskYesNo(question)) return false;
   unsaved->codePage = settings.GetCodePage();
   settings.SetServer(*slot, std::move(*unsaved));

@@ -74,7 +74,8 @@ void ShowIdentLine(MainWindow& window, const IrcEvent& event, unsigned format) {
 void OnRegistered(MainWindow& window, IrcEvent&) {
   window.loggedOn = true;
   window.connecting = false;
-  ShowSystem(window, FormatText(LoadString(kStrConnected), ConnectionServer(window.networkContext).host));
+  ShowSystem(window,
+             FormatText(LoadString(kStrConnected), ConnectionServer(window.networkContext).host));
   UpdateMenus(window);
   window.KillReconnectTimer();
 }

@@ -291,8 +291,8 @@ TEST(IrcLinkEndToEnd, EachLinkReachesOnlyWhatItNamesWithOnlyThatSlotsSecrets) {
        "JOIN #c", 1},
       {"the slot's server under another name is another server", false, "irc://localhost:{A}/a",
        kProgramArguments, true, "", kA, kNone, false, "JOIN #a", 0},
-      {"a TLS link never takes the plain slot of that host and port", false,
-       "ircs://127.0.0.1:{A}", kProgramArguments, true, "", kA, kNone, true, nullptr, 0},
+      {"a TLS link never takes the plain slot of that host and port", false, "ircs://127.0.0.1:{A}",
+       kProgramArguments, true, "", kA, kNone, true, nullptr, 0},
       {"logged on: a chat link to that host joins there without asking", true,
        "irc://127.0.0.1:{C}/here", kChatLine, true, "", kA, kA, false, "JOIN #here", 0},
       {"logged on: a chat link to another host asks, then leaves for it without secrets", true,
@@ -364,10 +364,10 @@ TEST(IrcLinkEndToEnd, EachLinkReachesOnlyWhatItNamesWithOnlyThatSlotsSecrets) {
 TEST(IrcLinkEndToEnd, UnsavedServerReconnectsUntilConnectGoesBackToTheSlotAndCanBeKept) {
   LinkWorld world;
   MainWindow& main = world.Main();
-  OpenIrcLink(main, *ParseIrcLink(Utf8ToUtf16(world.Ports("irc://127.0.0.1:{B}/b"))),
+  OpenIrcLink(main, *ParseIrcLink(Utf8ToUtf16(world.Ports("irc://localhost:{B}/b"))),
               LinkSource::kProgramArguments);
   ASSERT_TRUE(world.LoggedOnAndSent(world.b, 0, "JOIN #b"));
-  EXPECT_TRUE(AnyLineContains(world.harness->Lines(u"System"), u"* Connected to 127.0.0.1."));
+  EXPECT_TRUE(AnyLineContains(world.harness->Lines(u"System"), u"* Connected to localhost."));
 
   world.b.HangUp();
   ASSERT_TRUE(world.Pump([&] { return main.lossCount == 1; }));
@@ -391,10 +391,11 @@ TEST(IrcLinkEndToEnd, UnsavedServerReconnectsUntilConnectGoesBackToTheSlotAndCan
   ASSERT_TRUE(world.Pump([&] { return main.loggedOn && world.b.Received().size() == 3; }));
   main.OnCommand(kCmdPreferences);
   const std::u16string replaced = kDefaultServerHosts[2];
-  EXPECT_EQ(world.harness->dialogs.questions,
-            std::vector<std::u16string>{Utf8ToUtf16(world.Ports("Keep localhost:{B} as a server, in "
-                                                                "place of ")) +
-                                        replaced + u"?"});
+  EXPECT_EQ(
+      world.harness->dialogs.questions,
+      std::vector<std::u16string>{Utf8ToUtf16(world.Ports("Keep localhost:{B} as a server, in "
+                                                          "place of ")) +
+                                  replaced + u"?"});
   EXPECT_EQ(Preferences().GetSelectedServer(), 2);
   const ServerEntry kept = Preferences().GetServer(2);
   EXPECT_EQ(kept.host, u"localhost");
