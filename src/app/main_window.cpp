@@ -281,6 +281,7 @@ void MainWindow::SavePendingSettings() {
   if (!settingsSavePending) return;
   settingsSavePending = false;
   Preferences().Save();
+  ShowSettingsProblems();  // a save that failed
 }
 
 void MainWindow::ShowSettingsProblems() {

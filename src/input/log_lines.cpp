@@ -4,6 +4,7 @@
 #include "presentation/line_templates.h"
 #include "store/chat_log.h"
 #include "store/preferences.h"
+#include "store/strings.h"
 #include "tabs/tab_list.h"
 
 namespace zuvek {
@@ -23,11 +24,16 @@ std::u16string FormatLogDirectedLine(bool outgoing, std::u16string_view name,
 
 std::u16string FormatLogTextLine(std::u16string_view text) { return std::u16string(text); }
 
-bool LogToTab(const TabList& tabs, std::u16string_view tabName, std::u16string_view line) {
+bool LogToTab(TabList& tabs, std::u16string_view tabName, std::u16string_view line) {
   if (Preferences().GetLogging() == 0 || tabs.IsSystemTab(tabName)) return false;
   const int index = tabs.FindTab(tabName);
   if (index < 0) return false;
-  AppendLogLine(tabs.TabName(index), line);
+  if (const std::optional<LogWriteFailure> lost = AppendLogLine(tabs.TabName(index), line)) {
+    tabs.AppendToTab(kSystemTabName,
+                     FormatSystemNoticeLine(FormatText(LoadString(kStrLogNotWritten),
+                                                       Utf8ToUtf16(lost->path),
+                                                       Utf8ToUtf16(lost->reason))));
+  }
   return true;
 }
 

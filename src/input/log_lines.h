@@ -21,7 +21,8 @@ std::u16string FormatLogTextLine(std::u16string_view text);
 // Appends the line to the log of the tab of that name, under the tab's own spelling, in the
 // application-wide log folder, when the "Logging" setting is on. A name no tab has, or
 // "System" in any case, is never logged: the server cannot make files of its own choosing.
-// True when the line was handed on.
-bool LogToTab(const TabList& tabs, std::u16string_view tabName, std::u16string_view line);
+// A line that cannot be written is told in "System", once a spell of failures. True when the
+// line was handed on.
+bool LogToTab(TabList& tabs, std::u16string_view tabName, std::u16string_view line);
 
 }  // namespace zuvek

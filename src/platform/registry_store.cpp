@@ -17,6 +17,7 @@
 #include <set>
 #include <utility>
 
+#include "platform/file_io.h"
 #include "platform/paths.h"
 #include "platform/text_format.h"
 
@@ -53,6 +54,8 @@ struct OpenKeys {
   // Files whose stray temporary files have been removed; files left alone that were told.
   std::set<std::string> swept;
   std::set<std::string> told;
+  // Files whose last save failed: told once until one succeeds.
+  std::set<std::string> unsaved;
   std::vector<RegistryNotice> notices;
 };
 
@@ -239,17 +242,6 @@ std::string MoveAside(const std::string& path) {
   return {};
 }
 
-bool WriteAll(int fd, const std::string& text) {
-  size_t done = 0;
-  while (done < text.size()) {
-    ssize_t n = write(fd, text.data() + done, text.size() - done);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return false;
-    done += static_cast<size_t>(n);
-  }
-  return true;
-}
-
 void SyncFolder(const std::string& folder) {
   int fd = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (fd < 0) return;
@@ -258,25 +250,27 @@ void SyncFolder(const std::string& folder) {
 }
 
 // Called with the key's lock held. Either the new file is in place whole or the old one is.
-bool WriteKeyFile(const KeyState& key) {
+// 0, or the errno of the step that failed.
+int WriteKeyFile(const KeyState& key) {
   Json values = Json::object();
   for (const auto& [name, value] : key.values) values[name] = ValueToJson(value);
   Json doc{{"format", kFormatVersion}, {"key", key.keyPath}, {"values", std::move(values)}};
   std::string text = doc.dump(2, ' ', false, Json::error_handler_t::replace) + "\n";
 
-  if (!MakeFolders(key.folder, 0700)) return false;
+  if (!MakeFolders(key.folder, 0700)) return errno != 0 ? errno : ENOTDIR;
   std::string temp = key.path + ".tmp-XXXXXX";
   int fd = mkostemp(temp.data(), O_CLOEXEC);
-  if (fd < 0) return false;
-  bool ok = fchmod(fd, 0600) == 0 && WriteAll(fd, text) && fsync(fd) == 0;
-  ok = close(fd) == 0 && ok;
-  ok = ok && rename(temp.c_str(), key.path.c_str()) == 0;
-  if (!ok) {
+  if (fd < 0) return errno;
+  int error = 0;
+  if (fchmod(fd, 0600) != 0 || !WriteAll(fd, text) || fsync(fd) != 0) error = errno;
+  if (close(fd) != 0 && error == 0) error = errno;
+  if (error == 0 && rename(temp.c_str(), key.path.c_str()) != 0) error = errno;
+  if (error != 0) {
     unlink(temp.c_str());
-    return false;
+    return error;
   }
   SyncFolder(key.folder);
-  return true;
+  return 0;
 }
 
 // A save killed between its temporary file and the rename leaves "<file>.tmp-XXXXXX".
@@ -297,11 +291,16 @@ void RemoveStraySaves(const std::string& folder, const std::string& path) {
 }
 
 // Called with the table's lock held; on stderr as well. A file left alone is told once a run,
-// however often it is opened; each moving aside is news.
+// however often it is opened; each moving aside is news; a file that cannot be saved is told
+// once until a save succeeds again.
 void Tell(OpenKeys& keys, RegistryNotice notice) {
   const bool leftAlone = notice.kind == RegistryNotice::Kind::kNotUsed;
   if (leftAlone && !keys.told.insert(notice.path).second) return;
-  if (notice.kind == RegistryNotice::Kind::kMovedAside) {
+  if (notice.kind == RegistryNotice::Kind::kNotSaved) {
+    if (!keys.unsaved.insert(notice.path).second) return;
+    std::fprintf(stderr, "zuvek: settings file %s cannot be saved (%s); kept in memory\n",
+                 notice.path.c_str(), notice.reason.c_str());
+  } else if (notice.kind == RegistryNotice::Kind::kMovedAside) {
     std::fprintf(stderr,
                  "zuvek: settings file %s is damaged (%s); moved it to %s, using defaults\n",
                  notice.path.c_str(), notice.reason.c_str(), notice.aside.c_str());
@@ -319,11 +318,19 @@ bool IsPlainNameByte(unsigned char c) {
          c == '_';
 }
 
+bool Dirty(KeyState& state) {
+  std::lock_guard guard(state.lock);
+  return state.dirty;
+}
+
+// The table's lock is taken before a key's, never the other way round.
 void Release(std::shared_ptr<KeyState>& state) {
   if (!state) return;
   OpenKeys& keys = TheOpenKeys();
   std::lock_guard guard(keys.lock);
-  if (--state->holders == 0) {
+  // Changes that could not be saved stay in the table, so the next holder has them and its
+  // flush tries again; nothing set in memory is lost to a full disk.
+  if (--state->holders == 0 && !Dirty(*state)) {
     auto found = keys.byPath.find(state->path);
     if (found != keys.byPath.end() && found->second == state) keys.byPath.erase(found);
   }
@@ -442,11 +449,21 @@ bool RegistryKey::Remove(std::string_view name) {
 
 bool RegistryKey::Flush() {
   if (!state_) return false;
-  std::lock_guard guard(state_->lock);
-  if (!state_->dirty) return true;
-  if (!WriteKeyFile(*state_)) return false;
-  state_->dirty = false;
-  return true;
+  int error;
+  {
+    std::lock_guard guard(state_->lock);
+    if (!state_->dirty) return true;
+    error = WriteKeyFile(*state_);
+    if (error == 0) state_->dirty = false;
+  }
+  OpenKeys& keys = TheOpenKeys();
+  std::lock_guard guard(keys.lock);
+  if (error == 0) {
+    keys.unsaved.erase(state_->path);
+    return true;
+  }
+  Tell(keys, {RegistryNotice::Kind::kNotSaved, state_->path, {}, std::strerror(error)});
+  return false;
 }
 
 bool RegistryKey::Close() {

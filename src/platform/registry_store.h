@@ -10,7 +10,8 @@
 //
 // While a key is open anywhere in the process, all its holders share one copy behind a lock,
 // so two threads writing different values do not undo each other. Closing a changed key
-// replaces its file whole (temporary file, fsync, rename, fsync of the folder). A file that
+// replaces its file whole (temporary file, fsync, rename, fsync of the folder); when that
+// fails, the copy stays in memory for the key's next holder to save. A file that
 // cannot be understood (or is no regular file) is moved aside as "<file>.corrupt-<time>" and
 // the key starts empty; one that cannot be read (no permission, an I/O error) stays where it
 // is, and the key stays closed for the rest of the run, so nothing is ever written over it.
@@ -68,7 +69,7 @@ class RegistryKey {
   bool Remove(std::string_view name);
 
   // Writes the file now if the key changed; false when it could not be written (the
-  // changes are kept for the next try while the key is open).
+  // changes are kept for the next try, by this holder or the key's next one).
   bool Flush();
   // Flush, then let go of the key. The result is the flush's.
   bool Close();
@@ -79,12 +80,14 @@ class RegistryKey {
   std::shared_ptr<detail::KeyState> state_;
 };
 
-// Why a key's file was not used as it stood, for the user interface to tell the user. Each
-// file's trouble is told once a run.
+// Why a key's file was not used as it stood, or could not be saved, for the user interface
+// to tell the user. Each file's trouble is told once a run; a failed save once until a save
+// of that file succeeds again.
 struct RegistryNotice {
   enum class Kind {
     kMovedAside,  // damaged: moved to `aside`, the key started empty
     kNotUsed,     // could not be read or moved aside: left alone, nothing written over it
+    kNotSaved,    // could not be written: the changes are kept for the next save
   };
   Kind kind;
   std::string path;

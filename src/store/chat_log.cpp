@@ -6,10 +6,12 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstring>
 #include <mutex>
 #include <new>
 #include <utility>
 
+#include "platform/file_io.h"
 #include "platform/locale.h"
 #include "platform/text_format.h"
 
@@ -35,17 +37,8 @@ void CutUtf8(std::string& text, size_t limit) {
   text.resize(end);
 }
 
-bool WriteAll(int fd, std::string_view bytes) {
-  while (!bytes.empty()) {
-    const ssize_t n = ::write(fd, bytes.data(), bytes.size());
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return false;
-    }
-    bytes.remove_prefix(static_cast<size_t>(n));
-  }
-  return true;
-}
+// Why the last call failed, as the system says it.
+std::string LastError() { return std::strerror(errno); }
 
 }  // namespace
 
@@ -75,7 +68,19 @@ LogFile::~LogFile() {
   if (fd_ >= 0) ::close(fd_);
 }
 
-bool LogFile::Write(std::string_view bytes) { return fd_ >= 0 && WriteAll(fd_, bytes); }
+bool LogFile::Write(std::string_view bytes) {
+  if (fd_ < 0) {
+    errno = EBADF;
+    return false;
+  }
+  const off_t end = ::lseek(fd_, 0, SEEK_END);
+  if (WriteAll(fd_, bytes)) return true;
+  // Half a line would run into the next one: the file goes back to where the line began.
+  const int error = errno;
+  if (end >= 0) (void)!::ftruncate(fd_, end);
+  errno = error;
+  return false;
+}
 
 bool LogFile::Deleted() const {
   struct stat info {};
@@ -144,29 +149,40 @@ std::optional<LogFile> OpenLogFile(std::u16string_view folder, std::u16string_vi
     if (fd < 0) return std::nullopt;
     LogFile file(fd);
     const std::u16string header = std::u16string(kHeaderStart) + Locale().LongDate(now) + u"\r\n";
-    if (!file.Write(Utf16ToUtf8(header))) return std::nullopt;
+    if (!file.Write(Utf16ToUtf8(header))) {
+      // Without its header the file would never get one: the next try starts it afresh.
+      const int error = errno;
+      ::unlink(path.c_str());
+      errno = error;
+      return std::nullopt;
+    }
     return file;
   }
   return LogFile(fd);
 }
 
-bool OpenLogFiles::Append(std::u16string_view folder, std::u16string_view tabName,
-                          std::u16string_view line, const std::tm& local) {
+std::optional<LogWriteFailure> OpenLogFiles::Append(std::u16string_view folder,
+                                                    std::u16string_view tabName,
+                                                    std::u16string_view line,
+                                                    const std::tm& local) {
+  std::lock_guard guard(lock_);
   std::string bytes;
   try {
     bytes = Utf16ToUtf8(line);
-    if (bytes.empty()) return true;
+    if (bytes.empty()) return std::nullopt;
     bytes += "\r\n";
   } catch (const std::bad_alloc&) {
-    return false;
+    return Lost(tabName, {{}, std::strerror(ENOMEM)});
   }
   const int month = local.tm_year * 12 + local.tm_mon;
   const int second = (local.tm_mday * 24 + local.tm_hour) * 3600 + local.tm_min * 60 + local.tm_sec;
-  std::lock_guard guard(lock_);
   if (folder != folder_) {
     files_.clear();
+    failing_.clear();
     folder_ = folder;
   }
+  // No folder set: nowhere to log, which is no failure.
+  if (folder.empty()) return std::nullopt;
   auto entry = std::find_if(files_.begin(), files_.end(),
                             [&](const Entry& open) { return open.tabName == tabName; });
   if (entry != files_.end()) {
@@ -183,12 +199,28 @@ bool OpenLogFiles::Append(std::u16string_view folder, std::u16string_view tabNam
   }
   if (entry == files_.end()) {
     std::optional<LogFile> file = OpenLogFile(folder, tabName, local);
-    if (!file) return true;
+    if (!file) {
+      std::string why = LastError();
+      return Lost(tabName, {LogFilePath(folder, tabName, local), std::move(why)});
+    }
     files_.push_back(Entry{std::u16string(tabName), month, second, std::move(*file)});
     entry = files_.end() - 1;
   }
-  if (!entry->file.Write(bytes)) files_.erase(entry);
-  return true;
+  if (!entry->file.Write(bytes)) {
+    std::string why = LastError();
+    LogWriteFailure failure{LogFilePath(folder, tabName, local), std::move(why)};
+    files_.erase(entry);  // the next line opens the file again
+    return Lost(tabName, std::move(failure));
+  }
+  failing_.erase(std::u16string(tabName));
+  return std::nullopt;
+}
+
+std::optional<LogWriteFailure> OpenLogFiles::Lost(std::u16string_view tabName,
+                                                  LogWriteFailure failure) {
+  // One word for a spell of failures: the tab's first lost line since one was written.
+  if (!failing_.insert(std::u16string(tabName)).second) return std::nullopt;
+  return failure;
 }
 
 void OpenLogFiles::Close(std::u16string_view tabName) {
@@ -201,6 +233,7 @@ void OpenLogFiles::Close(std::u16string_view tabName) {
 void OpenLogFiles::CloseAll() {
   std::lock_guard guard(lock_);
   files_.clear();
+  failing_.clear();
 }
 
 OpenLogFiles& LogFiles() {
@@ -208,12 +241,14 @@ OpenLogFiles& LogFiles() {
   return files;
 }
 
-bool AppendLogLine(std::u16string_view folder, std::u16string_view tabName,
-                   std::u16string_view line) {
+std::optional<LogWriteFailure> AppendLogLine(std::u16string_view folder,
+                                             std::u16string_view tabName,
+                                             std::u16string_view line) {
   return LogFiles().Append(folder, tabName, line, LocalNow());
 }
 
-bool AppendLogLine(std::u16string_view tabName, std::u16string_view line) {
+std::optional<LogWriteFailure> AppendLogLine(std::u16string_view tabName,
+                                             std::u16string_view line) {
   return AppendLogLine(LogFolder(), tabName, line);
 }
 

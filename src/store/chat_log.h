@@ -5,6 +5,7 @@
 #include <ctime>
 #include <mutex>
 #include <optional>
+#include <set>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -26,7 +27,8 @@ class LogFile {
   LogFile& operator=(const LogFile&) = delete;
   ~LogFile();
 
-  // Writes all the bytes at the end of the file; false when the file refused some.
+  // Writes all the bytes at the end of the file, or none: false (errno says why) when the file
+  // refused some, which are then taken back.
   bool Write(std::string_view bytes);
   // The file was deleted (or its folder) since it was opened.
   bool Deleted() const;
@@ -46,10 +48,16 @@ std::string LogFilePath(std::u16string_view folder, std::u16string_view tabName,
 
 // Creates the folder (one level, 0700) when missing and opens the month of `local`'s file for
 // appending; a new file (0600) starts with "* Log file started at <long date>\r\n". Nothing on
-// failure.
+// failure, with errno saying why.
 std::optional<LogFile> OpenLogFile(std::u16string_view folder, std::u16string_view tabName,
                                    const std::tm& local);
 std::optional<LogFile> OpenLogFile(std::u16string_view folder, std::u16string_view tabName);
+
+// A log line that was lost: the file (UTF-8) and the system's reason.
+struct LogWriteFailure {
+  std::string path;
+  std::string reason;
+};
 
 // The log files held open between lines, one per tab name.
 class OpenLogFiles {
@@ -57,8 +65,8 @@ class OpenLogFiles {
   // As AppendLogLine, for the month of `local`. A line for another folder or month closes what
   // is open for the old one first; a file that was deleted meanwhile is created anew (noticed
   // within a second); a file that refuses a line is closed, so the next line opens it again.
-  bool Append(std::u16string_view folder, std::u16string_view tabName, std::u16string_view line,
-              const std::tm& local);
+  std::optional<LogWriteFailure> Append(std::u16string_view folder, std::u16string_view tabName,
+                                        std::u16string_view line, const std::tm& local);
   // The tab closed: its file (matched without regard to letter case, as tabs are) closes.
   void Close(std::u16string_view tabName);
   void CloseAll();
@@ -70,21 +78,29 @@ class OpenLogFiles {
     int checked;  // the second of the month in which the file was last found in its folder
     LogFile file;
   };
+  // Called with the lock held: the failure when it begins a spell, else nothing.
+  std::optional<LogWriteFailure> Lost(std::u16string_view tabName, LogWriteFailure failure);
+
   std::mutex lock_;
   std::u16string folder_;
   std::vector<Entry> files_;  // one per tab with a logged line: a handful
+  // Tabs whose last line was lost: each is told once until one of its lines is written.
+  std::set<std::u16string> failing_;
 };
 
 // The application's open log files.
 OpenLogFiles& LogFiles();
 
 // Appends the plain-text line as UTF-8 with CR LF to the tab's file, kept open in LogFiles();
-// an empty line writes nothing. Returns false only when no buffer could be had; a file that
-// cannot be opened or written loses the line.
-bool AppendLogLine(std::u16string_view folder, std::u16string_view tabName,
-                   std::u16string_view line);
+// an empty line writes nothing. A line is written whole or not at all. A line that cannot be
+// written is lost, and the next one tries again; the result tells the user of it once a spell
+// of failures: the tab's first line lost since one of its lines was last written.
+std::optional<LogWriteFailure> AppendLogLine(std::u16string_view folder,
+                                             std::u16string_view tabName,
+                                             std::u16string_view line);
 // The same in the application-wide log folder.
-bool AppendLogLine(std::u16string_view tabName, std::u16string_view line);
+std::optional<LogWriteFailure> AppendLogLine(std::u16string_view tabName,
+                                             std::u16string_view line);
 // Closes the tab's log file, or every one (logging was switched off).
 void CloseLogFile(std::u16string_view tabName);
 void CloseLogFiles();

@@ -352,11 +352,17 @@ std::vector<std::u16string> TakeSettingsProblems() {
   for (const RegistryNotice& notice : TakeRegistryNotices()) {
     const std::u16string path = Utf8ToUtf16(notice.path);
     const std::u16string reason = Utf8ToUtf16(notice.reason);
-    if (notice.kind == RegistryNotice::Kind::kMovedAside) {
-      texts.push_back(
-          FormatText(LoadString(kStrSettingsMovedAside), path, reason, Utf8ToUtf16(notice.aside)));
-    } else {
-      texts.push_back(FormatText(LoadString(kStrSettingsNotUsed), path, reason));
+    switch (notice.kind) {
+      case RegistryNotice::Kind::kMovedAside:
+        texts.push_back(FormatText(LoadString(kStrSettingsMovedAside), path, reason,
+                                   Utf8ToUtf16(notice.aside)));
+        break;
+      case RegistryNotice::Kind::kNotUsed:
+        texts.push_back(FormatText(LoadString(kStrSettingsNotUsed), path, reason));
+        break;
+      case RegistryNotice::Kind::kNotSaved:
+        texts.push_back(FormatText(LoadString(kStrSettingsNotSaved), path, reason));
+        break;
     }
   }
   Problems& problems = TheProblems();

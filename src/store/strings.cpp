@@ -120,6 +120,12 @@ constexpr StringEntry kStrings[] = {
      u"handshake only"},
     {kStrConnectToQuestion, u"Connect to %s?"},
     {kStrKeepServerQuestion, u"Keep %s as a server, in place of %s?"},
+    {kStrLogNotWritten,
+     u"* The chat log %s cannot be written (%s); lines are lost until it can, and each new line "
+     u"tries again"},
+    {kStrSettingsNotSaved,
+     u"* The settings cannot be saved to %s (%s); the changes are kept, and the next save tries "
+     u"again"},
 };
 
 const std::unordered_map<unsigned, std::u16string>& StringMap() {

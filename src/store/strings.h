@@ -59,5 +59,8 @@ constexpr unsigned kStrLoginByHandshakeOnly = 41271;
 // unsaved server in a slot (host:port, the host it replaces).
 constexpr unsigned kStrConnectToQuestion = 41300;  // "Connect to %s?"
 constexpr unsigned kStrKeepServerQuestion = 41301;
+// Writing failed: a chat log (file, reason); the settings (file, reason).
+constexpr unsigned kStrLogNotWritten = 41340;
+constexpr unsigned kStrSettingsNotSaved = 41341;
 
 }  // namespace zuvek

@@ -8,7 +8,9 @@
 
 #include "input/command_fixture.h"
 #include "input/log_lines.h"
+#include "platform/locale.h"
 #include "platform/text_format.h"
+#include "store/chat_log.h"
 #include "store/strings.h"
 #include "support/expected_lines.h"
 #include "view/markup.h"
@@ -385,6 +387,22 @@ TEST_F(CommandTest, OnlyOpenTabsOtherThanSystemAreLogged) {
   EXPECT_TRUE(LogToTab(C().tabs, u"#CHAN", u"x"));
   EXPECT_EQ(LogOf(u"#chan"), Logged("x"));
   EXPECT_EQ(LogOf(u"#CHAN"), std::nullopt);
+}
+
+// A log that cannot be written is told in red in "System", once until it is written again.
+TEST_F(CommandTest, LogThatCannotBeWrittenIsToldInSystemOnce) {
+  Open(u"#chan");
+  const std::u16string folder = LogFolder();
+  SetLogFolder(folder + u"/missing/Logs");
+  const std::u16string file = Utf8ToUtf16(LogFilePath(LogFolder(), u"#chan", LocalNow()));
+  const size_t before = C().tabs.Tab(0).view->Lines().size();
+  for (int line = 0; line < 3; ++line) EXPECT_TRUE(LogToTab(C().tabs, u"#chan", u"lost"));
+  ASSERT_EQ(C().tabs.Tab(0).view->Lines().size(), before + 1);
+  EXPECT_EQ(LastLineOf(u"System"),
+            Red(u"* The chat log " + file +
+                u" cannot be written (No such file or directory); lines are lost until it can, "
+                u"and each new line tries again"));
+  SetLogFolder(folder);
 }
 
 }  // namespace

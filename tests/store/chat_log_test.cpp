@@ -4,12 +4,15 @@
 #include <sys/stat.h>
 
 #include <filesystem>
+#include <cerrno>
+#include <cstring>
 #include <fstream>
 #include <iterator>
 #include <set>
 #include <string>
 
 #include "platform/locale.h"
+#include "support/small_disk.h"
 
 namespace zuvek {
 namespace {
@@ -78,8 +81,8 @@ class ChatLogTest : public ::testing::Test {
 };
 
 TEST_F(ChatLogTest, FirstLineWritesHeaderLaterLinesAppendBelowIt) {
-  EXPECT_TRUE(AppendLogLine(Folder(), u"#chan", u"bob (14:05): hi"));
-  EXPECT_TRUE(AppendLogLine(Folder(), u"#chan", u"ann (14:06): hello"));
+  EXPECT_FALSE(AppendLogLine(Folder(), u"#chan", u"bob (14:05): hi"));
+  EXPECT_FALSE(AppendLogLine(Folder(), u"#chan", u"ann (14:06): hello"));
 
   const fs::path file = folder_ / "#chan-03-24.txt";
   EXPECT_EQ(ReadFile(file), header_ + "bob (14:05): hi\r\nann (14:06): hello\r\n");
@@ -164,7 +167,7 @@ TEST_F(ChatLogTest, NonAsciiTextAndDateAreWholeUtf8) {
 }
 
 TEST_F(ChatLogTest, EmptyLineWritesNothingAtAll) {
-  EXPECT_TRUE(AppendLogLine(Folder(), u"#chan", u""));
+  EXPECT_FALSE(AppendLogLine(Folder(), u"#chan", u""));
   EXPECT_FALSE(fs::exists(folder_));  // not even the folder or a header
 
   AppendLogLine(Folder(), u"#chan", u"x");
@@ -240,17 +243,98 @@ TEST_F(ChatLogTest, OverlongNameIsCutToAFileNameTheSystemTakes) {
 TEST_F(ChatLogTest, UnusableFolderLosesOnlyThatLine) {
   // A regular file where the folder should be: refused to root as well.
   { std::ofstream(folder_) << "not a folder"; }
-  EXPECT_TRUE(AppendLogLine(Folder(), u"#chan", u"lost"));
+  const std::optional<LogWriteFailure> lost = AppendLogLine(Folder(), u"#chan", u"lost");
+  ASSERT_TRUE(lost.has_value());
+  EXPECT_EQ(lost->path, (folder_ / "#chan-03-24.txt").string());
+  EXPECT_EQ(lost->reason, "Not a directory");
   EXPECT_EQ(ReadFile(folder_), "not a folder");
 
   fs::remove(folder_);
-  EXPECT_TRUE(AppendLogLine(Folder(), u"#chan", u"kept"));
+  EXPECT_FALSE(AppendLogLine(Folder(), u"#chan", u"kept"));
   EXPECT_EQ(ReadFile(folder_ / "#chan-03-24.txt"), header_ + "kept\r\n");
+}
+
+// A full disk: a line that does not fit is taken back whole; the tab's first lost line is told,
+// the rest of the spell is not; each new line tries again, and after a line is written a new
+// failure is told again.
+TEST_F(ChatLogTest, FullDiskLosesWholeLinesAndTellsOncePerSpell) {
+  const fs::path disk = root_ / "disk";
+  fs::create_directory(disk);
+  const test::SmallDiskRun run = test::RunOnSmallDisk(disk.string(), 64, [&](test::SmallDisk& small) {
+    const std::u16string folder = Utf16((disk / "Logs").string());
+    const fs::path chan = disk / "Logs" / "#chan-03-24.txt";
+    const std::tm now{};
+    // More than the room left in the file's last page, so the write starts and stops short.
+    const std::u16string longLine(6000, u'x');
+    OpenLogFiles files;
+    ASSERT_FALSE(files.Append(folder, u"#chan", u"first", now));
+    small.Fill();
+    const std::optional<LogWriteFailure> lost = files.Append(folder, u"#chan", longLine, now);
+    ASSERT_TRUE(lost.has_value());
+    EXPECT_EQ(lost->path, chan.string());
+    EXPECT_EQ(lost->reason, "No space left on device");
+    EXPECT_EQ(ReadFile(chan), header_ + "first\r\n");
+    EXPECT_FALSE(files.Append(folder, u"#chan", longLine, now)) << "told once a spell";
+    EXPECT_EQ(ReadFile(chan), header_ + "first\r\n");
+    // A new file that cannot take its header is not left without one.
+    EXPECT_TRUE(files.Append(folder, u"bob", longLine, now).has_value());
+    EXPECT_FALSE(fs::exists(disk / "Logs" / "bob-03-24.txt"));
+
+    small.FreeUp();
+    EXPECT_FALSE(files.Append(folder, u"#chan", u"second", now));
+    EXPECT_FALSE(files.Append(folder, u"bob", u"hi", now));
+    EXPECT_EQ(ReadFile(chan), header_ + "first\r\nsecond\r\n");
+    EXPECT_EQ(ReadFile(disk / "Logs" / "bob-03-24.txt"), header_ + "hi\r\n");
+    small.Fill();
+    EXPECT_TRUE(files.Append(folder, u"#chan", longLine, now).has_value()) << "a new spell";
+    EXPECT_EQ(ReadFile(chan), header_ + "first\r\nsecond\r\n");
+  });
+  if (run == test::SmallDiskRun::kUnavailable) GTEST_SKIP() << test::kNoSmallDisk;
+  EXPECT_EQ(run, test::SmallDiskRun::kPassed);
+}
+
+// A folder that cannot be written (root ignores modes, a read-only disk does not), and one
+// that was removed with its parent: told, and written again once it can be.
+TEST_F(ChatLogTest, UnwritableOrRemovedFolderIsToldAndTriedAgain) {
+  const fs::path disk = root_ / "disk";
+  fs::create_directory(disk);
+  const test::SmallDiskRun run = test::RunOnSmallDisk(disk.string(), 64, [&](test::SmallDisk& small) {
+    const std::u16string folder = Utf16((disk / "Logs").string());
+    const std::tm now{};
+    OpenLogFiles files;
+    ASSERT_FALSE(files.Append(folder, u"#chan", u"first", now));
+    files.CloseAll();
+    ASSERT_TRUE(small.MakeReadOnly(true)) << std::strerror(errno);
+    const std::optional<LogWriteFailure> lost = files.Append(folder, u"#chan", u"lost", now);
+    ASSERT_TRUE(lost.has_value());
+    EXPECT_EQ(lost->reason, "Read-only file system");
+    EXPECT_FALSE(files.Append(folder, u"#chan", u"lost too", now));
+    ASSERT_TRUE(small.MakeReadOnly(false)) << std::strerror(errno);
+    EXPECT_FALSE(files.Append(folder, u"#chan", u"back", now));
+    EXPECT_EQ(ReadFile(disk / "Logs" / "#chan-03-24.txt"), header_ + "first\r\nback\r\n");
+  });
+  if (run == test::SmallDiskRun::kUnavailable) GTEST_SKIP() << test::kNoSmallDisk;
+  EXPECT_EQ(run, test::SmallDiskRun::kPassed);
+
+  const fs::path parent = root_ / "removed";
+  const std::u16string folder = Utf16((parent / "Logs").string());
+  fs::create_directory(parent);
+  OpenLogFiles files;
+  std::tm now{};
+  ASSERT_FALSE(files.Append(folder, u"#chan", u"first", now));
+  fs::remove_all(parent);
+  now.tm_sec = 1;  // the next second looks at the open file again
+  const std::optional<LogWriteFailure> lost = files.Append(folder, u"#chan", u"lost", now);
+  ASSERT_TRUE(lost.has_value());
+  EXPECT_EQ(lost->reason, "No such file or directory");
+  fs::create_directory(parent);
+  EXPECT_FALSE(files.Append(folder, u"#chan", u"again", now));
+  EXPECT_EQ(ReadFile(parent / "Logs" / "#chan-03-24.txt"), header_ + "again\r\n");
 }
 
 TEST_F(ChatLogTest, OnlyOneFolderLevelIsCreated) {
   const fs::path deep = root_ / "missing" / "Logs";
-  EXPECT_TRUE(AppendLogLine(Utf16(deep.string()), u"#chan", u"lost"));
+  EXPECT_TRUE(AppendLogLine(Utf16(deep.string()), u"#chan", u"lost").has_value());
   EXPECT_FALSE(fs::exists(root_ / "missing"));
   EXPECT_FALSE(OpenLogFile(Utf16(deep.string()), u"#chan").has_value());
 }
@@ -264,7 +348,7 @@ TEST_F(ChatLogTest, ExistingFileIsContinuedWithoutAHeader) {
 
 TEST_F(ChatLogTest, ApplicationFolderIsUsedAndEmptyFolderLogsNothing) {
   EXPECT_FALSE(OpenLogFile(u"", u"#chan").has_value());
-  EXPECT_TRUE(AppendLogLine(u"#chan", u"nowhere"));
+  EXPECT_FALSE(AppendLogLine(u"#chan", u"nowhere")) << "no folder is no failure";
 
   SetLogFolder(Folder());
   EXPECT_EQ(LogFolder(), Folder());

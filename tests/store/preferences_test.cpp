@@ -16,6 +16,9 @@
 #include "platform/protection.h"
 #include "platform/registry_store.h"
 #include "platform/text_format.h"
+#include "platform/paths.h"
+#include "store/vo_registry.h"
+#include "support/small_disk.h"
 #include "support/temp_home.h"
 
 namespace zuvek {
@@ -434,6 +437,56 @@ TEST_F(PreferencesTest, UnreadableSettingsFileIsNeverWrittenOver) {
   for (const auto& entry : std::filesystem::directory_iterator(home.ConfigFolder())) {
     EXPECT_EQ(entry.path().filename().string().find(".corrupt-"), std::string::npos);
   }
+}
+
+// A save into a read-only folder or onto a full disk is told once (until a save succeeds);
+// what it would have written, the other writers' values of the key included, stays in memory
+// and goes into the file with the next save.
+TEST_F(PreferencesTest, FailedSaveIsToldAndKeptForTheNextSave) {
+  ASSERT_TRUE(MakeFolders(home.ConfigHome()));
+  const test::SmallDiskRun run =
+      test::RunOnSmallDisk(home.ConfigHome(), 256, [&](test::SmallDisk& disk) {
+        const std::string file = ConfigFolder() + "/Software.Zuvek.json";
+        const auto stored = [&] { return TempHome::ReadFile(file).value_or(""); };
+        CPreferences prefs;
+        prefs.Load();
+        prefs.Save();
+        TakeSettingsProblems();
+
+        ASSERT_TRUE(disk.MakeReadOnly(true));
+        prefs.SetNick(u"pat");
+        prefs.Save();
+        CVORegistry(RegistryRoot::kCurrentUser, kZuvekKey).WriteDword(u"send", 4242);
+        prefs.SetNick(u"quinn");
+        prefs.Save();
+        std::vector<std::u16string> told = TakeSettingsProblems();
+        ASSERT_EQ(told.size(), 1u);
+        EXPECT_NE(Utf16ToUtf8(told[0]).find("cannot be saved to " + file), std::string::npos)
+            << Utf16ToUtf8(told[0]);
+        EXPECT_NE(Utf16ToUtf8(told[0]).find("Read-only file system"), std::string::npos);
+        EXPECT_EQ(stored().find("quinn"), std::string::npos);
+
+        ASSERT_TRUE(disk.MakeReadOnly(false));
+        prefs.Save();  // nothing new to save but what the failed saves kept
+        EXPECT_NE(stored().find("\"quinn\""), std::string::npos);
+        EXPECT_NE(stored().find("4242"), std::string::npos);
+        EXPECT_TRUE(TakeSettingsProblems().empty());
+
+        disk.Fill();
+        prefs.SetNick(u"robin");
+        prefs.Save();
+        told = TakeSettingsProblems();
+        ASSERT_EQ(told.size(), 1u) << "a new spell is told again";
+        EXPECT_NE(Utf16ToUtf8(told[0]).find("No space left on device"), std::string::npos);
+        EXPECT_NE(stored().find("\"quinn\""), std::string::npos) << "the old file stays whole";
+        disk.FreeUp();
+        prefs.Save();
+        CPreferences next;
+        next.Load();
+        EXPECT_EQ(next.GetNick(), u"robin");
+      });
+  if (run == test::SmallDiskRun::kUnavailable) GTEST_SKIP() << test::kNoSmallDisk;
+  EXPECT_EQ(run, test::SmallDiskRun::kPassed);
 }
 
 TEST_F(PreferencesTest, CurrentServerAccessorsActOnTheSelectedSlot) {
