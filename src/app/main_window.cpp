@@ -1,5 +1,7 @@
 #include "app/main_window.h"
 
+#include <algorithm>
+#include <iterator>
 #include <thread>
 #include <utility>
 
@@ -265,11 +267,33 @@ void MainWindow::OnNickActionRequest(unsigned command, std::u16string_view nick)
   OnNickAction(*this, command, nick);
 }
 
-void MainWindow::StartReconnectTimer() {
-  ui.StartTimer(kReconnectTimer, std::chrono::milliseconds(kReconnectDelayMs));
+std::chrono::seconds ReconnectDelay(unsigned lossCount) {
+  using std::chrono::seconds;
+  // After the first four losses in a row; then a server that stays away is tried less often.
+  constexpr unsigned kQuickRetries = 4;
+  constexpr seconds kLaterDelays[] = {seconds(30), seconds(60), seconds(120), seconds(300)};
+  if (lossCount <= kQuickRetries) return kReconnectDelay;
+  const unsigned later = std::min<unsigned>(lossCount - kQuickRetries, std::size(kLaterDelays));
+  return kLaterDelays[later - 1];
 }
 
-void MainWindow::KillReconnectTimer() { ui.KillTimer(kReconnectTimer); }
+void MainWindow::StartReconnectTimer(std::chrono::seconds delay) {
+  reconnectPending = true;
+  ui.StartTimer(kReconnectTimer, delay.count() * reconnectSecond);
+}
+
+void MainWindow::KillReconnectTimer() {
+  reconnectPending = false;
+  ui.KillTimer(kReconnectTimer);
+}
+
+void MainWindow::CheckConnection() {
+  if (loggedOn) {
+    RequestKeepAliveProbe(networkContext);
+  } else if (reconnectPending) {
+    OnTimer(kReconnectTimer);
+  }
+}
 
 void MainWindow::SaveSettingsSoon() {
   if (settingsSavePending) return;  // the running timer takes this change along

@@ -3,6 +3,7 @@
 // reaches the window system through, and the handlers of every message it receives. Everything
 // here runs on the UI thread except where a field says the network thread reads it.
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -42,7 +43,10 @@ inline constexpr unsigned kNickActionRequest = 2080;  // 0x820, first: command, 
 
 // Automatic reconnection: one timer, killed by its own handler.
 inline constexpr int kReconnectTimer = 434;
-inline constexpr int kReconnectDelayMs = 10000;
+inline constexpr std::chrono::seconds kReconnectDelay{10};
+// How long after the loss numbered `lossCount` (1 for the first in a row) the next attempt
+// comes: 10 s after each of the first four, then 30 s, 60 s, 120 s, and 300 s from then on.
+std::chrono::seconds ReconnectDelay(unsigned lossCount);
 // A settings save asked for while one is pending waits for this timer, so that a server
 // renaming the user many times a second costs one save a second.
 inline constexpr int kSettingsSaveTimer = 436;
@@ -174,9 +178,13 @@ class MainWindow final : public CommandContext {
   InputAidsState& Aids() override { return aids; }
   bool Registered() const override { return registered.load(); }
 
-  // Schedules one reconnect attempt after kReconnectDelayMs; a running timer restarts.
-  void StartReconnectTimer();
+  // Schedules one reconnect attempt after `delay` (seconds of reconnectSecond each); a running
+  // timer restarts.
+  void StartReconnectTimer(std::chrono::seconds delay = kReconnectDelay);
   void KillReconnectTimer();
+  // The machine resumed or the network changed: a connection that is up is asked at once
+  // whether its server is still there, and a reconnection that waits is made now.
+  void CheckConnection();
   // Wakes the network thread (connect, reconnect or shut down).
   void SignalConnect() { connectEvent.Set(); }
 
@@ -227,6 +235,10 @@ class MainWindow final : public CommandContext {
   std::u16string linkChannel;
   ManualResetEvent& connectEvent;
   unsigned lossCount = 0;
+  // The reconnect timer runs.
+  bool reconnectPending = false;
+  // How long a second of the reconnection schedule lasts; tests shorten it.
+  std::chrono::milliseconds reconnectSecond{1000};
   // Written here, read by the network thread before it waits again.
   std::atomic<bool>& disconnectRequested;
   std::atomic<bool>& shuttingDown;

@@ -297,6 +297,8 @@ int IrcSession::SendQuit(std::string_view reason) {
 
 int IrcSession::SendPong(std::string_view server) { return SendLine("PONG %s\r\n", {server}); }
 
+int IrcSession::SendKeepAlivePing() { return SendLine("PING :%s\r\n", {kKeepAliveToken}); }
+
 bool IrcSession::SendRegistration(std::string_view nick, std::string_view user,
                                   std::string_view fullName, std::string_view password) {
   int userResult;

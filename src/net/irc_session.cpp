@@ -19,6 +19,13 @@ std::string_view WithoutColon(std::string_view text) {
   return text;
 }
 
+// "srv :zuvek-keepalive": the last parameter is the token the client sent.
+bool IsKeepAliveAnswer(std::string_view params) {
+  std::string_view param, last;
+  while (NextParam(params, param)) last = param;
+  return last == kKeepAliveToken;
+}
+
 // An account as extended-join and account-notify give it: "*" is none.
 std::string_view AccountName(std::string_view account) {
   return account == "*" ? std::string_view() : account;
@@ -251,6 +258,8 @@ void IrcSession::ParsePrefixedLine(char* line) {
     }
   }
 
+  // The answer to the client's own keep-alive PING says only that the server is there.
+  if (std::strcmp(command, "PONG") == 0 && params != nullptr && IsKeepAliveAnswer(params)) return;
   // away-notify and account-notify: state only, never a line of their own (they are many).
   if (std::strcmp(command, "AWAY") == 0) {
     DeliverPosted();

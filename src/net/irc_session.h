@@ -58,6 +58,8 @@ inline constexpr std::string_view kDefaultChannelTypes = "#&+!";
 constexpr int kCloseFlushMilliseconds = 2000;
 // The most that may wait in `pending`; a command that does not fit ends the connection.
 constexpr size_t kMaxPendingBytes = size_t{1} << 20;
+// What the client's own PINGs carry, so that their answers are known.
+inline constexpr std::string_view kKeepAliveToken = "zuvek-keepalive";
 
 class IrcSession {
  public:
@@ -221,6 +223,8 @@ class IrcSession {
   // Empty reason: "QUIT" alone.
   int SendQuit(std::string_view reason = {});
   int SendPong(std::string_view server);
+  // "PING :<kKeepAliveToken>"; the server's PONG to it is taken without a line.
+  int SendKeepAlivePing();
   // Network thread, right after connecting: CAP LS 302, PASS (when there is a password), NICK,
   // USER, then EvRegistered. False if the USER line was not handed over.
   bool SendRegistration(std::string_view nick, std::string_view user, std::string_view fullName,

@@ -278,16 +278,60 @@ int PollTimeout(const IrcSession& session) {
   return static_cast<int>(std::clamp<int64_t>(left.count(), 0, INT_MAX));
 }
 
+// The receive loop's keep-alive: a PING after a silence or on request, and the connection
+// given up when it goes unanswered.
+class Liveness {
+ public:
+  explicit Liveness(NetworkContext& context)
+      : context_(context), keepAlive_(context.keepAlive, KeepAlive::Clock::now()) {}
+  void Received() { keepAlive_.Received(KeepAlive::Clock::now()); }
+  // Milliseconds poll may sleep, at most `timeout` (-1: no limit).
+  int PollTimeout(int timeout) const {
+    if (context_.probeRequested.load()) return 0;
+    const int due = MillisecondsUntil(keepAlive_.NextCheck());
+    return timeout < 0 ? due : std::min(timeout, due);
+  }
+  // False once the connection has been given up.
+  bool Check() {
+    if (context_.probeRequested.exchange(false)) keepAlive_.Probe();
+    switch (keepAlive_.Check(KeepAlive::Clock::now())) {
+      case KeepAlive::Step::kNone:
+        return true;
+      case KeepAlive::Step::kPing:
+        context_.session.SendKeepAlivePing();
+        return context_.session.IsConnected();
+      case KeepAlive::Step::kLost:
+        break;
+    }
+    const auto seconds = std::chrono::round<std::chrono::seconds>(keepAlive_.Unanswered());
+    context_.SetLastFailure("no answer from the server",
+                            FormatText(std::u16string_view(LoadString(kStrNoAnswer)),
+                                       Utf8ToUtf16(std::to_string(seconds.count()))));
+    context_.session.DropConnection();
+    return false;
+  }
+
+ private:
+  static int MillisecondsUntil(KeepAlive::Clock::time_point when) {
+    const auto left = std::chrono::ceil<std::chrono::milliseconds>(when - KeepAlive::Clock::now());
+    return static_cast<int>(std::clamp<int64_t>(left.count(), 0, INT_MAX));
+  }
+
+  NetworkContext& context_;
+  KeepAlive keepAlive_;
+};
+
 // Both modes: waits on the socket and on sendEvent, reads what arrives and transmits what is
 // pending, so the thread never blocks in a send or a receive.
-int PollingReceiveLoop(IrcSession& session, StreamSocket& socket) {
+int PollingReceiveLoop(IrcSession& session, StreamSocket& socket, Liveness* liveness) {
   PollableEvent& sendEvent = session.SendEvent();
   bool readWantsWrite = false;
   for (;;) {
     pollfd waiting[2] = {{socket.NativeHandle(), POLLIN, 0}, {sendEvent.Fd(), POLLIN, 0}};
     // Ask for writability only while something waits for it, or poll would never sleep.
     if (readWantsWrite || session.HasPending()) waiting[0].events |= POLLOUT;
-    if (::poll(waiting, 2, PollTimeout(session)) < 0) {
+    const int timeout = PollTimeout(session);
+    if (::poll(waiting, 2, liveness ? liveness->PollTimeout(timeout) : timeout) < 0) {
       if (errno == EINTR) continue;
       return 0;
     }
@@ -296,6 +340,8 @@ int PollingReceiveLoop(IrcSession& session, StreamSocket& socket) {
 
     const short ready = waiting[0].revents;
     if (ready & POLLNVAL) return 0;
+    if (liveness && (ready & POLLIN)) liveness->Received();
+    if (liveness && !liveness->Check()) return 1;
     if ((ready & (POLLIN | POLLHUP | POLLERR)) || (readWantsWrite && (ready & POLLOUT))) {
       const Drained drained = DrainSocket(session, socket);
       if (drained == Drained::kEnded) {
@@ -371,8 +417,8 @@ int ConnectAndRegister(NetworkContext& context, const ConnectionTarget& target) 
     return 1;
   }
   if (context.identServer) context.identServer->ExpectConnection();
-  const TcpConnection connection =
-      ConnectToFirstAnswering(addresses, [&] { return GivingUp(context); });
+  const TcpConnection connection = ConnectToFirstAnswering(
+      addresses, [&] { return GivingUp(context); }, context.connectTimeout);
   if (connection.fd < 0) {
     const std::string reason = std::strerror(connection.error);
     context.SetLastFailure("connect: " + reason,
@@ -425,7 +471,19 @@ int ConnectAndRegister(NetworkContext& context, const ConnectionTarget& target) 
 int ReceiveLoop(IrcSession& session) {
   const std::shared_ptr<StreamSocket> socket = session.Socket();
   if (!socket || !session.IsConnected()) return 1;
-  return PollingReceiveLoop(session, *socket);
+  return PollingReceiveLoop(session, *socket, nullptr);
+}
+
+int ReceiveLoop(NetworkContext& context) {
+  const std::shared_ptr<StreamSocket> socket = context.session.Socket();
+  if (!socket || !context.session.IsConnected()) return 1;
+  Liveness liveness(context);
+  return PollingReceiveLoop(context.session, *socket, &liveness);
+}
+
+void RequestKeepAliveProbe(NetworkContext& context) {
+  context.probeRequested = true;
+  context.session.SendEvent().Set();  // wakes the receive loop
 }
 
 int NetworkThreadMain(NetworkContext& context) {
@@ -465,10 +523,11 @@ int NetworkThreadMain(NetworkContext& context) {
     session.ClearMembers();
     context.registered = false;
     context.loginRefused = false;
+    context.probeRequested = false;  // asked for while no connection was up
 
     if (ConnectAndRegister(context, target) == 0) {
       context.state = NetworkState::kConnected;
-      ReceiveLoop(session);
+      ReceiveLoop(context);
       // A policy lasts its duration from the end of the connection that last gave it.
       if (const auto value = session.CapabilityValue("sts"); value && target.secure) {
         ActOnSts(context, StsTarget(target), *value);

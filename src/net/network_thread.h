@@ -21,6 +21,7 @@
 #include "net/ident_server.h"
 #include "net/irc_event.h"
 #include "net/irc_session.h"
+#include "net/keep_alive.h"
 #include "platform/manual_reset_event.h"
 #include "platform/protection.h"
 #include "platform/tcp_connect.h"
@@ -30,6 +31,8 @@
 namespace zuvek {
 
 inline constexpr std::chrono::milliseconds kTlsHandshakeTimeout{15000};
+// One attempt's connect, every address of the host together, gives up after this long.
+inline constexpr std::chrono::milliseconds kConnectAttemptTimeout{30000};
 
 // Where the thread is: waiting for connectEvent, preparing an attempt, connected (inside the
 // receive loop), or closing the attempt; ended once it has returned.
@@ -69,6 +72,11 @@ struct NetworkContext {
 
   // A TLS handshake that gets no answer for this long fails the attempt.
   std::chrono::milliseconds handshakeTimeout{kTlsHandshakeTimeout};
+  std::chrono::milliseconds connectTimeout{kConnectAttemptTimeout};
+  // When a silent server is asked whether it is still there, and how long it has to answer.
+  KeepAliveLimits keepAlive;
+  // Set by RequestKeepAliveProbe; the receive loop takes it.
+  std::atomic<bool> probeRequested{false};
   // The capability negotiation (and the login in it) gives up when a step of the server takes
   // longer than this.
   std::chrono::milliseconds negotiationTimeout{kNegotiationTimeout};
@@ -151,6 +159,15 @@ int ConnectAndRegister(NetworkContext& context, const ConnectionTarget& target);
 
 // Reads until the connection ends; 1, or 0 if waiting for the network failed.
 int ReceiveLoop(IrcSession& session);
+// The same for the context's session, which also asks a silent server whether it is still
+// there (context.keepAlive) and ends a connection that does not answer, saying so in the
+// failure line.
+int ReceiveLoop(NetworkContext& context);
+
+// Any thread: asks the server of a running connection for an answer at once (the machine
+// resumed, the network changed); without one within keepAlive.probeAnswer the connection is
+// lost.
+void RequestKeepAliveProbe(NetworkContext& context);
 
 // The user interface's part of shutdown: set `shuttingDown`, close the session (ending a
 // running receive loop or attempt), wake the thread. The caller then waits for the thread

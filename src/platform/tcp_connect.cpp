@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <climits>
 #include <chrono>
 #include <cstring>
 
@@ -166,7 +167,10 @@ int StartConnect(const TcpAddress& address, int& error, bool& done) {
 }  // namespace
 
 TcpConnection ConnectToFirstAnswering(const std::vector<TcpAddress>& addresses,
-                                      const std::function<bool()>& cancelled) {
+                                      const std::function<bool()>& cancelled,
+                                      std::chrono::milliseconds limit) {
+  const bool limited = limit != std::chrono::milliseconds::max();
+  const Clock::time_point deadline = limited ? Clock::now() + limit : Clock::time_point::max();
   TcpConnection result;
   result.error = EHOSTUNREACH;
   std::vector<PendingConnect> pending;
@@ -209,15 +213,21 @@ TcpConnection ConnectToFirstAnswering(const std::vector<TcpAddress>& addresses,
       break;
     }
     if (pending.empty()) return result;
+    if (Clock::now() >= deadline) {
+      closePending(-1);
+      result.error = ETIMEDOUT;
+      return result;
+    }
 
     int timeout = cancelled ? kCancelCheckMilliseconds : -1;
-    if (next < addresses.size()) {
+    const auto until = [&timeout](Clock::time_point when) {
       const auto left =
-          std::chrono::duration_cast<std::chrono::milliseconds>(nextStart - Clock::now()).count() +
-          1;
-      const int untilNext = static_cast<int>(std::max<long long>(left, 0));
-      timeout = timeout < 0 ? untilNext : std::min(timeout, untilNext);
-    }
+          std::chrono::ceil<std::chrono::milliseconds>(when - Clock::now()).count();
+      const int ms = static_cast<int>(std::clamp<long long>(left, 0, INT_MAX));
+      timeout = timeout < 0 ? ms : std::min(timeout, ms);
+    };
+    if (next < addresses.size()) until(nextStart);
+    if (limited) until(deadline);
     std::vector<pollfd> waiting;
     for (const PendingConnect& attempt : pending) waiting.push_back({attempt.fd, POLLOUT, 0});
     const int ready = ::poll(waiting.data(), waiting.size(), timeout);

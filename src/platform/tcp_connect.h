@@ -3,6 +3,7 @@
 #include <netinet/in.h>
 #include <sys/socket.h>
 
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <optional>
@@ -70,8 +71,10 @@ struct TcpConnection {
 // Connects to the first of `addresses` to answer ("happy eyeballs"): one attempt starts,
 // the next starts when the previous fails or has had kNextAddressDelayMilliseconds, the
 // first to connect wins and every other attempt is closed. `cancelled` is asked every
-// kCancelCheckMilliseconds at most.
-TcpConnection ConnectToFirstAnswering(const std::vector<TcpAddress>& addresses,
-                                      const std::function<bool()>& cancelled = nullptr);
+// kCancelCheckMilliseconds at most. After `limit` all of them together have failed with
+// ETIMEDOUT: addresses that drop every SYN would each wait for the system's own time-out.
+TcpConnection ConnectToFirstAnswering(
+    const std::vector<TcpAddress>& addresses, const std::function<bool()>& cancelled = nullptr,
+    std::chrono::milliseconds limit = std::chrono::milliseconds::max());
 
 }  // namespace zuvek

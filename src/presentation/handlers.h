@@ -11,9 +11,6 @@ namespace zuvek {
 
 class MainWindow;
 
-// From this many losses in a row on no reconnection is scheduled; the welcome of a server and
-// Disconnect reset the count.
-inline constexpr unsigned kMaxLosses = 5;
 // Nicknames tried after the user's own was in use at registration.
 inline constexpr unsigned kMaxNickRetries = 3;
 

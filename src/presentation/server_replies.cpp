@@ -19,7 +19,6 @@ namespace {
 constexpr unsigned kStrIdentRequest = 8;
 constexpr unsigned kStrIdentReply = 9;
 constexpr unsigned kStrConnectionLost = 10;
-constexpr unsigned kStrGivenUp = 40046;
 constexpr unsigned kStrConnected = 40047;
 constexpr unsigned kStrListStart = 40100;
 constexpr unsigned kStrListEnd = 40101;
@@ -97,11 +96,12 @@ void OnConnectionLost(MainWindow& window, IrcEvent& event) {
     ShowSystem(window, LoadString(kStrLoginNoRetry));
     return;
   }
-  if (window.lossCount >= kMaxLosses) {
-    ShowSystem(window, LoadString(kStrGivenUp));
-    return;
-  }
-  if (!window.disconnectRequested) window.StartReconnectTimer();
+  if (window.disconnectRequested) return;
+  // Tried until a welcome, a Disconnect or Quit, less often the longer the server stays away.
+  const std::chrono::seconds delay = ReconnectDelay(window.lossCount);
+  ShowSystem(window, FormatText(LoadString(kStrReconnectingIn),
+                                Utf8ToUtf16(std::to_string(delay.count()))));
+  window.StartReconnectTimer(delay);
 }
 
 void OnStatus(MainWindow& window, IrcEvent& event) {

@@ -42,7 +42,6 @@ constexpr StringEntry kStrings[] = {
     {40043, u"28594 ISO 8859-4 Baltic"},
     {40044, u"28595 ISO 8859-5 Cyrillic"},
     {40045, u"28597 ISO 8859-7 Greek"},
-    {40046, u"* Unable to connect to server, given up trying"},
     {40047, u"* Connected to %s."},
     {40048, u"* Connecting to %s ..."},
     {40049, u"* %s has joined %s"},
@@ -126,6 +125,8 @@ constexpr StringEntry kStrings[] = {
     {kStrSettingsNotSaved,
      u"* The settings cannot be saved to %s (%s); the changes are kept, and the next save tries "
      u"again"},
+    {kStrReconnectingIn, u"* Reconnecting in %s seconds"},
+    {kStrNoAnswer, u"* No answer from the server for %s seconds"},
 };
 
 const std::unordered_map<unsigned, std::u16string>& StringMap() {

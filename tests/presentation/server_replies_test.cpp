@@ -265,7 +265,7 @@ TEST_F(ConnectionStates, IdentLines) {
 TEST_F(ConnectionStates, RegisteredMarksLoggedOnAndJoinsNothingYet) {
   OpenTabs({u"#a", u"Ann", u"#b"});
   window->connecting = true;
-  ui.StartTimer(kReconnectTimer, std::chrono::milliseconds(kReconnectDelayMs));
+  ui.StartTimer(kReconnectTimer, kReconnectDelay);
   Register();
   EXPECT_TRUE(window->loggedOn);
   EXPECT_FALSE(window->connecting);
@@ -310,7 +310,8 @@ TEST_F(ConnectionStates, LossClearsTheFlagsAndSchedulesAReconnection) {
   EXPECT_EQ(window->lossCount, 1u);
   ASSERT_TRUE(TimerRunning());
   EXPECT_EQ(ui.running[kReconnectTimer], std::chrono::milliseconds(10000));
-  EXPECT_EQ(Utf8Lines(SystemLines()), Utf8Lines({Red(u"Connection with server lost.")}));
+  EXPECT_EQ(Utf8Lines(SystemLines()), Utf8Lines({Red(u"Connection with server lost."),
+                                                 Red(u"* Reconnecting in 10 seconds")}));
 
   // The timer's expiry asks the network thread for a new attempt, once.
   ui.Fire(kReconnectTimer);
@@ -319,42 +320,51 @@ TEST_F(ConnectionStates, LossClearsTheFlagsAndSchedulesAReconnection) {
   EXPECT_FALSE(TimerRunning());
 }
 
-TEST_F(ConnectionStates, FourthLossStillRetriesAndTheFifthGivesUp) {
+// The first four losses in a row are retried after 10 s each, then less and less often, and
+// never given up; one line each time says when the next attempt comes.
+TEST_F(ConnectionStates, LossesInARowAreRetriedOnAScheduleThatNeverEnds) {
+  window->reconnectSecond = std::chrono::milliseconds(3);  // the schedule, scaled
+  struct Case {
+    unsigned loss;
+    int seconds;
+  };
+  const Case cases[] = {{1, 10}, {2, 10}, {3, 10}, {4, 10}, {5, 30},
+                        {6, 60}, {7, 120}, {8, 300}, {9, 300}, {40, 300}};
   Register();
-  for (int i = 0; i < 3; ++i) Lose();
-  const size_t before = SystemLines().size();
-  Lose();
-  EXPECT_EQ(window->lossCount, 4u);
-  EXPECT_TRUE(TimerRunning());
-  EXPECT_EQ(Utf8Lines(SystemLines()).size(), before + 1);
-  EXPECT_EQ(SystemLines().back(), Red(u"Connection with server lost."));
-
-  ui.KillTimer(kReconnectTimer);
-  const int starts = ui.starts;
-  Lose();
-  EXPECT_EQ(window->lossCount, 5u);
-  EXPECT_FALSE(TimerRunning());
-  EXPECT_EQ(ui.starts, starts);
-  const auto lines = SystemLines();
-  ASSERT_EQ(lines.size(), before + 3);
-  EXPECT_EQ(lines[before + 1], Red(u"Connection with server lost."));
-  EXPECT_EQ(lines[before + 2], Red(u"* Unable to connect to server, given up trying"));
-  // Giving up leaves Connect to the user, so the menu must offer it.
-  EXPECT_TRUE(menus.Get(MenuId::kMenu, kCmdConnect).enabled);
-  EXPECT_FALSE(menus.Get(MenuId::kMenu, kCmdDisconnect).enabled);
-
-  // Coming up without a welcome does not reset the count: the next loss gives up at once.
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.loss);
+    while (window->lossCount + 1 < c.loss) {
+      Lose();
+      ui.Fire(kReconnectTimer);
+    }
+    const size_t before = SystemLines().size();
+    const int starts = ui.starts;
+    Lose();
+    ASSERT_EQ(window->lossCount, c.loss);
+    ASSERT_TRUE(TimerRunning());
+    EXPECT_EQ(ui.starts, starts + 1);
+    EXPECT_EQ(ui.running[kReconnectTimer], c.seconds * std::chrono::milliseconds(3));
+    const auto lines = SystemLines();
+    ASSERT_EQ(lines.size(), before + 2);
+    EXPECT_EQ(lines[before], Red(u"Connection with server lost."));
+    EXPECT_EQ(lines[before + 1],
+              Red(u"* Reconnecting in " + Utf8ToUtf16(std::to_string(c.seconds)) + u" seconds"));
+    // The timer's attempt: Connect is not offered meanwhile.
+    ui.Fire(kReconnectTimer);
+    EXPECT_TRUE(window->connecting);
+    EXPECT_TRUE(window->connectEvent.IsSet());
+    window->connectEvent.Reset();
+  }
+  // Coming up without a welcome does not reset the count.
   Register();
   Lose();
-  EXPECT_EQ(window->lossCount, 6u);
-  EXPECT_FALSE(TimerRunning());
-  EXPECT_EQ(SystemLines().back(), Red(u"* Unable to connect to server, given up trying"));
+  EXPECT_EQ(ui.running[kReconnectTimer], 300 * std::chrono::milliseconds(3));
 }
 
 // Only losses in a row count: a long session survives any number of drops between welcomes.
 TEST_F(ConnectionStates, WelcomeResetsTheLossCount) {
   for (int i = 0; i < 4; ++i) Lose();
-  for (unsigned drop = 0; drop < 2 * kMaxLosses; ++drop) {
+  for (unsigned drop = 0; drop < 10; ++drop) {
     Register();
     Receive(":srv 001 Pat :Welcome\r\n");
     EXPECT_EQ(window->lossCount, 0u);
@@ -362,8 +372,9 @@ TEST_F(ConnectionStates, WelcomeResetsTheLossCount) {
     Lose();
     EXPECT_EQ(window->lossCount, 1u);
     EXPECT_TRUE(TimerRunning());
+    EXPECT_EQ(ui.running[kReconnectTimer], std::chrono::milliseconds(10000));
   }
-  EXPECT_EQ(SystemLines().back(), Red(u"Connection with server lost."));
+  EXPECT_EQ(SystemLines().back(), Red(u"* Reconnecting in 10 seconds"));
 }
 
 TEST_F(ConnectionStates, WhyAnAttemptFailedComesBeforeTheLossLine) {
@@ -371,7 +382,8 @@ TEST_F(ConnectionStates, WhyAnAttemptFailedComesBeforeTheLossLine) {
   lost.text = u"* Certificate refused: unknown authority";
   Deliver(lost);
   EXPECT_EQ(Utf8Lines(SystemLines()), Utf8Lines({Red(u"* Certificate refused: unknown authority"),
-                                                 Red(u"Connection with server lost.")}));
+                                                 Red(u"Connection with server lost."),
+                                                 Red(u"* Reconnecting in 10 seconds")}));
   EXPECT_TRUE(TimerRunning());
 }
 
