@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstring>
 #include <fstream>
 #include <memory>
 #include <sstream>
@@ -317,6 +318,24 @@ TEST_F(PlainConnection, DisconnectAndShutdownEndAConnectThatIsStillPending) {
   // Shutting down while it waits must not wait for the connect.
   harness.Shutdown();
   EXPECT_FALSE(harness.thread.joinable());
+}
+
+// A name with thirty addresses that never answer: the attempt ends at its limit, with a line
+// that says so, instead of after each address's own two minutes.
+TEST_F(PlainConnection, AnAttemptOverManyStallingAddressesEndsAtItsLimit) {
+  const StalledListener stalled;
+  harness.context.resolver = [&](const std::string&, uint16_t) {
+    return std::vector<TcpAddress>(30, ResolveTcpAddresses("127.0.0.1", stalled.port())[0]);
+  };
+  harness.context.connectTimeout = std::chrono::milliseconds(700);
+  harness.UseServer(u"blackhole.zuvek.test", stalled.port());
+  harness.StartThread();
+  harness.Connect();
+  ASSERT_TRUE(harness.events.WaitForCount(EvConnectionLost, 1)) << Diagnostics();
+  EXPECT_EQ(harness.events.Events().back().text,
+            u"* Cannot connect to blackhole.zuvek.test:" +
+                Utf8ToUtf16(std::to_string(stalled.port())) + u": " +
+                Utf8ToUtf16(std::strerror(ETIMEDOUT)));
 }
 
 // Resolves every name to the given literals in the given order, the way a name with both an

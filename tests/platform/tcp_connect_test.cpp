@@ -213,5 +213,40 @@ TEST_F(ConnectToFirstAnsweringTest, CancellingEndsEveryPendingAttempt) {
   EXPECT_EQ(OpenDescriptors(), before);
 }
 
+// Addresses that drop every SYN would each wait for the system's own time-out (two minutes);
+// all of them together get the attempt's limit, and nothing is left open.
+TEST_F(ConnectToFirstAnsweringTest, ManyStallingAddressesEndTogetherAtTheLimit) {
+  const test::StalledListener stalled6(AF_INET6);
+  const test::StalledListener stalled4;
+  std::vector<TcpAddress> addresses;
+  for (int i = 0; i < 15; ++i) {
+    addresses.push_back(Address("::1", stalled6.port()));
+    addresses.push_back(Address("127.0.0.1", stalled4.port()));
+  }
+  const size_t before = OpenDescriptors();
+  for (const auto limit : {std::chrono::milliseconds(0), std::chrono::milliseconds(600)}) {
+    SCOPED_TRACE(limit.count());
+    const TcpConnection connection =
+        ConnectToFirstAnswering(addresses, [] { return false; }, limit);
+    EXPECT_EQ(connection.fd, -1);
+    EXPECT_EQ(connection.error, ETIMEDOUT);
+    EXPECT_EQ(OpenDescriptors(), before);
+  }
+}
+
+// The limit is for the addresses that do not answer: one that does still wins.
+TEST_F(ConnectToFirstAnsweringTest, AnAnsweringAddressBehindStalledOnesWinsWithinTheLimit) {
+  const test::StalledListener stalled;
+  uint16_t port6 = 0;
+  const int listener6 = test::ListenOnLoopback(4, port6, AF_INET6);
+  const TcpConnection connection = ConnectToFirstAnswering(
+      {Address("127.0.0.1", stalled.port()), Address("::1", port6)}, nullptr,
+      std::chrono::seconds(20));
+  ASSERT_GE(connection.fd, 0) << connection.error;
+  EXPECT_EQ(connection.address.Text(), "::1");
+  close(connection.fd);
+  close(listener6);
+}
+
 }  // namespace
 }  // namespace zuvek
