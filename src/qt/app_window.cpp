@@ -19,6 +19,7 @@
 #include "input/input_aids.h"
 #include "qt/accessibility.h"
 #include "qt/chat_view_widget.h"
+#include "qt/connection_watch.h"
 #include "qt/find_bar.h"
 #include "qt/input_line_widget.h"
 #include "qt/qt_dialogs.h"
@@ -84,6 +85,11 @@ bool AppWindow::Start() {
   PlaceOnScreen();
   if (!main_->OnCreate()) return false;
   started_ = true;
+  watch_ = new ConnectionWatch(
+      [this] {
+        if (Live()) main_->CheckConnection();
+      },
+      this);
   setMinimumSize(MinimumWindowSize());
   show();
   if (input_) input_->setFocus();

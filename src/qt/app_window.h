@@ -21,6 +21,7 @@ class InputLineWidget;
 class TabStripWidget;
 
 class FindBar;
+class ConnectionWatch;
 
 class AppWindow final : public QWidget, public AppWindowPort, public ViewWindowFactory {
   Q_OBJECT
@@ -68,6 +69,7 @@ class AppWindow final : public QWidget, public AppWindowPort, public ViewWindowF
   InputLineWidget* Input() const { return input_; }
   TabStripWidget* Strip() const { return strip_; }
   FindBar* Find() const { return find_; }
+  ConnectionWatch* Watch() const { return watch_; }
   QWidget* ClientArea() const { return client_; }
 
  protected:
@@ -98,6 +100,7 @@ class AppWindow final : public QWidget, public AppWindowPort, public ViewWindowF
   std::unique_ptr<QtMenus> menus_;
   std::unique_ptr<DialogsPort> dialogs_;
   std::unique_ptr<MainWindow> main_;
+  ConnectionWatch* watch_ = nullptr;
   bool started_ = false;
   bool destroyed_ = false;
 };

@@ -321,6 +321,31 @@ TEST(MainWindowTimer, FiringWhileDisconnectedStartsAnAttempt) {
   EXPECT_TRUE(h.ui.Running(kReconnectTimer));
 }
 
+// Back from suspend, or on another network: a connection that is up is asked about, a
+// reconnection that waits is made now, and with neither nothing happens.
+TEST(MainWindowCheckConnection, ProbesTheConnectionOrReconnectsAtOnce) {
+  MainWindowHarness h;
+  ASSERT_TRUE(h.Create());
+  h.main->CheckConnection();
+  EXPECT_FALSE(h.main->connecting);
+  EXPECT_FALSE(h.main->connectEvent.IsSet());
+  EXPECT_FALSE(h.main->networkContext.probeRequested.load());
+
+  h.main->StartReconnectTimer(std::chrono::seconds(300));
+  h.main->CheckConnection();
+  EXPECT_FALSE(h.ui.Running(kReconnectTimer));
+  EXPECT_TRUE(h.main->connecting);
+  ASSERT_TRUE(h.ui.RunUntil([&] { return h.main->lossCount == 1; }));
+  // A Disconnect leaves nothing to reconnect.
+  h.main->OnCommand(kCmdDisconnect);
+  h.main->CheckConnection();
+  EXPECT_FALSE(h.main->connecting);
+
+  h.main->loggedOn = true;
+  h.main->CheckConnection();
+  EXPECT_TRUE(h.main->networkContext.probeRequested.load());
+}
+
 TEST(MainWindowDestroy, EndsTheConnectionWithoutQuitAndStopsTheThread) {
   MainWindowHarness h;
   ASSERT_TRUE(h.Create());

@@ -3,11 +3,9 @@
 // server has answered for the first; "Hide" closes it, "Open" brings the window to the front;
 // the body is the sender and the escaped text.
 #include <QDBusConnection>
-#include <QDBusConnectionInterface>
 #include <QDBusMessage>
 #include <QDBusVariant>
 #include <QFile>
-#include <QProcess>
 #include <QRegularExpression>
 #include <QSet>
 #include <QTest>
@@ -15,6 +13,7 @@
 #include "presentation/alerts.h"
 #include "qt/qt_shell.h"
 #include "qt/support/app_fixture.h"
+#include "qt/support/private_bus.h"
 #include "qt/support/qt_test_env.h"
 #include "qt/support/serve_ui.h"
 #include "store/preferences.h"
@@ -58,32 +57,14 @@ class NotificationTest : public QObject {
  private Q_SLOTS:
   void initTestCase() {
     env_ = std::make_unique<test::QtTestEnvironment>();
-    bus_.setProgram(QStringLiteral("dbus-daemon"));
-    bus_.setArguments({QStringLiteral("--session"), QStringLiteral("--nofork"),
-                       QStringLiteral("--print-address=1")});
-    bus_.start();
-    QVERIFY2(bus_.waitForStarted(), "dbus-daemon did not start");
-    QByteArray address;
-    for (int i = 0; i < 100 && !address.contains('\n'); ++i) {
-      bus_.waitForReadyRead(100);
-      address += bus_.readAllStandardOutput();
-    }
-    address = address.trimmed();
-    QVERIFY2(!address.isEmpty(), "dbus-daemon printed no address");
-    qputenv("DBUS_SESSION_BUS_ADDRESS", address);
-
+    QString error;
+    QVERIFY2(bus_.Start("DBUS_SESSION_BUS_ADDRESS", error), qPrintable(error));
     log_ = env_->DataFolder() + QStringLiteral("/notifications.log");
-    daemon_.setProgram(QStringLiteral("/usr/bin/python3"));
-    daemon_.setArguments(
-        {QStringLiteral("-m"), QStringLiteral("dbusmock"), QStringLiteral("--template"),
-         QStringLiteral("notification_daemon"), QStringLiteral("--parameters"),
-         QStringLiteral(R"({"capabilities": "body actions"})"), QStringLiteral("--logfile"), log_});
-    daemon_.setProcessChannelMode(QProcess::ForwardedChannels);
-    daemon_.start();
-    QVERIFY(daemon_.waitForStarted());
-    QTRY_VERIFY_WITH_TIMEOUT(QDBusConnection::sessionBus().interface()->isServiceRegistered(
-                                 QStringLiteral("org.freedesktop.Notifications")),
-                             20000);
+    QVERIFY(bus_.StartMock(
+        QStringLiteral("notification_daemon"),
+        {QStringLiteral("--parameters"), QStringLiteral(R"({"capabilities": "body actions"})"),
+         QStringLiteral("--logfile"), log_},
+        QStringLiteral("org.freedesktop.Notifications")));
 
     try {
       server_.Start();
@@ -93,13 +74,6 @@ class NotificationTest : public QObject {
     test::UseTestSettings(server_.port(), u"zuvek");
     Preferences().SetPvtBalloon(1);
     Preferences().Save();
-  }
-
-  void cleanupTestCase() {
-    for (QProcess* process : {&daemon_, &bus_}) {
-      process->terminate();
-      if (!process->waitForFinished(5000)) process->kill();
-    }
   }
 
   // Private messages that come faster than the server answers the first: never two bubbles,
@@ -226,8 +200,7 @@ class NotificationTest : public QObject {
   }
 
   std::unique_ptr<test::QtTestEnvironment> env_;
-  QProcess bus_;
-  QProcess daemon_;
+  test::PrivateBus bus_;
   QString log_;
   test::NgircdServer server_;
 };
