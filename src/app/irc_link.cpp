@@ -131,7 +131,7 @@ std::optional<IrcLink> ParseIrcLink(std::u16string_view url) {
 void OpenIrcLink(MainWindow& window, const IrcLink& link, LinkSource source) {
   NetworkContext& network = window.networkContext;
   if ((window.loggedOn || window.connecting) &&
-      EqualsAsciiNoCase(ConnectionServer(network).host, link.host)) {
+      EqualsAsciiNoCase(ConnectionHost(network), link.host)) {
     if (!link.channel.empty()) {
       if (window.loggedOn) {
         InterpretLine(window, u"/join " + link.channel, LineSource::kAfterConnect);

@@ -47,6 +47,15 @@ std::string Encode(const std::u16string& text, unsigned codePage) {
   return bytes;
 }
 
+// The server entry the connection uses: the unsaved server, read in the selected slot's code
+// page (a link names none), or else the selected slot.
+ServerEntry ConnectionServer(const NetworkContext& context) {
+  std::optional<ServerEntry> unsaved = context.UnsavedServer();
+  if (!unsaved) return context.prefs.GetCurrentServer();
+  unsaved->codePage = context.prefs.GetCodePage();
+  return std::move(*unsaved);
+}
+
 AttemptSettings CopySettings(const NetworkContext& context) {
   AttemptSettings settings;
   const CPreferences& prefs = context.prefs;
@@ -369,11 +378,9 @@ std::optional<ServerEntry> NetworkContext::UnsavedServer() const {
   return unsavedServer_;
 }
 
-ServerEntry ConnectionServer(const NetworkContext& context) {
-  std::optional<ServerEntry> unsaved = context.UnsavedServer();
-  if (!unsaved) return context.prefs.GetCurrentServer();
-  unsaved->codePage = context.prefs.GetCodePage();
-  return std::move(*unsaved);
+std::u16string ConnectionHost(const NetworkContext& context) {
+  if (const std::optional<ServerEntry> unsaved = context.UnsavedServer()) return unsaved->host;
+  return context.prefs.GetHost();
 }
 
 std::string HostAndPort(std::string_view host, uint16_t port) {

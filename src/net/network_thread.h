@@ -115,9 +115,8 @@ struct NetworkContext {
   std::optional<ServerEntry> unsavedServer_;
 };
 
-// The server entry the connection uses: the unsaved server, read in the selected slot's code
-// page (a link names none), or else the selected slot.
-ServerEntry ConnectionServer(const NetworkContext& context);
+// The host the connection uses: the unsaved server's, or else the selected slot's.
+std::u16string ConnectionHost(const NetworkContext& context);
 
 // "irc.example.org:6697", "127.0.0.1:6697", "[::1]:6697".
 std::string HostAndPort(std::string_view host, uint16_t port);

@@ -73,8 +73,7 @@ void ShowIdentLine(MainWindow& window, const IrcEvent& event, unsigned format) {
 void OnRegistered(MainWindow& window, IrcEvent&) {
   window.loggedOn = true;
   window.connecting = false;
-  ShowSystem(window,
-             FormatText(LoadString(kStrConnected), ConnectionServer(window.networkContext).host));
+  ShowSystem(window, FormatText(LoadString(kStrConnected), ConnectionHost(window.networkContext)));
   UpdateMenus(window);
   window.KillReconnectTimer();
 }
@@ -132,7 +131,8 @@ void OnWelcome(MainWindow& window, IrcEvent&) {
   window.lossCount = 0;
   // Lines end in CR LF as the settings keep them; a bare LF ends a line as well. An unsaved
   // server has none: a slot's commands may well identify to that slot's services.
-  const std::u16string all = ConnectionServer(window.networkContext).joinCommands;
+  const std::u16string all =
+      window.networkContext.UnsavedServer() ? u"" : Preferences().GetJoinCommands();
   std::u16string_view commands = all;
   size_t feed;
   while ((feed = commands.find(u'\n')) != npos) {

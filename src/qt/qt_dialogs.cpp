@@ -78,6 +78,8 @@ void QtDialogs::ShowHelp(std::u16string_view path) {
 bool QtDialogs::AskYesNo(std::u16string_view question) {
   QMessageBox box(QMessageBox::Question, ToQString(LoadString(kStrTitle)), ToQString(question),
                   QMessageBox::Yes | QMessageBox::No, owner_);
+  // A question may quote what a link says: never as markup.
+  box.setTextFormat(Qt::PlainText);
   // Enter answers what the user was about to do; Escape declines.
   box.setDefaultButton(QMessageBox::Yes);
   box.setEscapeButton(QMessageBox::No);

@@ -389,13 +389,18 @@ TEST(IrcLinkEndToEnd, UnsavedServerReconnectsUntilConnectGoesBackToTheSlotAndCan
   OpenIrcLink(main, *ParseIrcLink(Utf8ToUtf16(world.Ports("irc://localhost:{B}"))),
               LinkSource::kProgramArguments);
   ASSERT_TRUE(world.Pump([&] { return main.loggedOn && world.b.Received().size() == 3; }));
+  // Declined, it stays unsaved and is offered again; taken, it is kept.
+  const std::u16string question =
+      Utf8ToUtf16(world.Ports("Keep localhost:{B} as a server, in place of ")) +
+      kDefaultServerHosts[2] + u"?";
+  world.harness->dialogs.answerYes = false;
   main.OnCommand(kCmdPreferences);
-  const std::u16string replaced = kDefaultServerHosts[2];
-  EXPECT_EQ(
-      world.harness->dialogs.questions,
-      std::vector<std::u16string>{Utf8ToUtf16(world.Ports("Keep localhost:{B} as a server, in "
-                                                          "place of ")) +
-                                  replaced + u"?"});
+  EXPECT_EQ(world.harness->dialogs.questions, std::vector<std::u16string>{question});
+  EXPECT_TRUE(main.networkContext.UnsavedServer());
+  EXPECT_EQ(Preferences().GetServer(2).host, kDefaultServerHosts[2]);
+  world.harness->dialogs.answerYes = true;
+  main.OnCommand(kCmdPreferences);
+  EXPECT_EQ(world.harness->dialogs.questions, (std::vector<std::u16string>{question, question}));
   EXPECT_EQ(Preferences().GetSelectedServer(), 2);
   const ServerEntry kept = Preferences().GetServer(2);
   EXPECT_EQ(kept.host, u"localhost");
@@ -403,11 +408,15 @@ TEST(IrcLinkEndToEnd, UnsavedServerReconnectsUntilConnectGoesBackToTheSlotAndCan
   EXPECT_EQ(kept.secure, 0);
   EXPECT_TRUE(kept.password.empty() && kept.account.empty() && kept.joinCommands.empty());
   EXPECT_FALSE(main.networkContext.UnsavedServer());
-  EXPECT_NE(TempHome::ReadFile(world.settingsFile).value_or(""), world.savedSettings);
+  CPreferences stored;
+  stored.Load();
+  EXPECT_EQ(stored.GetServer(2).host, u"localhost");
+  EXPECT_EQ(stored.GetServer(2).port, world.b.port());
+  EXPECT_EQ(stored.GetSelectedServer(), 2);
 
   // Nothing left to keep: the next Preferences asks nothing.
   main.OnCommand(kCmdPreferences);
-  EXPECT_EQ(world.harness->dialogs.questions.size(), 1u);
+  EXPECT_EQ(world.harness->dialogs.questions.size(), 2u);
 }
 
 }  // namespace

@@ -112,7 +112,11 @@ class DialogsFromMenusTest : public test::AppTestCase {
       QObject guard;
       WhenModalShown(guard, [&question, key](QWidget* modal) {
         QVERIFY(QTest::qWaitForWindowExposed(modal));
-        if (auto* box = qobject_cast<QMessageBox*>(modal)) question = box->text();
+        if (auto* box = qobject_cast<QMessageBox*>(modal)) {
+          question = box->text();
+          // What a link names is shown as it stands, never as markup.
+          QCOMPARE(box->textFormat(), Qt::PlainText);
+        }
         if (key == Qt::Key_Escape) {
           test::SaveScreenshot(*modal, QStringLiteral("dialogs_connect_question"));
         }
