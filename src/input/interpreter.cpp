@@ -1,14 +1,17 @@
 #include "input/interpreter.h"
 
 #include <algorithm>
+#include <optional>
 #include <string>
 
+#include "ports/dialogs_port.h"
 #include "ports/menus_port.h"
 #include "ports/shell_port.h"
 #include "input/input_aids.h"
 #include "ports/input_line.h"
 #include "input/log_lines.h"
 #include "net/irc_session.h"
+#include "net/message_parts.h"
 #include "platform/text_format.h"
 #include "presentation/line_templates.h"
 #include "store/preferences.h"
@@ -81,19 +84,12 @@ enum class Outcome {
   kBeep,  // rejected: the information beep, the input kept
 };
 
-// The line as the 512-unit buffer holds it: cut at its first zero and at 511 units, and read
-// past its end as zeros, so an argument beyond a short line is empty.
+// The line as the interpreter reads it: cut at its first zero, and read past its end as zeros,
+// so an argument beyond a short line is empty. However long, nothing of it is cut: a message
+// too long for one IRC line goes out in several.
 class LineBuffer {
  public:
-  explicit LineBuffer(std::u16string_view line) {
-    line = line.substr(0, line.find(u'\0'));
-    if (line.size() > kLineBufferUnits - 1) {
-      size_t end = kLineBufferUnits - 1;
-      if (line[end - 1] >= 0xD800 && line[end - 1] <= 0xDBFF) --end;  // no half pair
-      line = line.substr(0, end);
-    }
-    text_ = line;
-  }
+  explicit LineBuffer(std::u16string_view line) : text_(line.substr(0, line.find(u'\0'))) {}
 
   bool Empty() const { return text_.empty(); }
   char16_t At(size_t position) const { return position < text_.size() ? text_[position] : 0; }
@@ -133,6 +129,13 @@ class Interpretation {
     SendEncoded(codePage_, std::forward<Sender>(send), texts...);
   }
 
+  // A message, notice or action (`notice`, `action`) to `target` in as many lines as the text
+  // needs; `echo` gets each part as it was sent. A target or text the code page cannot be
+  // had for sends nothing, and the whole text is echoed once.
+  template <typename Echo>
+  void SendMessage(bool notice, bool action, std::u16string_view target,
+                   std::u16string_view text, Echo&& echo);
+
   static std::u16string WithChannelPrefix(std::u16string_view name) {
     return !name.empty() && name[0] == u'#' ? std::u16string(name) : u"#" + std::u16string(name);
   }
@@ -154,15 +157,41 @@ class Interpretation {
   const std::u16string ownNick_;
 };
 
+template <typename Echo>
+void Interpretation::SendMessage(bool notice, bool action, std::u16string_view target,
+                                 std::u16string_view text, Echo&& echo) {
+  constexpr std::string_view kActionStart = "\x01" "ACTION ";
+  constexpr std::string_view kActionEnd = "\x01";
+  std::string to;
+  std::optional<std::vector<MessagePart>> parts;
+  if (EncodeText(target, codePage_, to)) {
+    size_t room = session_.MessageTextRoom(notice ? "NOTICE" : "PRIVMSG", to);
+    if (action) room -= std::min(room, kActionStart.size() + kActionEnd.size());
+    parts = SplitMessageText(text, codePage_, room);
+  }
+  if (!parts) {
+    echo(text);
+    return;
+  }
+  for (const MessagePart& part : *parts) {
+    const std::string body =
+        action ? std::string(kActionStart) + part.bytes + std::string(kActionEnd) : part.bytes;
+    if (notice) {
+      session_.SendNotice(to, body);
+    } else {
+      session_.SendPrivmsg(to, body);
+    }
+    echo(part.text);
+  }
+}
+
 Outcome Interpretation::PlainText(const LineBuffer& line) {
   if (CurrentIsSystem()) return Outcome::kBeep;
-  const std::u16string& text = line.Text();
-  Send(
-      [&](std::string_view target, std::string_view bytes) { session_.SendPrivmsg(target, bytes); },
-      current_, text);
-  // The log keeps the line as typed, formatting codes and all.
-  LogToTab(tabs_, current_, FormatLogSpeakerLine(ownNick_, text));
-  tabs_.AppendToTab(current_, FormatMessageLine(ownNick_, MessageTextToMarkup(text)));
+  SendMessage(false, false, current_, line.Text(), [&](std::u16string_view text) {
+    // The log keeps the line as typed, formatting codes and all.
+    LogToTab(tabs_, current_, FormatLogSpeakerLine(ownNick_, text));
+    tabs_.AppendToTab(current_, FormatMessageLine(ownNick_, MessageTextToMarkup(text)));
+  });
   return Outcome::kEmptyInput;
 }
 
@@ -222,18 +251,12 @@ Outcome Interpretation::Join(std::u16string_view argument, bool shortForm) {
 Outcome Interpretation::Me(std::u16string_view argument) {
   if (argument.empty()) return Outcome::kBeep;
   if (CurrentIsSystem()) return Outcome::kKeepInput;
-  Send(
-      [&](std::string_view target, std::string_view action) {
-        session_.SendPrivmsg(target,
-                             "\x01"
-                             "ACTION " +
-                                 std::string(action) + "\x01");
-      },
-      current_, argument);
-  const std::u16string shown = u"* " + std::u16string(argument);
-  // The action template escapes the text and renders its IRC codes itself.
-  tabs_.AppendToTab(current_, FormatActionLine(ownNick_, shown));
-  LogToTab(tabs_, current_, FormatLogSpeakerLine(ownNick_, shown));
+  SendMessage(false, true, current_, argument, [&](std::u16string_view text) {
+    const std::u16string shown = u"* " + std::u16string(text);
+    // The action template escapes the text and renders its IRC codes itself.
+    tabs_.AppendToTab(current_, FormatActionLine(ownNick_, shown));
+    LogToTab(tabs_, current_, FormatLogSpeakerLine(ownNick_, shown));
+  });
   return Outcome::kEmptyInput;
 }
 
@@ -242,16 +265,12 @@ Outcome Interpretation::MessageOrNotice(std::u16string_view argument, bool notic
   if (blank == std::u16string_view::npos || blank + 1 >= argument.size()) return Outcome::kBeep;
   const std::u16string_view target = argument.substr(0, blank);  // may be empty
   const std::u16string_view message = argument.substr(blank + 1);
-  if (!notice) {
-    Send([&](std::string_view to, std::string_view text) { session_.SendPrivmsg(to, text); },
-         target, message);
-    return Outcome::kEmptyInput;
-  }
-  Send([&](std::string_view to, std::string_view text) { session_.SendNotice(to, text); }, target,
-       message);
-  // The directed template escapes both texts and renders their IRC codes itself.
-  tabs_.AppendToTab(current_, FormatDirectedLine(target, message, true));
-  LogToTab(tabs_, current_, FormatLogDirectedLine(true, target, message));
+  SendMessage(notice, false, target, message, [&](std::u16string_view text) {
+    if (!notice) return;  // a message has no echo
+    // The directed template escapes both texts and renders their IRC codes itself.
+    tabs_.AppendToTab(current_, FormatDirectedLine(target, text, true));
+    LogToTab(tabs_, current_, FormatLogDirectedLine(true, target, text));
+  });
   return Outcome::kEmptyInput;
 }
 
@@ -312,16 +331,73 @@ void SendInputLine(CommandContext& context) {
   if (text.empty()) return;
   const std::u16string current = context.Tabs().CurrentTabName();
   text = text.substr(0, text.find(u'\0'));
-  if (text.size() > kInputLineUnits) {
-    size_t end = kInputLineUnits;
-    if (text[end - 1] >= 0xD800 && text[end - 1] <= 0xDBFF) --end;  // no half pair
-    text.resize(end);
-  }
   if (text.empty() || current.empty()) return;
   // Recorded before it is interpreted, whatever becomes of it.
   AddToHistory(context.History(), text);
   RebuildHistoryMenu(context.History(), context.Menus());
   InterpretLine(context, text);
+}
+
+namespace {
+
+// The lines of `text` broken at CR LF, CR or LF, without the empty ones.
+std::vector<std::u16string> NonEmptyLines(std::u16string_view text) {
+  std::vector<std::u16string> lines;
+  while (!text.empty()) {
+    const size_t end = std::min(text.find_first_of(u"\r\n"), text.size());
+    if (end > 0) lines.emplace_back(text.substr(0, end));
+    text.remove_prefix(end);
+    if (text.starts_with(u"\r\n")) {
+      text.remove_prefix(2);
+    } else if (!text.empty()) {
+      text.remove_prefix(1);
+    }
+  }
+  return lines;
+}
+
+}  // namespace
+
+void PasteLines(CommandContext& context, DialogsPort& dialogs, std::u16string_view text) {
+  InputLine& input = context.InputEdit();
+  const std::vector<std::u16string> pasted = NonEmptyLines(text);
+  if (pasted.size() <= 1) {
+    if (!pasted.empty()) InsertIntoInputLine(input, pasted.front());
+    return;
+  }
+  const std::u16string held = input.Text();
+  const TextSelection selection = input.Selection();
+  const auto start = static_cast<size_t>(std::clamp(selection.start, 0, int(held.size())));
+  const auto end = static_cast<size_t>(std::clamp(selection.end, int(start), int(held.size())));
+  const std::vector<std::u16string> lines =
+      NonEmptyLines(held.substr(0, start) + std::u16string(text) + held.substr(end));
+
+  TabList& tabs = context.Tabs();
+  const std::u16string current = tabs.CurrentTabName();
+  if (current.empty()) return;
+  if (current == kSystemTabName &&
+      std::any_of(lines.begin(), lines.end(),
+                  [](const std::u16string& line) { return !IsCommandCharacter(line[0]); })) {
+    context.Shell().Beep();
+    return;
+  }
+  if (lines.size() > kPasteLinesUnasked) {
+    const std::u16string question =
+        FormatText(LoadString(kStrSendLines), static_cast<int>(lines.size()), current);
+    if (!dialogs.AskYesNo(question)) return;
+    // The lines go where the question said, even if an event changed tabs meanwhile.
+    if (tabs.FindTab(current) < 0) return;
+    if (tabs.CurrentTabName() != current) tabs.SelectTabByName(current);
+  }
+
+  context.Aids().completer.Reset();
+  context.Aids().historyIndex = -1;
+  input.SetText(u"");
+  for (const std::u16string& line : lines) {
+    AddToHistory(context.History(), line);
+    InterpretLine(context, line);
+  }
+  RebuildHistoryMenu(context.History(), context.Menus());
 }
 
 void InterpretLine(CommandContext& context, std::u16string_view text, LineSource source) {

@@ -13,16 +13,23 @@ namespace zuvek {
 
 class TabList;
 
-// A line holds at most this many UTF-16 units, its terminator included; longer lines (only
-// the after-connect list can give them) are cut to kLineBufferUnits - 1.
-inline constexpr size_t kLineBufferUnits = 512;
-// The input line delivers at most this many.
-inline constexpr size_t kInputLineUnits = 510;
+class DialogsPort;
+
+// A paste of more lines than this asks before it sends them.
+inline constexpr size_t kPasteLinesUnasked = 5;
 
 // Enter in the input line: records the text in the history (whatever becomes of it), rebuilds
 // the "Last Messages" menu and interprets it. Nothing happens while the input line is empty or
 // no tab is current.
 void SendInputLine(CommandContext& context);
+
+// A paste into the input line. Text of one line (line breaks and empty lines aside) replaces
+// the selection, as any paste does. Several lines are sent at once, in order, each as if typed
+// and entered on its own (empty lines left out): the first takes what the input line held
+// before the selection, the last what followed it. More than kPasteLinesUnasked lines go only
+// when the user says yes to "Send %i lines to %s?"; no leaves the input line as it was. Plain
+// text in "System" beeps and sends none of them.
+void PasteLines(CommandContext& context, DialogsPort& dialogs, std::u16string_view text);
 
 // Where a line comes from: typed lines empty the input line when their command ran; the
 // after-connect list's lines leave it alone, since the user may be typing meanwhile.

@@ -61,6 +61,8 @@ bool IrcSession::AttachSocket(std::shared_ptr<StreamSocket> socket, SessionMode 
   connected_ = true;
   channelTypes_ = kDefaultChannelTypes;
   prefixes_.Reset();
+  ownUser_.clear();
+  ownHost_.clear();
   DiscardTail();
   return true;
 }

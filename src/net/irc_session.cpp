@@ -260,6 +260,9 @@ void IrcSession::ParsePrefixedLine(char* line) {
 
   // The answer to the client's own keep-alive PING says only that the server is there.
   if (std::strcmp(command, "PONG") == 0 && params != nullptr && IsKeepAliveAnswer(params)) return;
+
+  NoteOwnAddress(command, prefix, params);
+
   // away-notify and account-notify: state only, never a line of their own (they are many).
   if (std::strcmp(command, "AWAY") == 0) {
     DeliverPosted();

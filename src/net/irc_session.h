@@ -17,6 +17,7 @@
 #include <string>
 #include <string_view>
 #include <tuple>
+#include <utility>
 #include <vector>
 
 #include "net/irc_event.h"
@@ -188,6 +189,14 @@ class IrcSession {
   // Ignores an empty nickname.
   void SetOwnNick(std::string_view nick);
   std::string OwnNick() const;
+  // The own user name and host as the server last told them (its welcome, the own JOIN, 396,
+  // CHGHOST); empty until it does, and again on every new connection. Empty parts are kept.
+  void SetOwnAddress(std::string_view user, std::string_view host);
+  std::pair<std::string, std::string> OwnAddress() const;
+  // The bytes left for the text of "COMMAND target :text" once the server relays it with the
+  // own prefix, within kMaxIrcLineBytes; the user name and host not told yet count as the
+  // longest usual ones.
+  size_t MessageTextRoom(std::string_view command, std::string_view target) const;
 
   // ---- Send path ----
   // 0 when not connected (nothing sent); secure mode 1 after queueing; plain mode the number
@@ -242,6 +251,8 @@ class IrcSession {
 
   // The line after its tags.
   void ParseMessage(char* line);
+  // Takes the own user name and host from the lines that tell them.
+  void NoteOwnAddress(const char* command, const IrcPrefix& prefix, const char* params);
   void ParsePrefixedLine(char* line);
   // Gives an event of the line being parsed that line's server time.
   void StampLineTime(IrcEvent& event) const;
@@ -293,6 +304,8 @@ class IrcSession {
   SessionMode mode_ = SessionMode::Plain;
   std::atomic<bool> connected_{false};
   std::string ownNick_;  // empty: not known
+  std::string ownUser_;  // empty: not told
+  std::string ownHost_;
   MemberTable members_;
   std::string channelTypes_{kDefaultChannelTypes};
   StatusPrefixes prefixes_;

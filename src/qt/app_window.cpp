@@ -17,6 +17,7 @@
 #include "qt/qt_text.h"
 #include "app/menu_commands.h"
 #include "input/input_aids.h"
+#include "input/interpreter.h"
 #include "qt/accessibility.h"
 #include "qt/chat_view_widget.h"
 #include "qt/connection_watch.h"
@@ -164,6 +165,9 @@ InputLine* AppWindow::CreateInputLine(const Rect& placement) {
   };
   handlers.back = [this] {
     if (main_) main_->OnHotKey(kEscapeKey);
+  };
+  handlers.paste = [this](std::u16string_view text) {
+    if (Live()) PasteLines(*main_, main_->dialogs, text);
   };
   input_ = new InputLineWidget(std::move(handlers), client_);
   MoveInputLine(placement);

@@ -1,7 +1,12 @@
 #include "qt/input_line_widget.h"
 
+#include <QClipboard>
 #include <QContextMenuEvent>
+#include <QDropEvent>
+#include <QGuiApplication>
 #include <QKeyEvent>
+#include <QMimeData>
+#include <limits>
 
 #include "qt/qt_text.h"
 
@@ -11,8 +16,9 @@ InputLineWidget::InputLineWidget(InputLineHandlers handlers, QWidget* parent)
     : QLineEdit(parent), handlers_(std::move(handlers)), press_(this, {}, [this](QPoint, QPoint g) {
         if (handlers_.editMenu) handlers_.editMenu({g.x(), g.y()});
       }) {
-  // The line is the program's one place for typing; the longest IRC line fits.
-  setMaxLength(32767);
+  // The line is the program's one place for typing: nothing typed or pasted is cut, a message
+  // too long for one IRC line goes out in several.
+  setMaxLength(std::numeric_limits<int>::max());
   setAccessibleName(QStringLiteral("Message"));
   show();
 }
@@ -24,6 +30,17 @@ void InputLineWidget::SetText(std::u16string_view text) {
   selectAll();
   insert(ToQString(text));
   end(false);
+}
+
+void InputLineWidget::Paste() { PasteText(QGuiApplication::clipboard()->text(QClipboard::Clipboard)); }
+
+void InputLineWidget::PasteText(const QString& text) {
+  if (isReadOnly()) return;
+  if (handlers_.paste) {
+    handlers_.paste(ToU16(text));
+  } else {
+    insert(text);
+  }
 }
 
 TextSelection InputLineWidget::Selection() const {
@@ -119,6 +136,11 @@ void InputLineWidget::keyPressEvent(QKeyEvent* event) {
     event->accept();
     return;
   }
+  if (event->matches(QKeySequence::Paste)) {  // Ctrl+V, Shift+Insert
+    Paste();
+    event->accept();
+    return;
+  }
   const InputKey key = KeyOf(event->key(), event->modifiers());
   if (key != InputKey::kOther && handlers_.key && handlers_.key(key)) {
     event->accept();
@@ -143,7 +165,29 @@ void InputLineWidget::mouseMoveEvent(QMouseEvent* event) {
 
 void InputLineWidget::mouseReleaseEvent(QMouseEvent* event) {
   press_.Release(event);
+  // The middle button pastes the selection where the press put the caret.
+  if (event->button() == Qt::MiddleButton && QGuiApplication::clipboard()->supportsSelection()) {
+    deselect();
+    PasteText(QGuiApplication::clipboard()->text(QClipboard::Selection));
+    event->accept();
+    return;
+  }
   QLineEdit::mouseReleaseEvent(event);
+}
+
+void InputLineWidget::dropEvent(QDropEvent* event) {
+  const QString text = event->mimeData() != nullptr ? event->mimeData()->text() : QString();
+  // One line is dropped as the line does it (text dragged within it moves); several lines are a
+  // paste at the drop point.
+  const bool lines = text.contains(QLatin1Char('\n')) || text.contains(QLatin1Char('\r'));
+  if (isReadOnly() || !lines) {
+    QLineEdit::dropEvent(event);
+    return;
+  }
+  setCursorPosition(cursorPositionAt(event->position().toPoint()));
+  event->setDropAction(Qt::CopyAction);
+  event->accept();
+  PasteText(text);
 }
 
 void InputLineWidget::contextMenuEvent(QContextMenuEvent* event) {

@@ -3,7 +3,8 @@
 // switch tabs only while empty, Up and Down scroll the chat view, Tab completes, and the
 // desktop's keys in the binding table) and opens the "Edit" menu
 // on a hold, the right button or the menu key. Every insertion goes through QLineEdit's own
-// undo stack.
+// undo stack. Pasted and dropped text goes to the core, so that line breaks never turn into
+// blanks the line shows but does not send.
 #include <QLineEdit>
 #include <functional>
 
@@ -20,6 +21,9 @@ struct InputLineHandlers {
   std::function<void(Point screen)> editMenu;
   // The hardware Back key.
   std::function<void()> back;
+  // Text pasted or dropped into the line, line breaks and all: the core decides whether it
+  // goes into the line or out as lines of its own. Without it the line inserts the text.
+  std::function<void(std::u16string_view text)> paste;
 };
 
 class InputLineWidget final : public QLineEdit, public InputLine {
@@ -37,7 +41,8 @@ class InputLineWidget final : public QLineEdit, public InputLine {
   void Undo() override { undo(); }
   void Cut() override { cut(); }
   void Copy() override { copy(); }
-  void Paste() override { paste(); }
+  // Every way of pasting comes here: the menus, the keys, the middle button, a drop.
+  void Paste() override;
   void SetFocus() override { setFocus(Qt::OtherFocusReason); }
 
   static InputKey KeyOf(int qtKey, Qt::KeyboardModifiers modifiers = Qt::NoModifier);
@@ -48,9 +53,12 @@ class InputLineWidget final : public QLineEdit, public InputLine {
   void mouseMoveEvent(QMouseEvent* event) override;
   void mouseReleaseEvent(QMouseEvent* event) override;
   void contextMenuEvent(QContextMenuEvent* event) override;
+  void dropEvent(QDropEvent* event) override;
   bool event(QEvent* event) override;
 
  private:
+  void PasteText(const QString& text);
+
   InputLineHandlers handlers_;
   LongPress press_;
 };

@@ -125,6 +125,7 @@ constexpr StringEntry kStrings[] = {
     {kStrSettingsNotSaved,
      u"* The settings cannot be saved to %s (%s); the changes are kept, and the next save tries "
      u"again"},
+    {kStrSendLines, u"Send %i lines to %s?"},
     {kStrReconnectingIn, u"* Reconnecting in %s seconds"},
     {kStrNoAnswer, u"* No answer from the server for %s seconds"},
 };

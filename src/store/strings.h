@@ -62,6 +62,8 @@ constexpr unsigned kStrKeepServerQuestion = 41301;
 // Writing failed: a chat log (file, reason); the settings (file, reason).
 constexpr unsigned kStrLogNotWritten = 41340;
 constexpr unsigned kStrSettingsNotSaved = 41341;
+// A paste of many lines asks first (how many, the tab).
+constexpr unsigned kStrSendLines = 41410;  // "Send %i lines to %s?"
 // Staying connected: when the next attempt comes, and a server that stopped answering.
 constexpr unsigned kStrReconnectingIn = 41450;  // "* Reconnecting in %s seconds"
 constexpr unsigned kStrNoAnswer = 41451;        // "* No answer from the server for %s seconds"

@@ -8,11 +8,14 @@
 
 #include "input/command_fixture.h"
 #include "input/log_lines.h"
+#include "net/message_parts.h"
+#include "platform/code_page.h"
 #include "platform/locale.h"
 #include "platform/text_format.h"
 #include "store/chat_log.h"
 #include "store/strings.h"
 #include "support/expected_lines.h"
+#include "view/links.h"
 #include "view/markup.h"
 
 namespace zuvek {
@@ -309,12 +312,134 @@ TEST_F(CommandTest, UnknownCodePageSendsNothingButStillEchoes) {
   EXPECT_EQ(LastLineOf(u"#chan"), Message(u"hello"));
 }
 
-TEST_F(CommandTest, AnAfterConnectLineLongerThanTheBufferIsCut) {
+// A long message goes out in lines that each fit 512 bytes once the server has put the
+// longest usual prefix in front (the server has not told the own user and host here); the
+// lines' texts are the text typed, and each is echoed and logged on its own.
+struct LongLine {
+  const char* name;
+  std::u16string typed;
+  int codePage;
+  std::u16string text;   // what the lines carry between them
+  std::string command;   // "PRIVMSG bob", ...
+  bool action;
+  enum Echo { kNone, kMessage, kAction, kNotice } echo;
+  LineSource source;
+};
+
+std::u16string Words(int count) {
+  std::u16string text;
+  for (int i = 0; i < count; ++i) text += FormatText(i == 0 ? u"word%i" : u" word%i", i);
+  return text;
+}
+
+TEST_F(CommandTest, LongMessagesGoOutInLinesThatFitAndEachIsEchoedAsSent) {
+  const std::u16string accents(600, u'\u00e9');
+  const std::u16string cjk = [] {
+    std::u16string text;
+    for (int i = 0; i < 150; ++i) text += u"\u65e5\u672c\u8a9e ";
+    return text;
+  }();
+  const std::u16string xs(1500, u'x');
+  const std::vector<LongLine> cases = {
+      {"plain accents", accents, 65001, accents, "PRIVMSG #chan", false, LongLine::kMessage,
+       LineSource::kInputLine},
+      {"plain CJK in CP932", cjk, 932, cjk, "PRIVMSG #chan", false, LongLine::kMessage,
+       LineSource::kInputLine},
+      {"me", u"/me " + Words(120), 65001, Words(120), "PRIVMSG #chan", true, LongLine::kAction,
+       LineSource::kInputLine},
+      {"notice", u"/notice bob " + Words(100), 65001, Words(100), "NOTICE bob", false,
+       LongLine::kNotice, LineSource::kInputLine},
+      {"msg without a blank", u"/msg bob " + xs, 65001, xs, "PRIVMSG bob", false,
+       LongLine::kNone, LineSource::kInputLine},
+      {"after connect", u"/msg bob " + Words(100), 65001, Words(100), "PRIVMSG bob", false,
+       LongLine::kNone, LineSource::kAfterConnect},
+  };
+  const size_t prefix = std::string(":Pat!@ ").size() + kAssumedUserBytes + kAssumedHostBytes;
+  for (const LongLine& c : cases) {
+    SCOPED_TRACE(c.name);
+    Reset();
+    Connect();
+    Preferences().SetCodePage(c.codePage);
+    Open(u"bob");
+    Open(u"#chan");
+    if (c.source == LineSource::kInputLine) {
+      Type(c.typed);
+    } else {
+      InterpretLine(C(), c.typed, c.source);
+    }
+
+    const std::string head = c.command + " :" + (c.action ? "\x01" "ACTION " : "");
+    const std::string tail = std::string(c.action ? "\x01" : "") + "\r\n";
+    std::vector<std::u16string> parts;
+    const std::string wire = Wire();
+    for (size_t at = 0; at < wire.size();) {
+      const size_t end = wire.find("\r\n", at) + 2;
+      const std::string line = wire.substr(at, end - at);
+      at = end;
+      EXPECT_LE(prefix + line.size(), kMaxIrcLineBytes);
+      ASSERT_TRUE(line.starts_with(head) && line.ends_with(tail)) << line;
+      std::u16string part;
+      ASSERT_TRUE(DecodeText(line.substr(head.size(), line.size() - head.size() - tail.size()),
+                             static_cast<unsigned>(c.codePage), part));
+      parts.push_back(part);
+    }
+    std::u16string joined;
+    for (const std::u16string& part : parts) joined += part;
+    EXPECT_GT(parts.size(), 1u);
+    EXPECT_TRUE(joined == c.text);
+
+    const auto& lines = C().tabs.Tab(C().tabs.FindTab(u"#chan")).view->Lines();
+    std::string log = header_;
+    if (c.echo == LongLine::kNone) {
+      EXPECT_TRUE(lines.empty());
+      EXPECT_FALSE(AnyLogFile());
+      continue;
+    }
+    ASSERT_EQ(lines.size(), parts.size());
+    for (size_t i = 0; i < parts.size(); ++i) {
+      const std::u16string& part = parts[i];
+      switch (c.echo) {
+        case LongLine::kMessage:
+          EXPECT_EQ(lines[i].Text(), Message(MessageTextToMarkup(part)));
+          log += "Pat (14:05): " + Utf16ToUtf8(part) + "\r\n";
+          break;
+        case LongLine::kAction:
+          EXPECT_EQ(lines[i].Text(), Action(u"* " + part));
+          log += "Pat (14:05): * " + Utf16ToUtf8(part) + "\r\n";
+          break;
+        case LongLine::kNotice:
+          EXPECT_EQ(lines[i].Text(), OutgoingNotice(u"bob", part));
+          log += "--> bob (14:05): " + Utf16ToUtf8(part) + "\r\n";
+          break;
+        case LongLine::kNone:
+          break;
+      }
+    }
+    EXPECT_EQ(LogOf(u"#chan"), log);
+  }
+}
+
+TEST_F(CommandTest, NothingOfAHundredThousandCharactersIsDropped) {
   Connect();
   Open(u"#chan");
-  const std::u16string line = u"/msg bob " + std::u16string(600, u'x');
-  InterpretLine(C(), line, LineSource::kAfterConnect);
-  EXPECT_EQ(Wire(), "PRIVMSG bob :" + std::string(511 - 9, 'x') + "\r\n");
+  std::u16string text = Words(14000);
+  Type(text);
+  EXPECT_EQ(C().input.Text(), u"");
+  // The log has each line as it was sent (the socket holds only the first of them here).
+  std::string log = *LogOf(u"#chan");
+  const std::string speaker = "Pat (14:05): ";
+  std::string sent;
+  size_t lines = 0;
+  for (size_t at = log.find(speaker); at != std::string::npos; at = log.find(speaker, at)) {
+    at += speaker.size();
+    const size_t end = log.find("\r\n", at);
+    EXPECT_LE(end - at, C().session.MessageTextRoom("PRIVMSG", "#chan"));
+    sent += log.substr(at, end - at);
+    ++lines;
+  }
+  EXPECT_GT(lines, 150u);
+  EXPECT_TRUE(sent == Utf16ToUtf8(text));
+  EXPECT_TRUE(Wire().starts_with("PRIVMSG #chan :word0 word1 "));
 }
 
 TEST_F(CommandTest, AfterConnectLinesLeaveTheInputLineAlone) {

@@ -28,12 +28,15 @@ class FakeDialogs final : public DialogsPort {
   void ShowHelp(std::u16string_view path) override { helpPages.emplace_back(path); }
   bool AskYesNo(std::u16string_view question) override {
     questions.emplace_back(question);
+    if (onQuestion) onQuestion();
     return answerYes;
   }
 
   // Runs while the sheet is "open": the test's changes to the settings.
   std::function<void()> onPreferences;
   bool confirmPreferences = true;
+  // Runs while a question is open.
+  std::function<void()> onQuestion;
 
   int preferencesShown = 0;
   std::vector<std::vector<std::u16string>> usersLists;
