@@ -3,11 +3,15 @@
 #include <QClipboard>
 #include <QContextMenuEvent>
 #include <QMenu>
+#include <QMessageBox>
+#include <QMimeData>
 #include <QTest>
+#include <functional>
 
 #include "input/input_aids.h"
 #include "qt/support/app_test_case.h"
 #include "qt/support/qt_test_env.h"
+#include "qt/support/when_modal_shown.h"
 
 using namespace zuvek;
 
@@ -177,6 +181,78 @@ class InputLineWidgetTest : public test::AppTestCase {
     QCOMPARE(input.text(), QStringLiteral("say word\x1f"));
   }
 
+  // The line shows what it will send: pasted line breaks never become blanks in it. Every way
+  // of pasting sends several lines each on its own; one line goes into the line. (The middle
+  // button's selection paste takes the same way; the offscreen platform has no selection.)
+  void everyPasteRouteSendsSeveralLinesEachOnItsOwn() {
+    app_->OpenTabs({u"bob"}, 1);
+    InputLineWidget& input = app_->Input();
+    QClipboard* clipboard = QApplication::clipboard();
+    const auto drop = [&input](const QString& text) {
+      QMimeData data;
+      data.setText(text);
+      const QPoint at(4, input.height() / 2);
+      // The drop reaches the widget the drag entered.
+      QDragEnterEvent enter(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+      QApplication::sendEvent(&input, &enter);
+      QDropEvent event(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+      QApplication::sendEvent(&input, &event);
+    };
+    const std::function<void()> routes[] = {
+        [&] { QTest::keyClick(&input, Qt::Key_V, Qt::ControlModifier); },
+        [&] { QTest::keyClick(&input, Qt::Key_Insert, Qt::ShiftModifier); },
+        [&] {
+          Trigger(MenuId::kEdit, kCmdPaste);
+          QCoreApplication::processEvents();
+        },
+        [&] { drop(QStringLiteral("one\ntwo")); },
+    };
+    for (const auto& route : routes) {
+      clipboard->setText(QStringLiteral("one\ntwo"));
+      const size_t before = BobLines();
+      route();
+      QTRY_COMPARE(BobLines(), before + 2);
+      QVERIFY(LastBobLine(1).endsWith(QStringLiteral(": one")));
+      QVERIFY(LastBobLine(0).endsWith(QStringLiteral(": two")));
+      QVERIFY(input.text().isEmpty());
+    }
+    // One line goes into the line at the caret, its line break left behind.
+    clipboard->setText(QStringLiteral("solo\n"));
+    QTest::keyClicks(&input, QStringLiteral("a  b"));
+    input.setCursorPosition(2);
+    const size_t before = BobLines();
+    QTest::keyClick(&input, Qt::Key_V, Qt::ControlModifier);
+    QCOMPARE(input.text(), QStringLiteral("a solo b"));
+    QCOMPARE(BobLines(), before);
+  }
+
+  // More than five lines ask first; Escape keeps the line as it was, Enter sends them.
+  void aLongPasteAsksAndEscapeKeepsTheText() {
+    app_->OpenTabs({u"bob"}, 1);
+    InputLineWidget& input = app_->Input();
+    QApplication::clipboard()->setText(QStringLiteral("1\n2\n3\n4\n5\n6\n"));
+    QTest::keyClicks(&input, QStringLiteral("draft "));
+    QString question;
+    QObject guard;
+    test::WhenModalShown(guard, [&question](QWidget* box) {
+      if (auto* message = qobject_cast<QMessageBox*>(box)) question = message->text();
+      test::SaveScreenshot(*box, QStringLiteral("paste_question"));
+      QTest::keyClick(box, Qt::Key_Escape);
+    });
+    const size_t before = BobLines();
+    QTest::keyClick(&input, Qt::Key_V, Qt::ControlModifier);
+    QCOMPARE(question, QStringLiteral("Send 6 lines to bob?"));
+    QCOMPARE(input.text(), QStringLiteral("draft "));
+    QCOMPARE(BobLines(), before);
+
+    QObject again;
+    test::WhenModalShown(again, [](QWidget* box) { QTest::keyClick(box, Qt::Key_Return); });
+    QTest::keyClick(&input, Qt::Key_V, Qt::ControlModifier);
+    QCOMPARE(BobLines(), before + 6);
+    QVERIFY(LastBobLine(5).endsWith(QStringLiteral(": draft 1")));
+    QVERIFY(input.text().isEmpty());
+  }
+
   void selectionPortClampsAndReplaces() {
     InputLineWidget& input = app_->Input();
     input.SetText(u"abcdef");
@@ -202,6 +278,13 @@ class InputLineWidgetTest : public test::AppTestCase {
   QAction* Item(unsigned command) const { return app_->Menus().Action(MenuId::kCommands, command); }
 
   void Trigger(MenuId menu, unsigned command) { app_->Menus().Action(menu, command)->trigger(); }
+
+  // The query tab "bob" (index 1): how many lines it has, and the n-th from the end as text.
+  size_t BobLines() const { return app_->Tabs().Tab(1).view->Lines().size(); }
+  QString LastBobLine(size_t fromEnd) const {
+    const auto& lines = app_->Tabs().Tab(1).view->Lines();
+    return QString::fromStdU16String(lines[lines.size() - 1 - fromEnd].Text());
+  }
 
   void CheckEditMenu(Opening opening, EditStates expected) {
     InputLineWidget& input = app_->Input();
