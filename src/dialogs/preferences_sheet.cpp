@@ -240,24 +240,35 @@ void ServerPage::ShowCurrentSlot(const CPreferences& settings) {
   const ServerEntry entry = settings.GetServer(slot);
   fields.server = slot;
   fields.host = entry.host;
-  fields.password = entry.password;
+  fields.password = entry.password.ToUtf16();
   fields.port = UnsignedFieldText(entry.port);
   fields.afterConnect = AfterConnectForEdit(entry.joinCommands);
   fields.secure = entry.secure != 0;
   fields.codePage = CodePageIndex(entry.codePage);
   fields.account = entry.account;
-  fields.accountPassword = entry.accountPassword;
+  fields.accountPassword = entry.accountPassword.ToUtf16();
   fields.clientCertFile = entry.clientCertFile;
   fields.clientKeyFile = entry.clientKeyFile;
   fields.continueWithoutLogin = entry.continueWithoutLogin != 0;
 }
+
+namespace {
+
+// An unchanged password keeps its buffer, so that the settings know it is the one they stored.
+void KeepOrReplaceSecret(SecretText& secret, const std::u16string& shown) {
+  std::u16string cut = CutText(shown, kTextFieldUnits);
+  if (!(secret == cut)) secret = SecretText(cut);
+  WipeSecret(cut);
+}
+
+}  // namespace
 
 void ServerPage::StoreShownFields(CPreferences& settings) const {
   std::lock_guard hold(settings.Lock());
   const int slot = settings.GetSelectedServer();
   ServerEntry entry = settings.GetServer(slot);
   entry.host = CutText(fields.host, kTextFieldUnits);
-  entry.password = CutText(fields.password, kTextFieldUnits);
+  KeepOrReplaceSecret(entry.password, fields.password);
   entry.joinCommands = AfterConnectFromEdit(fields.afterConnect);
   entry.port = ParsePortField(fields.port);
   entry.secure = fields.secure ? 1 : 0;
@@ -265,7 +276,7 @@ void ServerPage::StoreShownFields(CPreferences& settings) const {
     entry.codePage = kCodePageChoices[static_cast<size_t>(fields.codePage)].codePage;
   }
   entry.account = CutText(fields.account, kTextFieldUnits);
-  entry.accountPassword = CutText(fields.accountPassword, kTextFieldUnits);
+  KeepOrReplaceSecret(entry.accountPassword, fields.accountPassword);
   entry.clientCertFile = CutText(fields.clientCertFile, kFileFieldUnits);
   entry.clientKeyFile = CutText(fields.clientKeyFile, kFileFieldUnits);
   entry.continueWithoutLogin = fields.continueWithoutLogin ? 1 : 0;

@@ -11,6 +11,8 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/protection.h"
+
 namespace zuvek {
 
 class CPreferences;
@@ -145,6 +147,10 @@ enum class CertificateButton : unsigned { kCertificate = 1062, kKey = 1064 };
 class ServerPage {
  public:
   struct Fields {
+    ~Fields() {
+      WipeSecret(password);
+      WipeSecret(accountPassword);
+    }
     int server = -1;              // 1033 "Server:" (slot index, -1 none)
     std::u16string host;          // 1004 "Address:"
     std::u16string port;          // 1006 "Port:" (digits)

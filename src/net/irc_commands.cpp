@@ -310,7 +310,7 @@ bool IrcSession::SendRegistration(std::string_view nick, std::string_view user,
     std::array<char, kCommandBufferSize> buffer{};
     BeginCapabilityNegotiation();
     SendFormatted(buffer, "CAP LS 302\r\n", {});
-    if (!password.empty()) SendFormatted(buffer, "PASS %s\r\n", {password});
+    if (!password.empty()) SendSecretLine("PASS %s\r\n", password);
     SendFormatted(buffer, "NICK %s\r\n", {nick});
     userResult = SendFormatted(buffer, "USER %s * 0 :%s\r\n", {user, fullName});
   }

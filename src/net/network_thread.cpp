@@ -17,6 +17,7 @@
 #include "net/traffic_totals.h"
 #include "platform/code_page.h"
 #include "platform/fd_socket.h"
+#include "platform/protection.h"
 #include "platform/tcp_connect.h"
 #include "platform/text_format.h"
 #include "store/strings.h"
@@ -56,6 +57,21 @@ ServerEntry ConnectionServer(const NetworkContext& context) {
   return std::move(*unsaved);
 }
 
+// The server password as PASS carries it: the settings' own buffer when the code page gives
+// the same bytes as UTF-8 (UTF-8 itself, or a password of ASCII), else a secret of its own.
+SecretText PassPassword(const SecretText& password, unsigned codePage) {
+  const std::string_view utf8 = password.Utf8();
+  const bool ascii = std::all_of(utf8.begin(), utf8.end(),
+                                 [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+  if (ascii || codePage == kCodePageUtf8) return password;
+  std::u16string text = password.ToUtf16();
+  std::string bytes = Encode(text, codePage);
+  SecretText encoded = SecretText::FromUtf8(bytes);
+  WipeSecret(text);
+  WipeSecret(bytes);
+  return encoded;
+}
+
 AttemptSettings CopySettings(const NetworkContext& context) {
   AttemptSettings settings;
   const CPreferences& prefs = context.prefs;
@@ -66,10 +82,10 @@ AttemptSettings CopySettings(const NetworkContext& context) {
   settings.target.host = Encode(server.host, codePage);
   settings.target.port = server.port;
   settings.target.secure = server.secure != 0;
-  settings.target.password = Encode(server.password, codePage);
+  settings.target.password = PassPassword(server.password, codePage);
   // SASL carries UTF-8 whatever the server's code page; paths are the system's (UTF-8).
   settings.target.account = Utf16ToUtf8(server.account);
-  settings.target.accountPassword = Utf16ToUtf8(server.accountPassword);
+  settings.target.accountPassword = server.accountPassword;
   settings.target.clientCertFile = Utf16ToUtf8(server.clientCertFile);
   settings.target.clientKeyFile = Utf16ToUtf8(server.clientKeyFile);
   settings.target.continueWithoutLogin = server.continueWithoutLogin != 0;
@@ -467,7 +483,8 @@ int ConnectAndRegister(NetworkContext& context, const ConnectionTarget& target) 
   });
   session.SetNegotiationTimeout(context.negotiationTimeout);
   session.SetLogin(LoginOf(target));
-  if (!session.SendRegistration(target.nick, target.userName, target.fullName, target.password)) {
+  if (!session.SendRegistration(target.nick, target.userName, target.fullName,
+                                target.password.Utf8())) {
     session.DropConnection();
     context.SetLastFailure("registration could not be sent");
     return 1;

@@ -23,7 +23,7 @@
 #include "net/irc_session.h"
 #include "net/keep_alive.h"
 #include "platform/manual_reset_event.h"
-#include "platform/protection.h"
+#include "platform/secure_text.h"
 #include "platform/tcp_connect.h"
 #include "platform/tls_socket.h"
 #include "store/preferences.h"
@@ -122,23 +122,18 @@ std::u16string ConnectionHost(const NetworkContext& context);
 std::string HostAndPort(std::string_view host, uint16_t port);
 
 // One attempt's copies of the settings, taken under the settings lock; texts already in the
-// server's code page.
+// server's code page. The passwords share the settings' buffers where their bytes are the same.
 struct ConnectionTarget {
-  ~ConnectionTarget() {
-    WipeSecret(password);
-    WipeSecret(accountPassword);
-  }
-
   std::string host{};
   uint16_t port = 0;
   bool secure = false;
   std::string nick{};
   std::string userName{};
   std::string fullName{};
-  std::string password{};  // empty: no PASS line
+  SecretText password{};  // empty: no PASS line
   // SASL: PLAIN with an account, EXTERNAL with a client certificate; neither: no login.
   std::string account{};
-  std::string accountPassword{};
+  SecretText accountPassword{};
   std::string clientCertFile{};  // a file system path (UTF-8)
   std::string clientKeyFile{};   // empty: the key is in clientCertFile
   bool continueWithoutLogin = false;

@@ -51,7 +51,6 @@ std::vector<std::string> SaslLogin::Mechanisms() const {
 }
 
 void SaslExchange::Reset() {
-  WipeSecret(login.password);
   login = SaslLogin();
   step = SaslStep::kIdle;
   mechanisms.clear();
@@ -211,24 +210,30 @@ void IrcSession::ProcessAuthenticate(const char* params) {
 void IrcSession::SendAuthenticatePayload() {
   // EXTERNAL: empty, the server takes the identity from the certificate. PLAIN: authorization
   // identity, authentication identity and password, the account being both identities.
-  std::string payload;
+  // The payload and its base64 live in secure pages of their own, wiped when they go.
+  SecureBuffer payload;
+  size_t size = 0;
   if (sasl_.Mechanism() == "PLAIN") {
-    const SaslLogin& login = sasl_.login;
-    payload.reserve(2 * login.account.size() + login.password.size() + 2);
-    payload.append(login.account).append(1, '\0').append(login.account).append(1, '\0');
-    payload.append(login.password);
+    const std::string_view account = sasl_.login.account;
+    const std::string_view password = sasl_.login.password.Utf8();
+    size = 2 * account.size() + password.size() + 2;
+    payload = SecureBuffer(size);
+    char* at = payload.Data();
+    at = std::copy(account.begin(), account.end(), at);
+    *at++ = '\0';
+    at = std::copy(account.begin(), account.end(), at);
+    *at++ = '\0';
+    std::copy(password.begin(), password.end(), at);
   }
-  std::string encoded(4 * ((payload.size() + 2) / 3) + 1, '\0');
-  const int length = EVP_EncodeBlock(reinterpret_cast<unsigned char*>(encoded.data()),
-                                     reinterpret_cast<const unsigned char*>(payload.data()),
-                                     static_cast<int>(payload.size()));
-  WipeSecret(payload);
-  const std::string_view lines(encoded.data(), static_cast<size_t>(length));
+  SecureBuffer encoded(4 * ((size + 2) / 3) + 1);
+  const int length = EVP_EncodeBlock(reinterpret_cast<unsigned char*>(encoded.Data()),
+                                     reinterpret_cast<const unsigned char*>(payload.Data()),
+                                     static_cast<int>(size));
+  const std::string_view lines(encoded.Data(), static_cast<size_t>(length));
   for (size_t at = 0; at < lines.size(); at += kAuthenticateChunk) {
     SendSecretLine("AUTHENTICATE %s\r\n", lines.substr(at, kAuthenticateChunk));
   }
   if (lines.size() % kAuthenticateChunk == 0) SendLine("AUTHENTICATE +\r\n", {});
-  WipeSecret(encoded);
   sasl_.step = SaslStep::kPayloadSent;
 }
 

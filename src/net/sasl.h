@@ -6,7 +6,7 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/protection.h"
+#include "platform/secure_text.h"
 
 namespace zuvek {
 
@@ -17,11 +17,8 @@ inline constexpr std::chrono::milliseconds kNegotiationTimeout{30000};
 // UTF-8 texts. PLAIN needs an account and its password; EXTERNAL a client certificate that the
 // TLS handshake presented. Neither: no login.
 struct SaslLogin {
-  // Every copy wipes its password when it goes.
-  ~SaslLogin() { WipeSecret(password); }
-
   std::string account;
-  std::string password;
+  SecretText password;  // the settings' own buffer
   bool certificate = false;
   // A failed login ends the negotiation (CAP END) and the registration goes on without it.
   bool continueWithoutLogin = false;
@@ -57,7 +54,7 @@ struct SaslExchange {
   std::string serverMechanisms;         // the server's 908 list ("PLAIN,EXTERNAL"), if any
 
   const std::string& Mechanism() const { return mechanisms[tried]; }
-  // Forgets the login, its password wiped.
+  // Forgets the login; the password is wiped once no one else holds it.
   void Reset();
 };
 

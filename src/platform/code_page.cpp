@@ -17,7 +17,6 @@ namespace {
 
 constexpr const char* kUtf16 = std::endian::native == std::endian::little ? "UTF-16LE" : "UTF-16BE";
 const iconv_t kNoConverter = reinterpret_cast<iconv_t>(-1);
-constexpr unsigned kCodePageUtf8 = 65001;
 
 // glibc unloads a gconv module when its last descriptor closes, at thread exit here, racing
 // with other threads that open it; one descriptor per charset that is never closed keeps

@@ -9,6 +9,8 @@
 
 namespace zuvek {
 
+inline constexpr unsigned kCodePageUtf8 = 65001;
+
 // The iconv name of `codePage`, or "" for a number the program does not know.
 std::string CharsetOfCodePage(unsigned codePage);
 

@@ -45,16 +45,14 @@ template std::u16string FormatTextArgs<char16_t>(std::u16string_view,
                                                  const std::vector<FormatArg<char16_t>>&);
 template std::string FormatTextArgs<char>(std::string_view, const std::vector<FormatArg<char>>&);
 
-std::string Utf16ToUtf8(std::u16string_view text) {
-  // Chat text is mostly ASCII: the ASCII start is copied unit for byte, without the checks.
-  size_t ascii = 0;
-  while (ascii < text.size() && text[ascii] < 0x80) ++ascii;
-  std::string out(ascii, '\0');
-  for (size_t i = 0; i < ascii; ++i) out[i] = static_cast<char>(text[i]);
-  if (ascii == text.size()) return out;
-  out.reserve(text.size() + text.size() / 2);
-  for (size_t i = ascii; i < text.size(); ++i) {
+size_t EncodeUtf8(std::u16string_view text, char* out) {
+  char* at = out;
+  for (size_t i = 0; i < text.size(); ++i) {
     uint32_t cp = text[i];
+    if (cp < 0x80) {
+      *at++ = char(cp);
+      continue;
+    }
     if (cp >= 0xD800 && cp <= 0xDBFF && i + 1 < text.size() && text[i + 1] >= 0xDC00 &&
         text[i + 1] <= 0xDFFF) {
       cp = 0x10000 + ((cp - 0xD800) << 10) + (text[i + 1] - 0xDC00);
@@ -62,22 +60,32 @@ std::string Utf16ToUtf8(std::u16string_view text) {
     } else if (cp >= 0xD800 && cp <= 0xDFFF) {
       cp = 0xFFFD;
     }
-    if (cp < 0x80) {
-      out.push_back(char(cp));
-    } else if (cp < 0x800) {
-      out.push_back(char(0xC0 | (cp >> 6)));
-      out.push_back(char(0x80 | (cp & 0x3F)));
+    if (cp < 0x800) {
+      *at++ = char(0xC0 | (cp >> 6));
+      *at++ = char(0x80 | (cp & 0x3F));
     } else if (cp < 0x10000) {
-      out.push_back(char(0xE0 | (cp >> 12)));
-      out.push_back(char(0x80 | ((cp >> 6) & 0x3F)));
-      out.push_back(char(0x80 | (cp & 0x3F)));
+      *at++ = char(0xE0 | (cp >> 12));
+      *at++ = char(0x80 | ((cp >> 6) & 0x3F));
+      *at++ = char(0x80 | (cp & 0x3F));
     } else {
-      out.push_back(char(0xF0 | (cp >> 18)));
-      out.push_back(char(0x80 | ((cp >> 12) & 0x3F)));
-      out.push_back(char(0x80 | ((cp >> 6) & 0x3F)));
-      out.push_back(char(0x80 | (cp & 0x3F)));
+      *at++ = char(0xF0 | (cp >> 18));
+      *at++ = char(0x80 | ((cp >> 12) & 0x3F));
+      *at++ = char(0x80 | ((cp >> 6) & 0x3F));
+      *at++ = char(0x80 | (cp & 0x3F));
     }
   }
+  return static_cast<size_t>(at - out);
+}
+
+std::string Utf16ToUtf8(std::u16string_view text) {
+  // Chat text is mostly ASCII: the ASCII start is copied unit for byte, without the checks.
+  size_t ascii = 0;
+  while (ascii < text.size() && text[ascii] < 0x80) ++ascii;
+  std::string out(ascii, '\0');
+  for (size_t i = 0; i < ascii; ++i) out[i] = static_cast<char>(text[i]);
+  if (ascii == text.size()) return out;
+  out.resize(ascii + kMaxUtf8PerUnit * (text.size() - ascii));
+  out.resize(ascii + EncodeUtf8(text.substr(ascii), out.data() + ascii));
   return out;
 }
 

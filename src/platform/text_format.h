@@ -45,6 +45,11 @@ std::string FormatText(std::string_view format, const Args&... args) {
 // Lossless conversions between the two Unicode forms the program uses (logs are UTF-8).
 // Unpaired surrogates and malformed UTF-8 become U+FFFD.
 std::string Utf16ToUtf8(std::u16string_view text);
+// A UTF-16 unit never takes more than this many UTF-8 bytes (a surrogate pair takes 4 for 2).
+inline constexpr size_t kMaxUtf8PerUnit = 3;
+// Writes `text` as UTF-8 (lone surrogates as U+FFFD) to `out`, which holds at least
+// kMaxUtf8PerUnit bytes a unit; the number of bytes written.
+size_t EncodeUtf8(std::u16string_view text, char* out);
 std::u16string Utf8ToUtf16(std::string_view text);
 
 // ASCII letters without regard to case (protocol words: schemes, host names).

@@ -13,6 +13,7 @@
 #include "qt/qt_text.h"
 #include "qt/qt_ui_thread.h"
 #include "qt/single_instance.h"
+#include "store/preferences.h"
 
 namespace zuvek {
 namespace {
@@ -134,6 +135,8 @@ int RunApplication(int argc, char** argv) {
 
   QtLocale locale;
   SetLocale(&locale);
+  // Before the settings are loaded: the passwords live in the desktop's keyring when it has one.
+  UsePasswordKeyring(OpenSecretServiceKeyring());
   int code = 0;
   {
     QtUiThread ui;
@@ -156,6 +159,7 @@ int RunApplication(int argc, char** argv) {
     window.Shutdown();
   }
   SetLocale(nullptr);
+  UsePasswordKeyring(nullptr);
   return code;
 }
 

@@ -1,6 +1,8 @@
 #include "store/preferences.h"
 
 #include <algorithm>
+#include <map>
+#include <optional>
 #include <set>
 #include <utility>
 
@@ -43,7 +45,7 @@ void WriteInt(CVORegistry& reg, const char16_t* name, int32_t value) {
 struct Problems {
   std::mutex lock;
   std::vector<std::u16string> texts;
-  std::set<std::string> told;  // key file and problem
+  std::set<std::string> told;  // what the problem is about, and the problem
 };
 
 Problems& TheProblems() {
@@ -53,22 +55,40 @@ Problems& TheProblems() {
 
 // The user is told, once a run, rather than left with passwords that silently stay in clear
 // or go unsaved.
+void NoteProblem(const std::string& key, std::u16string text) {
+  Problems& problems = TheProblems();
+  std::lock_guard guard(problems.lock);
+  if (problems.told.insert(key).second) problems.texts.push_back(std::move(text));
+}
+
 void NoteKeyProblem() {
   const std::string keyFile = ProtectionKeyPath();
   const std::string why = KeyFileProblem(keyFile);
   if (why.empty()) return;
-  Problems& problems = TheProblems();
-  std::lock_guard guard(problems.lock);
-  if (!problems.told.insert(keyFile + '\n' + why).second) return;
-  problems.texts.push_back(
-      FormatText(LoadString(kStrKeyUnusable), Utf8ToUtf16(keyFile), Utf8ToUtf16(why)));
+  NoteProblem(keyFile + '\n' + why,
+              FormatText(LoadString(kStrKeyUnusable), Utf8ToUtf16(keyFile), Utf8ToUtf16(why)));
+}
+
+// A password value holds its password sealed, or this magic and the id of its keyring item.
+constexpr std::array<uint8_t, 4> kKeyringMagic = {'Z', 'V', 'K', '1'};
+
+std::optional<std::string> KeyringReference(const std::vector<uint8_t>& data) {
+  if (data.size() <= kKeyringMagic.size() ||
+      !std::equal(kKeyringMagic.begin(), kKeyringMagic.end(), data.begin())) {
+    return std::nullopt;
+  }
+  return std::string(data.begin() + kKeyringMagic.size(), data.end());
+}
+
+void WriteKeyringReference(CVORegistry& reg, const char16_t* name, const std::string& id) {
+  std::vector<uint8_t> data(kKeyringMagic.begin(), kKeyringMagic.end());
+  data.insert(data.end(), id.begin(), id.end());
+  reg.WriteBinary(name, data.data(), data.size());
 }
 
 // Only the sealed form ever reaches the store; without a key the old value stays.
-void WritePassword(CVORegistry& reg, const char16_t* name, const std::u16string& password) {
-  std::string plain = Utf16ToUtf8(password);
-  const auto sealed = Protect(plain);
-  WipeSecret(plain);
+void WriteSealedPassword(CVORegistry& reg, const char16_t* name, const SecretText& password) {
+  const auto sealed = Protect(password.Utf8());
   if (sealed) {
     reg.WriteBinary(name, sealed->data(), sealed->size());
   } else if (!password.empty()) {
@@ -76,26 +96,114 @@ void WritePassword(CVORegistry& reg, const char16_t* name, const std::u16string&
   }
 }
 
-// A sealed value is opened; a plain string from an older installation is taken and sealed in
-// its place at once; a missing value (or one of another type) is replaced by the sealed
-// current password. A sealed value that this user's key cannot open is left alone and the
-// current password kept.
-void ReadPassword(CVORegistry& reg, const char16_t* name, std::u16string& password) {
+// One password value of the settings ("pwd0"), with what the user is told about it.
+struct PasswordValue {
+  std::u16string name;
+  unsigned kind;  // kStrServerPasswordKind or kStrAccountPasswordKind
+  const std::u16string& host;
+};
+
+// What each password value names in the keyring, with the secret the item holds (shared, not
+// copied): a Save of an unchanged password leaves the keyring alone, and a password the
+// keyring could not give keeps its reference instead of being written over.
+struct KeyringItem {
+  std::string id;
+  SecretText secret;
+};
+
+struct KeyringState {
+  std::mutex lock;
+  std::shared_ptr<Keyring> keyring;
+  std::map<std::u16string, KeyringItem> items;
+};
+
+KeyringState& TheKeyring() {
+  static KeyringState state;
+  return state;
+}
+
+bool HaveKeyring() {
+  std::lock_guard guard(TheKeyring().lock);
+  return TheKeyring().keyring != nullptr;
+}
+
+void WritePassword(CVORegistry& reg, const PasswordValue& value, const SecretText& password) {
+  KeyringState& state = TheKeyring();
+  std::lock_guard guard(state.lock);
+  const auto known = state.items.find(value.name);
+  if (known != state.items.end() && known->second.secret.SameText(password)) {
+    WriteKeyringReference(reg, value.name.c_str(), known->second.id);
+    return;
+  }
+  if (state.keyring && !password.empty()) {
+    const std::string id = known != state.items.end() ? known->second.id : NewKeyringId();
+    const std::string kind = Utf16ToUtf8(LoadString(value.kind));
+    const std::string label = Utf16ToUtf8(FormatText(LoadString(kStrKeyringLabel),
+                                                     LoadString(value.kind), value.host));
+    if (!id.empty() && state.keyring->Store(id, kind, label, password) == KeyringAnswer::kDone) {
+      WriteKeyringReference(reg, value.name.c_str(), id);
+      state.items[value.name] = {id, password};
+      return;
+    }
+  }
+  // Changed, and kept in the file from now on: its old item goes.
+  if (known != state.items.end()) {
+    if (state.keyring) state.keyring->Remove(known->second.id);
+    state.items.erase(known);
+  }
+  WriteSealedPassword(reg, value.name.c_str(), password);
+}
+
+void ReadKeyringPassword(const PasswordValue& value, const std::string& id,
+                         SecretText& password) {
+  KeyringState& state = TheKeyring();
+  std::lock_guard guard(state.lock);
+  SecretText found;
+  const KeyringAnswer answer =
+      state.keyring ? state.keyring->Lookup(id, found) : KeyringAnswer::kUnavailable;
+  if (answer == KeyringAnswer::kDone) {
+    password = found;
+    state.items[value.name] = {id, found};
+    return;
+  }
+  // Kept as it is in memory, and its reference in the settings, until the user types another.
+  state.items[value.name] = {id, password};
+  const std::u16string kind = LoadString(value.kind);
+  if (answer == KeyringAnswer::kMissing) {
+    NoteProblem(id + "\nmissing",
+                FormatText(LoadString(kStrKeyringItemMissing), kind, value.host));
+    return;
+  }
+  const std::string why = state.keyring ? state.keyring->LastProblem() : "no keyring is in use";
+  NoteProblem(id + "\n" + why, FormatText(LoadString(kStrKeyringUnreadable), kind, value.host,
+                                          Utf8ToUtf16(why)));
+}
+
+// A keyring reference is looked up; a sealed value is opened (and moved into the keyring when
+// there is one); a plain string from an older installation is taken and stored properly at
+// once; a missing value (or one of another type) is replaced by the current password. A sealed
+// value that this user's key cannot open is left alone and the current password kept.
+void ReadPassword(CVORegistry& reg, const PasswordValue& value, SecretText& password) {
+  const char16_t* name = value.name.c_str();
   auto type = reg.ValueType(name);
   if (type == RegistryType::kBinary) {
-    if (auto plain = Unprotect(*reg.ReadBinary(name))) {
-      WipeSecret(password);
-      password = Utf8ToUtf16(*plain);
+    const std::vector<uint8_t> data = *reg.ReadBinary(name);
+    if (const auto id = KeyringReference(data)) {
+      ReadKeyringPassword(value, *id, password);
+    } else if (auto plain = Unprotect(data)) {
+      password = SecretText::FromUtf8(*plain);
       WipeSecret(*plain);
+      if (HaveKeyring()) WritePassword(reg, value, password);
     } else {
       NoteKeyProblem();
     }
   } else if (type == RegistryType::kString) {
-    WipeSecret(password);
-    password = reg.ReadString(name);
-    WritePassword(reg, name, password);
+    std::u16string plain = reg.ReadString(name);
+    password = SecretText(plain);
+    WipeSecret(plain);
+    WritePassword(reg, value, password);
   } else {
-    WritePassword(reg, name, password);
+    WritePassword(reg, value, password);
   }
 }
 
@@ -172,7 +280,8 @@ void CPreferences::LoadFields(Fields& f) {
     std::u16string host = reg.ReadString(SlotName(u"Server%i", slot).c_str(), entry.host.c_str());
     if (host.empty()) continue;
     entry.host = std::move(host);
-    ReadPassword(reg, SlotName(u"pwd%i", slot).c_str(), entry.password);
+    ReadPassword(reg, {SlotName(u"pwd%i", slot), kStrServerPasswordKind, entry.host},
+                 entry.password);
     entry.joinCommands =
         reg.ReadString(SlotName(u"jcmd%i", slot).c_str(), entry.joinCommands.c_str());
     entry.port =
@@ -180,7 +289,8 @@ void CPreferences::LoadFields(Fields& f) {
     entry.codePage = ReadInt(reg, SlotName(u"CodePage%i", slot).c_str(), entry.codePage);
     entry.secure = ReadInt(reg, SlotName(u"SSL%i", slot).c_str(), entry.secure);
     entry.account = reg.ReadString(SlotName(u"Account%i", slot).c_str(), entry.account.c_str());
-    ReadPassword(reg, SlotName(u"AccountPwd%i", slot).c_str(), entry.accountPassword);
+    ReadPassword(reg, {SlotName(u"AccountPwd%i", slot), kStrAccountPasswordKind, entry.host},
+                 entry.accountPassword);
     entry.clientCertFile =
         reg.ReadString(SlotName(u"ClientCert%i", slot).c_str(), entry.clientCertFile.c_str());
     entry.clientKeyFile =
@@ -225,13 +335,15 @@ void CPreferences::SaveFields(const Fields& f) {
   for (int slot = 0; slot < kServerSlots; ++slot) {
     const ServerEntry& entry = f.servers[slot];
     reg.WriteString(SlotName(u"Server%i", slot).c_str(), entry.host.c_str());
-    WritePassword(reg, SlotName(u"pwd%i", slot).c_str(), entry.password);
+    WritePassword(reg, {SlotName(u"pwd%i", slot), kStrServerPasswordKind, entry.host},
+                  entry.password);
     reg.WriteString(SlotName(u"jcmd%i", slot).c_str(), entry.joinCommands.c_str());
     reg.WriteDword(SlotName(u"Port%i", slot).c_str(), entry.port);
     WriteInt(reg, SlotName(u"CodePage%i", slot).c_str(), entry.codePage);
     WriteInt(reg, SlotName(u"SSL%i", slot).c_str(), entry.secure);
     reg.WriteString(SlotName(u"Account%i", slot).c_str(), entry.account.c_str());
-    WritePassword(reg, SlotName(u"AccountPwd%i", slot).c_str(), entry.accountPassword);
+    WritePassword(reg, {SlotName(u"AccountPwd%i", slot), kStrAccountPasswordKind, entry.host},
+                  entry.accountPassword);
     reg.WriteString(SlotName(u"ClientCert%i", slot).c_str(), entry.clientCertFile.c_str());
     reg.WriteString(SlotName(u"ClientKey%i", slot).c_str(), entry.clientKeyFile.c_str());
     WriteInt(reg, SlotName(u"LoginOptional%i", slot).c_str(), entry.continueWithoutLogin);
@@ -287,7 +399,7 @@ ZUVEK_PREFERENCE(IdentSystem, std::u16string, identSystem)
 ZUVEK_PREFERENCE(IdentPort, int32_t, identPort)
 ZUVEK_PREFERENCE(IdentEnabled, int32_t, identEnabled)
 ZUVEK_PREFERENCE(Host, std::u16string, servers[f_.selectedServer].host)
-ZUVEK_PREFERENCE(Password, std::u16string, servers[f_.selectedServer].password)
+ZUVEK_PREFERENCE(Password, SecretText, servers[f_.selectedServer].password)
 ZUVEK_PREFERENCE(Port, uint16_t, servers[f_.selectedServer].port)
 ZUVEK_PREFERENCE(CodePage, int32_t, servers[f_.selectedServer].codePage)
 ZUVEK_PREFERENCE(Secure, int32_t, servers[f_.selectedServer].secure)
@@ -345,6 +457,14 @@ ServerEntry CPreferences::GetCurrentServer() const {
 CPreferences& Preferences() {
   static CPreferences preferences;
   return preferences;
+}
+
+void UsePasswordKeyring(std::shared_ptr<Keyring> keyring) {
+  KeyringState& state = TheKeyring();
+  std::lock_guard guard(state.lock);
+  state.keyring = std::move(keyring);
+  // What another keyring held says nothing about this one.
+  state.items.clear();
 }
 
 std::vector<std::u16string> TakeSettingsProblems() {

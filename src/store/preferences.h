@@ -4,12 +4,14 @@
 // reads the names and the current server entry while the user interface may change them.
 #include <array>
 #include <cstdint>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <string_view>
 #include <vector>
 
-#include "platform/protection.h"
+#include "platform/keyring.h"
+#include "platform/secure_text.h"
 
 namespace zuvek {
 
@@ -18,15 +20,10 @@ inline constexpr int kServerSlots = 5;
 inline constexpr int32_t kMinLinesKept = 100;
 inline constexpr int32_t kMaxLinesKept = 100000;
 
+// Copies share their passwords' one buffer (SecretText).
 struct ServerEntry {
-  // Every copy wipes its password when it goes.
-  ~ServerEntry() {
-    WipeSecret(password);
-    WipeSecret(accountPassword);
-  }
-
   std::u16string host;
-  std::u16string password;  // never logged or stored in the clear
+  SecretText password;  // never logged or stored in the clear
   uint16_t port = 6667;
   int32_t codePage = 0;         // 0 = the locale's charset, 65001 = UTF-8
   int32_t secure = 0;           // connect over TLS
@@ -34,7 +31,7 @@ struct ServerEntry {
   // Login during registration (SASL): an account logs in by PLAIN, a client certificate by
   // EXTERNAL. All empty: no login, registration as before.
   std::u16string account;
-  std::u16string accountPassword;  // protected at rest like `password`
+  SecretText accountPassword;      // kept like `password`
   std::u16string clientCertFile;   // PEM: the certificate, and its key unless clientKeyFile
   std::u16string clientKeyFile;    // PEM key; empty: the key is in clientCertFile
   int32_t continueWithoutLogin = 0;  // a failed login goes on registering instead of ending
@@ -131,8 +128,8 @@ class CPreferences {
   ServerEntry GetCurrentServer() const;
   std::u16string GetHost() const;
   void SetHost(std::u16string value);
-  std::u16string GetPassword() const;
-  void SetPassword(std::u16string value);
+  SecretText GetPassword() const;
+  void SetPassword(SecretText value);
   uint16_t GetPort() const;
   void SetPort(uint16_t value);
   int32_t GetCodePage() const;
@@ -182,8 +179,14 @@ class CPreferences {
 // The program's one settings record.
 CPreferences& Preferences();
 
+// Where Load and Save keep the passwords: in `keyring` while it answers (the settings then
+// hold a reference to its item), else sealed in the settings (the key file beside them).
+// None (the start): the sealed form only.
+void UsePasswordKeyring(std::shared_ptr<Keyring> keyring);
+
 // What went wrong with the stored settings since the last call, as texts for "System": a
-// settings file that was reset or could not be read, a password key that cannot be used.
+// settings file that was reset or could not be read, a password key that cannot be used, a
+// password the keyring could not give.
 std::vector<std::u16string> TakeSettingsProblems();
 
 }  // namespace zuvek

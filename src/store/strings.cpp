@@ -125,6 +125,14 @@ constexpr StringEntry kStrings[] = {
     {kStrSettingsNotSaved,
      u"* The settings cannot be saved to %s (%s); the changes are kept, and the next save tries "
      u"again"},
+    {kStrServerPasswordKind, u"server password"},
+    {kStrAccountPasswordKind, u"account password"},
+    {kStrKeyringLabel, u"Zuvek %s for %s"},
+    {kStrKeyringUnreadable,
+     u"* The %s for %s is in the desktop keyring, which cannot be read now (%s): it is not "
+     u"used, and stays in the keyring unchanged"},
+    {kStrKeyringItemMissing,
+     u"* The %s for %s is no longer in the desktop keyring: type it again in Preferences"},
     {kStrSendLines, u"Send %i lines to %s?"},
     {kStrReconnectingIn, u"* Reconnecting in %s seconds"},
     {kStrNoAnswer, u"* No answer from the server for %s seconds"},

@@ -62,6 +62,13 @@ constexpr unsigned kStrKeepServerQuestion = 41301;
 // Writing failed: a chat log (file, reason); the settings (file, reason).
 constexpr unsigned kStrLogNotWritten = 41340;
 constexpr unsigned kStrSettingsNotSaved = 41341;
+// Passwords in the desktop keyring: the kinds, the keyring item's label (kind, host), and
+// why one cannot be had (kind, host, and the keyring's reason).
+constexpr unsigned kStrServerPasswordKind = 41390;   // "server password"
+constexpr unsigned kStrAccountPasswordKind = 41391;  // "account password"
+constexpr unsigned kStrKeyringLabel = 41392;         // "Zuvek %s for %s"
+constexpr unsigned kStrKeyringUnreadable = 41393;
+constexpr unsigned kStrKeyringItemMissing = 41394;
 // A paste of many lines asks first (how many, the tab).
 constexpr unsigned kStrSendLines = 41410;  // "Send %i lines to %s?"
 // Staying connected: when the next attempt comes, and a server that stopped answering.

@@ -51,13 +51,13 @@ struct Snapshot {
     for (int slot = 0; slot < kServerSlots; ++slot) {
       const ServerEntry e = p.GetServer(slot);
       hosts.push_back(e.host);
-      passwords.push_back(e.password);
+      passwords.push_back(e.password.ToUtf16());
       joinCommands.push_back(e.joinCommands);
       ports.push_back(e.port);
       codePages.push_back(e.codePage);
       secure.push_back(e.secure);
       accounts.push_back(e.account);
-      accountPasswords.push_back(e.accountPassword);
+      accountPasswords.push_back(e.accountPassword.ToUtf16());
       certFiles.push_back(e.clientCertFile);
       keyFiles.push_back(e.clientKeyFile);
       loginOptional.push_back(e.continueWithoutLogin);
@@ -430,7 +430,7 @@ TEST_F(PreferencesSheetTest, LoginFieldsBelongToTheirSlotThroughSwitchesAndConfi
   EXPECT_EQ(first.continueWithoutLogin, 1);
   const ServerEntry second = settings.GetServer(1);
   EXPECT_EQ(second.account, u"bob");
-  EXPECT_EQ(second.accountPassword.size(), kTextFieldUnits);
+  EXPECT_EQ(second.accountPassword.ToUtf16().size(), kTextFieldUnits);
   EXPECT_EQ(second.continueWithoutLogin, 1);
 }
 

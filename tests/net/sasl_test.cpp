@@ -33,7 +33,7 @@ SaslLogin MakeLogin(Via kind, bool continueWithoutLogin = false, std::string pas
   SaslLogin login;
   if (kind != Via::kCertificate) {
     login.account = "pat";
-    login.password = std::move(password);
+    login.password = SecretText::FromUtf8(password);
   }
   login.certificate = kind != Via::kPassword;
   login.continueWithoutLogin = continueWithoutLogin;

@@ -18,6 +18,7 @@
 #include "platform/text_format.h"
 #include "platform/paths.h"
 #include "store/vo_registry.h"
+#include "support/secret_forms.h"
 #include "support/small_disk.h"
 #include "support/temp_home.h"
 
@@ -296,23 +297,9 @@ TEST_F(PreferencesTest, PasswordIsNeverInTheClear) {
     ASSERT_TRUE(stored.has_value());
     EXPECT_EQ(TypeOf(*stored), RegistryType::kBinary);
 
-    const std::string utf8 = Utf16ToUtf8(secret);
-    std::string utf16le;
-    for (char16_t unit : secret) {
-      utf16le.push_back(static_cast<char>(unit & 0xFF));
-      utf16le.push_back(static_cast<char>(unit >> 8));
-    }
-    std::string hex;
-    for (unsigned char c : utf8.substr(0, 6)) {
-      const char* digits = "0123456789abcdef";
-      hex += digits[c >> 4];
-      hex += digits[c & 0xF];
-    }
     for (const auto& file : {std::string("Software.Zuvek.json"), std::string("protection.key")}) {
-      std::string content = *TempHome::ReadFile(home.ConfigFolder() + "/" + file);
-      for (const std::string& form : {utf8.substr(0, 6), utf16le.substr(0, 8), hex}) {
-        EXPECT_EQ(content.find(form), std::string::npos) << file;
-      }
+      EXPECT_TRUE(test::HoldsNoFormOf(*TempHome::ReadFile(home.ConfigFolder() + "/" + file), secret))
+          << file;
     }
   }
 }

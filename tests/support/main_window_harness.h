@@ -80,7 +80,7 @@ inline void UseTestSettings(uint16_t port, const std::u16string& nick = u"zuvek"
   settings.SetIdentEnabled(0);
   ServerEntry server = settings.GetCurrentServer();  // no login
   server.account.clear();
-  server.accountPassword.clear();
+  server.accountPassword = {};
   server.clientCertFile.clear();
   server.clientKeyFile.clear();
   server.continueWithoutLogin = 0;
