@@ -252,6 +252,8 @@ class MainWindow final : public CommandContext {
   // The macros list lives for the whole run; made by the dialogs layer, may be null.
   std::shared_ptr<CMacrosDlg> macros;
   bool windowActive = false;
+  // The sender of the private message the notification bubble shows; its "Open" selects them.
+  std::u16string notifiedConversation;
   bool settingsSavePending = false;
 
   // --- Ports ---

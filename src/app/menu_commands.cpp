@@ -113,6 +113,10 @@ void DispatchMenuCommand(MainWindow& window, unsigned command) {
   switch (command) {
     case kCmdNotificationOpen:
       window.shell.BringToFront();
+      // The conversation opened behind the current tab: the user asked to see it now.
+      if (window.tabs.FindTab(window.notifiedConversation) >= 0) {
+        window.tabs.SelectTabByName(window.notifiedConversation);
+      }
       break;
     case kCmdNotificationHide:
       window.shell.RemoveNotification(kPrivateNotificationId);

@@ -321,6 +321,7 @@ void NotificationsPage::Start(const CPreferences& settings) {
   fields.pvtSndFile = settings.GetPvtSndFile();
   fields.pvtVibrate = settings.GetPvtVibrate() != 0;
   fields.pvtBalloon = settings.GetPvtBalloon() != 0;
+  fields.pvtFront = settings.GetPvtFront() != 0;
 }
 
 void NotificationsPage::Confirm(CPreferences& settings) {
@@ -332,6 +333,7 @@ void NotificationsPage::Confirm(CPreferences& settings) {
   settings.SetPvtSndFile(CutText(fields.pvtSndFile, kFileFieldUnits));
   settings.SetPvtVibrate(fields.pvtVibrate ? 1 : 0);
   settings.SetPvtBalloon(fields.pvtBalloon ? 1 : 0);
+  settings.SetPvtFront(fields.pvtFront ? 1 : 0);
 }
 
 void NotificationsPage::Browse(SoundButton button, FileChooser& chooser) {

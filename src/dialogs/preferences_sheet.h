@@ -200,6 +200,7 @@ class NotificationsPage {
     std::u16string pvtSndFile;  // 1034
     bool pvtVibrate = false;    // 1054 "Vibrate on private message"
     bool pvtBalloon = false;    // 1055 "Balloon tip on private message"
+    bool pvtFront = false;      // "Bring new conversations to the front"
   };
   void Start(const CPreferences& settings);
   void Confirm(CPreferences& settings);

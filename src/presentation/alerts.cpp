@@ -43,13 +43,13 @@ std::u16string PrivateNotificationBody(std::u16string_view nick, std::u16string_
       EscapeMarkup(nick), markup);
 }
 
-void AlertPrivateMessage(ShellPort& shell, bool windowActive, const IrcEvent* event,
+bool AlertPrivateMessage(ShellPort& shell, bool windowActive, const IrcEvent* event,
                          const std::u16string* markup) {
   const CPreferences& prefs = Preferences();
   PlayAlertSound(shell, prefs.GetPvtSndFile(), prefs.GetPvtMsgSound() != 0);
 
   if (prefs.GetPvtBalloon() == 0 || event == nullptr || markup == nullptr || windowActive) {
-    return;
+    return false;
   }
   // One bubble at a time: the newest message replaces the one before.
   shell.RemoveNotification(kPrivateNotificationId);
@@ -64,6 +64,7 @@ void AlertPrivateMessage(ShellPort& shell, bool windowActive, const IrcEvent* ev
   bubble.openCommand = kNotificationOpenCommand;
   bubble.hideCommand = kNotificationHideCommand;
   shell.AddNotification(bubble);
+  return true;
 }
 
 void RequestAttentionIfInactive(MainWindow& window) {
@@ -71,7 +72,9 @@ void RequestAttentionIfInactive(MainWindow& window) {
 }
 
 void AlertPrivateMessage(MainWindow& window, const IrcEvent* event, const std::u16string* markup) {
-  AlertPrivateMessage(window.Shell(), window.windowActive, event, markup);
+  if (AlertPrivateMessage(window.Shell(), window.windowActive, event, markup)) {
+    window.notifiedConversation = event->nick;
+  }
   RequestAttentionIfInactive(window);
 }
 

@@ -26,9 +26,10 @@ void PlayNewMessageSound(MainWindow& window);
 void RequestAttentionIfInactive(MainWindow& window);
 
 // `markup` is the message as shown in the tab (escaped, IRC codes converted); the event's
-// `nick` is the sender and its `text` the message as received.
-void AlertPrivateMessage(ShellPort& shell, bool windowActive, const IrcEvent* event,
+// `nick` is the sender and its `text` the message as received. True when a bubble was shown.
+bool AlertPrivateMessage(ShellPort& shell, bool windowActive, const IrcEvent* event,
                          const std::u16string* markup);
+// The bubble's "Open" then brings the sender's conversation to the front.
 void AlertPrivateMessage(MainWindow& window, const IrcEvent* event, const std::u16string* markup);
 
 // The bubble's HTML body with the "Open" and "Hide" buttons.

@@ -25,8 +25,12 @@ void BringTabForward(MainWindow& window, std::u16string_view tab) {
     tabs.SelectTabByName(tab);
     return;
   }
+  KeepCurrentTab(window);
+}
+
+void KeepCurrentTab(MainWindow& window) {
   // A new tab starts out current beside the current one: select that one alone again.
-  tabs.SelectTab(tabs.CurrentIndex());
+  window.Tabs().SelectTab(window.Tabs().CurrentIndex());
 }
 
 void LogLine(MainWindow& window, std::u16string_view tab, std::u16string_view line) {

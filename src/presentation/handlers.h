@@ -72,6 +72,8 @@ void ShowLine(MainWindow& window, std::u16string_view tab, const std::u16string&
 // text: a line being typed must reach the tab it was begun in. The tab then stays behind and
 // its next line marks it unread.
 void BringTabForward(MainWindow& window, std::u16string_view tab);
+// A tab an event has just created stays behind the current one.
+void KeepCurrentTab(MainWindow& window);
 // Appends a plain-text line to the tab's chat log when "Logging" is on and such a tab exists
 // (never "System"; see LogToTab).
 void LogLine(MainWindow& window, std::u16string_view tab, std::u16string_view line);

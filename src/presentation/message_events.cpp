@@ -14,6 +14,7 @@
 #include "presentation/event_intake.h"
 #include "presentation/handlers.h"
 #include "presentation/line_templates.h"
+#include "store/preferences.h"
 #include "store/strings.h"
 #include "tabs/tab_list.h"
 #include "view/links.h"
@@ -65,7 +66,12 @@ void ShowPrivateMessage(MainWindow& window, IrcEvent& event) {
       name = kSystemTabName;
     } else {
       tabs.CreateTab(name);
-      BringTabForward(window, name);
+      // Someone else's message never takes the tab the user is in, unless asked to.
+      if (Preferences().GetPvtFront() != 0) {
+        BringTabForward(window, name);
+      } else {
+        KeepCurrentTab(window);
+      }
       const std::u16string text = FormatText(LoadString(kStrNowTalkingWith), name);
       ShowLine(window, name, FormatInfoLine(text));
       LogLine(window, name, FormatLogTextLine(text));

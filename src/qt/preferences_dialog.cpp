@@ -240,6 +240,8 @@ QWidget* PreferencesDialog::BuildNotifications() {
       Check(QStringLiteral("Vibrate on private message"), QStringLiteral("check1054"), page);
   pvtBalloon_ =
       Check(QStringLiteral("Balloon tip on private message"), QStringLiteral("check1055"), page);
+  pvtFront_ = Check(QStringLiteral("Bring new conversations to the front"),
+                    QStringLiteral("checkPvtFront"), page);
 
   layout->addWidget(newMsgSound_);
   layout->addLayout(FileRow(sndFile_, sndBrowse_));
@@ -249,6 +251,7 @@ QWidget* PreferencesDialog::BuildNotifications() {
   layout->addLayout(FileRow(pvtSndFile_, pvtBrowse_));
   layout->addWidget(pvtVibrate_);
   layout->addWidget(pvtBalloon_);
+  layout->addWidget(pvtFront_);
   layout->addStretch(1);
 
   connect(sndBrowse_, &QPushButton::clicked, this, [this] { Browse(SoundButton::kNewMessage); });
@@ -322,6 +325,7 @@ void PreferencesDialog::ShowPage(PreferencesPageId page) {
       pvtSndFile_->setText(Q(f.pvtSndFile));
       pvtVibrate_->setChecked(f.pvtVibrate);
       pvtBalloon_->setChecked(f.pvtBalloon);
+      pvtFront_->setChecked(f.pvtFront);
       break;
     }
     case PreferencesPageId::kMisc: {
@@ -378,6 +382,7 @@ void PreferencesDialog::ReadPage(PreferencesPageId page) {
       f.pvtSndFile = U(pvtSndFile_->text());
       f.pvtVibrate = pvtVibrate_->isChecked();
       f.pvtBalloon = pvtBalloon_->isChecked();
+      f.pvtFront = pvtFront_->isChecked();
       break;
     }
     case PreferencesPageId::kMisc: {

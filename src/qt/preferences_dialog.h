@@ -104,6 +104,7 @@ class PreferencesDialog final : public QDialog {
   QPushButton* pvtBrowse_ = nullptr;
   QCheckBox* pvtVibrate_ = nullptr;
   QCheckBox* pvtBalloon_ = nullptr;
+  QCheckBox* pvtFront_ = nullptr;
   // Misc.
   QCheckBox* logging_ = nullptr;
   QLineEdit* logPath_ = nullptr;

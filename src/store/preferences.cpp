@@ -267,6 +267,7 @@ void CPreferences::LoadFields(Fields& f) {
   f.pvtVibrate = ReadInt(reg, u"PvtVibrate", f.pvtVibrate);
   f.vibrate = ReadInt(reg, u"Vibrate", f.vibrate);
   f.pvtBalloon = ReadInt(reg, u"PvtBalloon", f.pvtBalloon);
+  f.pvtFront = ReadInt(reg, u"PvtFront", f.pvtFront);
   f.identEnabled = ReadInt(reg, u"Identd", f.identEnabled);
   f.preventSuspend = ReadInt(reg, u"PreventSuspend", f.preventSuspend);
 
@@ -331,6 +332,7 @@ void CPreferences::SaveFields(const Fields& f) {
   WriteInt(reg, u"PvtVibrate", f.pvtVibrate);
   WriteInt(reg, u"Vibrate", f.vibrate);
   WriteInt(reg, u"PvtBalloon", f.pvtBalloon);
+  WriteInt(reg, u"PvtFront", f.pvtFront);
 
   for (int slot = 0; slot < kServerSlots; ++slot) {
     const ServerEntry& entry = f.servers[slot];
@@ -379,6 +381,7 @@ ZUVEK_PREFERENCE(PvtMsgSound, int32_t, pvtMsgSound)
 ZUVEK_PREFERENCE(Vibrate, int32_t, vibrate)
 ZUVEK_PREFERENCE(PvtVibrate, int32_t, pvtVibrate)
 ZUVEK_PREFERENCE(PvtBalloon, int32_t, pvtBalloon)
+ZUVEK_PREFERENCE(PvtFront, int32_t, pvtFront)
 ZUVEK_PREFERENCE(PreventSuspend, int32_t, preventSuspend)
 ZUVEK_PREFERENCE(SndFile, std::u16string, sndFile)
 ZUVEK_PREFERENCE(PvtSndFile, std::u16string, pvtSndFile)

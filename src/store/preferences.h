@@ -88,6 +88,10 @@ class CPreferences {
   void SetPvtVibrate(int32_t value);
   int32_t GetPvtBalloon() const;
   void SetPvtBalloon(int32_t value);
+  // "PvtFront": a private message from someone new brings its tab to the front (off: it opens
+  // behind the current one).
+  int32_t GetPvtFront() const;
+  void SetPvtFront(int32_t value);
   int32_t GetPreventSuspend() const;
   void SetPreventSuspend(int32_t value);
   std::u16string GetSndFile() const;
@@ -154,6 +158,7 @@ class CPreferences {
     int32_t vibrate = 0;
     int32_t pvtVibrate = 0;
     int32_t pvtBalloon = 0;
+    int32_t pvtFront = 0;
     int32_t preventSuspend = 1;
     std::u16string sndFile;
     std::u16string pvtSndFile;

@@ -21,8 +21,8 @@ using Page = PreferencesPageId;
 struct Snapshot {
   std::u16string nick, userName, fullName, email, sndFile, pvtSndFile, logPath, identUserId,
       identSystem;
-  int32_t fontFace, fontSize, newMsgSound, pvtMsgSound, vibrate, pvtVibrate, pvtBalloon, logging,
-      identPort, identEnabled, selectedServer;
+  int32_t fontFace, fontSize, newMsgSound, pvtMsgSound, vibrate, pvtVibrate, pvtBalloon, pvtFront,
+      logging, identPort, identEnabled, selectedServer;
   std::vector<std::u16string> hosts, passwords, joinCommands, accounts, accountPasswords,
       certFiles, keyFiles;
   std::vector<int32_t> ports, codePages, secure, loginOptional;
@@ -44,6 +44,7 @@ struct Snapshot {
         vibrate(p.GetVibrate()),
         pvtVibrate(p.GetPvtVibrate()),
         pvtBalloon(p.GetPvtBalloon()),
+        pvtFront(p.GetPvtFront()),
         logging(p.GetLogging()),
         identPort(p.GetIdentPort()),
         identEnabled(p.GetIdentEnabled()),
@@ -75,6 +76,7 @@ class PreferencesSheetTest : public ::testing::Test {
     settings.SetPvtSndFile(u"private.wav");
     settings.SetNewMsgSound(1);
     settings.SetPvtBalloon(1);
+    settings.SetPvtFront(1);
     settings.SetFontFace(2);
     settings.SetFontSize(1);
     settings.SetIdentPort(1113);

@@ -176,5 +176,23 @@ TEST_F(PresentationTest, ReceivedPrivateMessageRaisesTheBubbleOnlyInTheBackgroun
   EXPECT_EQ(shell.builtinSounds, 2);
 }
 
+// The conversation opened behind the current tab; the bubble's "Open" brings it up.
+TEST_F(PresentationTest, TheBubblesOpenShowsTheConversationOfItsMessage) {
+  OpenTabs({u"#x"});
+  window->tabs.SelectTabByName(u"#x");
+  window->windowActive = false;
+  Receive(":Ann!ann@host PRIVMSG Pat :psst\r\n");
+  Receive(":Kim!kim@host PRIVMSG Pat :later\r\n");
+  EXPECT_EQ(window->tabs.CurrentTabName(), u"#x");
+  window->OnCommand(kCmdNotificationOpen);
+  EXPECT_EQ(shell.broughtToFront, 1);
+  EXPECT_EQ(window->tabs.CurrentTabName(), u"Kim");
+  // A conversation closed since brings only the window up.
+  window->tabs.RemoveTab(u"Kim");
+  window->tabs.SelectTabByName(u"#x");
+  window->OnCommand(kCmdNotificationOpen);
+  EXPECT_EQ(window->tabs.CurrentTabName(), u"#x");
+}
+
 }  // namespace
 }  // namespace zuvek::test

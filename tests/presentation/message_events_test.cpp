@@ -198,18 +198,21 @@ TEST_F(PresentationTest, NoticesAlertNothing) {
   EXPECT_TRUE(shell.notifications.empty());
 }
 
-TEST_F(PresentationTest, PrivateMessageOpensAQueryTabOnce) {
+TEST_F(PresentationTest, PrivateMessageOpensAQueryTabOnceBehindTheCurrentOne) {
   OpenTabs({u"#x"});
+  window->tabs.SelectTabByName(u"#x");
   Receive(":Ann!ann@host PRIVMSG Pat :hi\r\n");
   EXPECT_EQ(TabNames(), (std::vector<std::u16string>{u"System", u"#x", u"Ann"}));
-  EXPECT_EQ(window->tabs.CurrentTabName(), u"Ann");
+  EXPECT_EQ(window->tabs.CurrentTabName(), u"#x");
+  EXPECT_TRUE(window->tabs.Tab(2).unread);
   EXPECT_EQ(Utf8Lines(Lines(u"Ann")),
             Utf8Lines({Green(u"* Now talking with Ann"), Message(u"Ann", u"hi")}));
   EXPECT_EQ(LogLines(u"Ann"),
             (std::vector<std::string>{"* Now talking with Ann", "Ann (14:05): hi"}));
   EXPECT_EQ(shell.builtinSounds, 1);  // the private sound, built-in as no file is set
 
-  // The second message goes to the same tab without bringing it to the front.
+  // The second message goes to the same tab, which stays where it is.
+  window->tabs.SelectTab(2);
   window->tabs.SelectTab(1);
   Receive(":ann!ann@host PRIVMSG Pat :again\r\n");
   EXPECT_EQ(window->tabs.CurrentTabName(), u"#x");
@@ -218,13 +221,15 @@ TEST_F(PresentationTest, PrivateMessageOpensAQueryTabOnce) {
   EXPECT_TRUE(window->tabs.Tab(2).unread);
 }
 
-// A tab that an event brings forward must not take a line the user is typing for another.
+// A tab that an event brings forward must not take a line the user is typing for another; a
+// new conversation comes forward only when "Bring new conversations to the front" is on.
 struct ForwardCase {
   std::string name;
   std::string received;
   std::u16string typed;    // in the input line when the bytes arrive
   std::u16string current;  // the current tab afterwards
   std::u16string behind;   // a tab left behind, marked unread; "" for none
+  bool front = false;      // "Bring new conversations to the front"
 };
 
 void PrintTo(const ForwardCase& c, std::ostream* os) { *os << c.name; }
@@ -237,7 +242,9 @@ TEST_P(TabsBroughtForward, OnlyWhileNothingIsTyped) {
   OpenTabs({u"#x", u"#y"});
   window->tabs.SelectTabByName(u"#y");
   appWindow.input.SetText(c.typed);
+  Preferences().SetPvtFront(c.front ? 1 : 0);
   Receive(c.received);
+  Preferences().SetPvtFront(0);
 
   EXPECT_EQ(window->tabs.CurrentTabName(), c.current);
   int currentTabs = 0;
@@ -259,13 +266,33 @@ TEST_P(TabsBroughtForward, OnlyWhileNothingIsTyped) {
 INSTANTIATE_TEST_SUITE_P(
     Events, TabsBroughtForward,
     ::testing::Values(
-        ForwardCase{"NewQueryWithEmptyLine", ":Ann!a@h PRIVMSG Pat :hi\r\n", u"", u"Ann", u""},
+        ForwardCase{"NewQueryWithEmptyLine", ":Ann!a@h PRIVMSG Pat :hi\r\n", u"", u"#y", u"Ann"},
         ForwardCase{"NewQueryWhileTyping", ":Ann!a@h PRIVMSG Pat :hi\r\n", u"for #y", u"#y",
                     u"Ann"},
+        ForwardCase{"NewQueryToTheFront", ":Ann!a@h PRIVMSG Pat :hi\r\n", u"", u"Ann", u"", true},
+        ForwardCase{"NewQueryToTheFrontWhileTyping", ":Ann!a@h PRIVMSG Pat :hi\r\n", u"for #y",
+                    u"#y", u"Ann", true},
+        ForwardCase{"NewJoinWithEmptyLine", ":Pat!p@h JOIN :#z\r\n", u"", u"#z", u""},
         ForwardCase{"RejoinWithEmptyLine", ":Pat!p@h JOIN :#x\r\n", u"", u"#x", u""},
         ForwardCase{"RejoinWhileTyping", ":Pat!p@h JOIN :#x\r\n", u"for #y", u"#y", u"#x"},
         ForwardCase{"NewJoinWhileTyping", ":Pat!p@h JOIN :#z\r\n", u"for #y", u"#y", u"#z"}),
     [](const ::testing::TestParamInfo<ForwardCase>& info) { return info.param.name; });
+
+// The next lines typed after a conversation opened go where they were meant to.
+TEST_F(PresentationTest, LinesTypedAfterAQueryOpensGoToTheTabTheUserIsIn) {
+  OpenTabs({u"#lane"});
+  window->tabs.SelectTabByName(u"#lane");
+  Receive(":bob!bob@host PRIVMSG Pat :hi\r\n");
+  appWindow.input.SetText(u"line two meant for lane");
+  ASSERT_TRUE(HandleInputKey(*window, InputKey::kEnter));
+  appWindow.input.SetText(u"/topic for lane");
+  ASSERT_TRUE(HandleInputKey(*window, InputKey::kEnter));
+  EXPECT_EQ(Wire(), "PRIVMSG #lane :line two meant for lane\r\nTOPIC #lane :for lane\r\n");
+  // The user's own /query still brings the conversation up.
+  appWindow.input.SetText(u"/query bob");
+  ASSERT_TRUE(HandleInputKey(*window, InputKey::kEnter));
+  EXPECT_EQ(window->tabs.CurrentTabName(), u"bob");
+}
 
 TEST_F(PresentationTest, LineTypedWhileAQueryOpensGoesToTheTabItWasBegunIn) {
   OpenTabs({u"#x"});

@@ -131,6 +131,8 @@ class DialogsPreferencesTest : public QObject {
     QCOMPARE(Check("check1053")->text(), QStringLiteral("Vibrate on new message"));
     QCOMPARE(Check("check1054")->text(), QStringLiteral("Vibrate on private message"));
     QCOMPARE(Check("check1055")->text(), QStringLiteral("Balloon tip on private message"));
+    QVERIFY(!Check("checkPvtFront")->isChecked());
+    QCOMPARE(Check("checkPvtFront")->text(), QStringLiteral("Bring new conversations to the front"));
     test::SaveScreenshot(*dialog_, QStringLiteral("dialogs_preferences_notifications"));
 
     tabs->setCurrentIndex(3);
@@ -231,6 +233,7 @@ class DialogsPreferencesTest : public QObject {
     Text("edit1058")->setPlainText(QStringLiteral("/join #c\n/join #d"));
     tabs->setCurrentIndex(2);
     Check("check1031")->setChecked(true);
+    QTest::mouseClick(Check("checkPvtFront"), Qt::LeftButton);
     tabs->setCurrentIndex(3);
     Edit("edit1036")->setText(QStringLiteral("/home/bob/logs/"));
     Combo("list1057")->setCurrentIndex(2);
@@ -247,6 +250,7 @@ class DialogsPreferencesTest : public QObject {
     QCOMPARE(slot.joinCommands, std::u16string(u"/join #c\r\n/join #d"));
     QCOMPARE(slot.codePage, 1251);
     QCOMPARE(s.GetNewMsgSound(), 1);
+    QCOMPARE(s.GetPvtFront(), 1);
     QCOMPARE(s.GetLogPath(), std::u16string(u"/home/bob/logs"));
     QCOMPARE(s.GetFontFace(), 2);
     QCOMPARE(s.GetIdentPort(), 2113);

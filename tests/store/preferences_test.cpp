@@ -55,7 +55,7 @@ TEST_F(PreferencesTest, FirstRunWritesEveryValueWithItsDefault) {
   }
   for (const char* name :
        {"ff", "fs", "T9", "NewMsgSound", "PvtMsgSound", "Vibrate", "PvtVibrate", "PvtBalloon",
-        "PreventSuspend", "Logging", "IDPort", "Identd", "aserv", "LinesKept"}) {
+        "PvtFront", "PreventSuspend", "Logging", "IDPort", "Identd", "aserv", "LinesKept"}) {
     expected[name] = RegistryType::kDword;
   }
   for (int slot = 0; slot < kServerSlots; ++slot) {
@@ -86,6 +86,7 @@ TEST_F(PreferencesTest, FirstRunWritesEveryValueWithItsDefault) {
   EXPECT_EQ(number("PreventSuspend"), 1u);
   EXPECT_EQ(number("LinesKept"), 100u);
   EXPECT_EQ(number("ff") + number("fs") + number("aserv") + number("Logging"), 0u);
+  EXPECT_EQ(number("PvtFront"), 0u);  // new conversations open behind the current tab
   for (int slot = 0; slot < kServerSlots; ++slot) {
     EXPECT_EQ(text(Slot("Server", slot).c_str()), kDefaultServerHosts[slot]);
     EXPECT_EQ(number(Slot("Port", slot)), 6667u);
@@ -219,6 +220,7 @@ TEST_F(PreferencesTest, SettingsSurviveARestart) {
     prefs.SetVibrate(1);
     prefs.SetPvtVibrate(1);
     prefs.SetPvtBalloon(1);
+    prefs.SetPvtFront(1);
     prefs.SetPreventSuspend(0);
     prefs.SetSndFile(u"/sounds/a.wav");
     prefs.SetPvtSndFile(u"/sounds/b.wav");
@@ -241,9 +243,9 @@ TEST_F(PreferencesTest, SettingsSurviveARestart) {
   EXPECT_EQ(prefs.GetFontFace(), 2);
   EXPECT_EQ(prefs.GetFontSize(), 1);
   EXPECT_EQ(prefs.GetT9() + prefs.GetNewMsgSound() + prefs.GetPvtMsgSound() + prefs.GetVibrate() +
-                prefs.GetPvtVibrate() + prefs.GetPvtBalloon() + prefs.GetLogging() +
-                prefs.GetIdentEnabled(),
-            8);
+                prefs.GetPvtVibrate() + prefs.GetPvtBalloon() + prefs.GetPvtFront() +
+                prefs.GetLogging() + prefs.GetIdentEnabled(),
+            9);
   EXPECT_EQ(prefs.GetPreventSuspend(), 0);
   EXPECT_EQ(prefs.GetSndFile(), u"/sounds/a.wav");
   EXPECT_EQ(prefs.GetPvtSndFile(), u"/sounds/b.wav");
