@@ -5,6 +5,7 @@
 #include <mutex>
 
 #include "store/chat_log.h"
+#include "store/irc_names.h"
 #include "store/preferences.h"
 #include "store/strings.h"
 
@@ -180,6 +181,14 @@ void UserPage::Confirm(CPreferences& settings) {
   settings.SetUserName(CutText(fields.userName, kTextFieldUnits));
   settings.SetFullName(CutText(fields.fullName, kTextFieldUnits));
   settings.SetEmail(CutText(fields.email, kTextFieldUnits));
+}
+
+std::u16string UserPage::NickRefusal() const {
+  return NameFaultText(CheckNick(CutText(fields.nick, kTextFieldUnits)));
+}
+
+std::u16string UserPage::UserNameRefusal() const {
+  return NameFaultText(CheckUserName(CutText(fields.userName, kTextFieldUnits)));
 }
 
 // ---- Server ----
@@ -411,6 +420,11 @@ bool PreferencesSheet::StartPage(PreferencesPageId page) {
       break;
   }
   return true;
+}
+
+bool PreferencesSheet::CanConfirm() const {
+  return !Started(PreferencesPageId::kUser) ||
+         (user.NickRefusal().empty() && user.UserNameRefusal().empty());
 }
 
 void PreferencesSheet::Confirm() {

@@ -112,7 +112,12 @@ class UserPage {
   };
   // Shows the record's values and at once stores them back (cut to the field limits).
   void Start(CPreferences& settings);
+  // A nickname or user name IRC cannot carry is not stored: the record keeps its own.
   void Confirm(CPreferences& settings);
+  // Why the shown nickname or user name cannot be used (shown beside its field); empty when
+  // it can.
+  std::u16string NickRefusal() const;
+  std::u16string UserNameRefusal() const;
   Fields fields;
 };
 
@@ -251,6 +256,8 @@ class PreferencesSheet {
   // Starts the page unless it has started; true when this call started it.
   bool StartPage(PreferencesPageId page);
   bool Started(PreferencesPageId page) const { return started_[Index(page)]; }
+  // Done closes the sheet only while no started page shows a value it refuses.
+  bool CanConfirm() const;
   void Confirm();
 
   CPreferences& Settings() { return settings_; }

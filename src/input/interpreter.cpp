@@ -14,6 +14,7 @@
 #include "net/message_parts.h"
 #include "platform/text_format.h"
 #include "presentation/line_templates.h"
+#include "store/irc_names.h"
 #include "store/preferences.h"
 #include "store/strings.h"
 #include "tabs/tab_list.h"
@@ -275,7 +276,7 @@ Outcome Interpretation::MessageOrNotice(std::u16string_view argument, bool notic
 }
 
 Outcome Interpretation::Nick(std::u16string_view argument) {
-  if (argument.empty()) return Outcome::kBeep;
+  if (!CheckNick(argument).ok()) return Outcome::kBeep;
   Send([&](std::string_view nick) { session_.SendNick(nick); }, argument);
   // Once registered, the new name is taken only when the server confirms it.
   if (!context_.Registered()) {

@@ -9,6 +9,7 @@
 #include "net/irc_session.h"
 #include "net/traffic_counters.h"
 #include "platform/protection.h"
+#include "store/irc_names.h"
 
 namespace zuvek {
 
@@ -277,7 +278,11 @@ int IrcSession::SendInfo(std::string_view first, std::string_view second) {
   return SendLine("INFO %s %s\r\n", {first, second});
 }
 
-int IrcSession::SendNick(std::string_view nick) { return SendLine("NICK %s\r\n", {nick}); }
+int IrcSession::SendNick(std::string_view nick) {
+  // "NICK :ni:ck" would give the server another nickname than the one we think we have.
+  if (!CheckNick(nick).ok()) return 0;
+  return SendLine("NICK %s\r\n", {nick});
+}
 
 int IrcSession::SendAway(std::string_view text) {
   if (text.empty()) return SendLine("AWAY\r\n", {});
@@ -303,6 +308,9 @@ int IrcSession::SendKeepAlivePing() { return SendLine("PING :%s\r\n", {kKeepAliv
 
 bool IrcSession::SendRegistration(std::string_view nick, std::string_view user,
                                   std::string_view fullName, std::string_view password) {
+  if (!CheckNick(nick).ok()) return false;
+  // A blank in the user name would shift USER's parameters.
+  const std::string userName = SendableUserName(user);
   int userResult;
   {
     // Held across the three lines so that no other command lands between them.
@@ -312,7 +320,7 @@ bool IrcSession::SendRegistration(std::string_view nick, std::string_view user,
     SendFormatted(buffer, "CAP LS 302\r\n", {});
     if (!password.empty()) SendSecretLine("PASS %s\r\n", password);
     SendFormatted(buffer, "NICK %s\r\n", {nick});
-    userResult = SendFormatted(buffer, "USER %s * 0 :%s\r\n", {user, fullName});
+    userResult = SendFormatted(buffer, "USER %s * 0 :%s\r\n", {userName, fullName});
   }
   // Not connected, or a USER line too long to send, would leave the server waiting forever.
   if (userResult <= 0) return false;

@@ -223,6 +223,7 @@ class IrcSession {
   // MODE for the own nickname; nothing is sent while it is not known.
   int SendUserMode(std::string_view modes);
   int SendInfo(std::string_view first, std::string_view second);
+  // A nickname IRC cannot carry (CheckNick) is not sent: 0.
   int SendNick(std::string_view nick);
   // Empty text: "AWAY" alone, which ends being away.
   int SendAway(std::string_view text);
@@ -235,7 +236,8 @@ class IrcSession {
   // "PING :<kKeepAliveToken>"; the server's PONG to it is taken without a line.
   int SendKeepAlivePing();
   // Network thread, right after connecting: CAP LS 302, PASS (when there is a password), NICK,
-  // USER, then EvRegistered. False if the USER line was not handed over.
+  // USER, then EvRegistered. False, with nothing sent, for a nickname IRC cannot carry, and if
+  // the USER line was not handed over. The user name goes as SendableUserName makes it.
   bool SendRegistration(std::string_view nick, std::string_view user, std::string_view fullName,
                         std::string_view password);
 

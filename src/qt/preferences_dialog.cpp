@@ -1,5 +1,7 @@
 #include "qt/preferences_dialog.h"
 
+#include <algorithm>
+
 #include <QFileDialog>
 #include <QFormLayout>
 #include <QGuiApplication>
@@ -11,8 +13,10 @@
 #include <QScrollBar>
 #include <QVBoxLayout>
 
+#include "qt/qt_surface.h"
 #include "qt/qt_text.h"
 #include "store/preferences.h"
+#include "view/markup.h"
 
 namespace zuvek {
 namespace {
@@ -67,7 +71,26 @@ QHBoxLayout* FileRow(QLineEdit* edit, QPushButton* browse) {
   return row;
 }
 
+// Why the field above it is refused, bold as the page's other labels and in the red of the
+// chat's error lines; hidden while the field is fine.
+QLabel* RefusalLabel(const QString& name, QWidget* parent) {
+  auto* label = BoldLabel(QString(), parent);
+  label->setObjectName(name);
+  label->setWordWrap(true);
+  QPalette palette = label->palette();
+  palette.setColor(QPalette::WindowText, QtSurface::ToQColor(NamedColourValue(u"red")));
+  label->setPalette(palette);
+  label->hide();
+  return label;
+}
+
 QString Q(const std::u16string& text) { return ToQString(text); }
+
+int TabOf(PreferencesPageId page) {
+  const auto found = std::find_if(kPreferencesPages.begin(), kPreferencesPages.end(),
+                                  [page](const PreferencesPageInfo& info) { return info.id == page; });
+  return static_cast<int>(found - kPreferencesPages.begin());
+}
 std::u16string U(const QString& text) { return ToU16(text); }
 
 }  // namespace
@@ -157,8 +180,15 @@ QWidget* PreferencesDialog::BuildUser() {
   userName_ = TextEdit(QStringLiteral("edit1003"), kTextFieldUnits, page);
   fullName_ = TextEdit(QStringLiteral("edit1000"), kTextFieldUnits, page);
   email_ = TextEdit(QStringLiteral("edit1001"), kTextFieldUnits, page);
+  nickRefusal_ = RefusalLabel(QStringLiteral("refusal1002"), page);
+  userNameRefusal_ = RefusalLabel(QStringLiteral("refusal1003"), page);
   form->addRow(BoldLabel(QStringLiteral("Nickname:"), page), nick_);
+  form->addRow(QString(), nickRefusal_);
   form->addRow(BoldLabel(QStringLiteral("Username:"), page), userName_);
+  form->addRow(QString(), userNameRefusal_);
+  for (QLineEdit* name : {nick_, userName_}) {
+    connect(name, &QLineEdit::textChanged, this, &PreferencesDialog::ShowNameRefusals);
+  }
   form->addRow(BoldLabel(QStringLiteral("Full Name:"), page), fullName_);
   form->addRow(BoldLabel(QStringLiteral("E-Mail:"), page), email_);
   return page;
@@ -307,10 +337,16 @@ void PreferencesDialog::ShowPage(PreferencesPageId page) {
   switch (page) {
     case PreferencesPageId::kUser: {
       const UserPage::Fields& f = sheet_.user.fields;
-      nick_->setText(Q(f.nick));
-      userName_->setText(Q(f.userName));
+      {
+        // Each field's refusal reads the whole page back: only once it shows all of it.
+        const QSignalBlocker quietNick(nick_);
+        const QSignalBlocker quietUser(userName_);
+        nick_->setText(Q(f.nick));
+        userName_->setText(Q(f.userName));
+      }
       fullName_->setText(Q(f.fullName));
       email_->setText(Q(f.email));
+      ShowNameRefusals();
       break;
     }
     case PreferencesPageId::kServer:
@@ -488,9 +524,26 @@ void PreferencesDialog::OnInputPanelChange(const std::optional<InputPanelState>&
 
 // ---- Closing ----
 
+void PreferencesDialog::ShowNameRefusals() {
+  ReadPage(PreferencesPageId::kUser);
+  const std::pair<QLabel*, std::u16string> refusals[] = {
+      {nickRefusal_, sheet_.user.NickRefusal()}, {userNameRefusal_, sheet_.user.UserNameRefusal()}};
+  for (const auto& [label, refusal] : refusals) {
+    label->setText(Q(refusal));
+    label->setVisible(!refusal.empty());
+  }
+}
+
 void PreferencesDialog::accept() {
   for (const PreferencesPageInfo& page : kPreferencesPages) {
     if (sheet_.Started(page.id)) ReadPage(page.id);
+  }
+  if (!sheet_.CanConfirm()) {
+    // Done stays refused while a name is: the page with the reason beside the field comes up.
+    tabs_->setCurrentIndex(TabOf(PreferencesPageId::kUser));
+    ShowNameRefusals();
+    (sheet_.user.NickRefusal().empty() ? userName_ : nick_)->setFocus();
+    return;
   }
   sheet_.Confirm();
   QDialog::accept();

@@ -1,10 +1,12 @@
 #pragma once
 // The "Preferences" sheet: one tab per page of the logic (PreferencesSheet), in its order.
 // A page is started the first time its tab is shown; "Done" copies what the controls show
-// into the started pages and confirms them, Cancel and Escape write nothing (a server switch
+// into the started pages and confirms them, unless a nickname or user name is refused (the
+// reason stands beside the field meanwhile); Cancel and Escape write nothing (a server switch
 // has already taken effect).
 #include <QCheckBox>
 #include <QComboBox>
+#include <QLabel>
 #include <QDialog>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -63,6 +65,7 @@ class PreferencesDialog final : public QDialog {
   void Browse(SoundButton button);
   void BrowseCertificate(CertificateButton button);
   void FollowInputPanel();
+  void ShowNameRefusals();
 
   PreferencesSheet& sheet_;
   QtFileChooser ownChooser_;
@@ -76,6 +79,8 @@ class PreferencesDialog final : public QDialog {
   QLineEdit* userName_ = nullptr;
   QLineEdit* fullName_ = nullptr;
   QLineEdit* email_ = nullptr;
+  QLabel* nickRefusal_ = nullptr;
+  QLabel* userNameRefusal_ = nullptr;
   // Server
   QScrollArea* serverScroll_ = nullptr;
   QComboBox* serverList_ = nullptr;

@@ -9,6 +9,7 @@
 #include "platform/paths.h"
 #include "platform/protection.h"
 #include "platform/text_format.h"
+#include "store/irc_names.h"
 #include "store/strings.h"
 #include "store/vo_registry.h"
 
@@ -21,10 +22,6 @@ const std::array<const char16_t*, kServerSlots> kDefaultServerHosts = {
     u"irc.undernet.org",         // UnderNet
     u"irc.dal.net",              // DALnet
 };
-
-bool IsAcceptableNick(std::u16string_view nick) {
-  return !nick.empty() && nick.find_first_of(std::u16string_view(u"\0\r\n ", 4)) == nick.npos;
-}
 
 namespace {
 
@@ -253,7 +250,7 @@ void CPreferences::LoadFields(Fields& f) {
 
   f.fullName = reg.ReadString(u"FullName", f.fullName.c_str());
   f.email = reg.ReadString(u"Email", f.email.c_str());
-  if (std::u16string nick = reg.ReadString(u"Nick", f.nick.c_str()); IsAcceptableNick(nick)) {
+  if (std::u16string nick = reg.ReadString(u"Nick", f.nick.c_str()); CheckNick(nick).ok()) {
     f.nick = std::move(nick);
   }
   f.userName = reg.ReadString(u"User", f.userName.c_str());
@@ -372,7 +369,6 @@ void CPreferences::SaveFields(const Fields& f) {
 
 ZUVEK_PREFERENCE(FullName, std::u16string, fullName)
 ZUVEK_PREFERENCE(Email, std::u16string, email)
-ZUVEK_PREFERENCE(UserName, std::u16string, userName)
 ZUVEK_PREFERENCE(FontFace, int32_t, fontFace)
 ZUVEK_PREFERENCE(FontSize, int32_t, fontSize)
 ZUVEK_PREFERENCE(T9, int32_t, t9)
@@ -416,9 +412,21 @@ std::u16string CPreferences::GetNick() const {
 }
 
 bool CPreferences::SetNick(std::u16string value) {
-  if (!IsAcceptableNick(value)) return false;
+  if (!CheckNick(value).ok()) return false;
   std::lock_guard guard(lock_);
   f_.nick = std::move(value);
+  return true;
+}
+
+std::u16string CPreferences::GetUserName() const {
+  std::lock_guard guard(lock_);
+  return f_.userName;
+}
+
+bool CPreferences::SetUserName(std::u16string value) {
+  if (!CheckUserName(value).ok()) return false;
+  std::lock_guard guard(lock_);
+  f_.userName = std::move(value);
   return true;
 }
 

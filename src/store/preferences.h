@@ -37,9 +37,6 @@ struct ServerEntry {
   int32_t continueWithoutLogin = 0;  // a failed login goes on registering instead of ending
 };
 
-// A nickname a NICK or USER line can carry: not empty, no NUL, CR, LF or blank.
-bool IsAcceptableNick(std::u16string_view nick);
-
 // The built-in host of each default slot: IRCnet, QuakeNet, QuakeNet, UnderNet, DALnet.
 extern const std::array<const char16_t*, kServerSlots> kDefaultServerHosts;
 
@@ -64,10 +61,11 @@ class CPreferences {
   std::u16string GetEmail() const;
   void SetEmail(std::u16string value);
   std::u16string GetNick() const;
-  // Keeps the old nickname, and returns false, for one the server could not accept.
+  // Keeps the old nickname, and returns false, for one IRC cannot carry (CheckNick).
   bool SetNick(std::u16string value);
   std::u16string GetUserName() const;
-  void SetUserName(std::u16string value);
+  // Keeps the old user name, and returns false, for one USER cannot carry (CheckUserName).
+  bool SetUserName(std::u16string value);
 
   // 0 "Tahoma", 1 "Verdana", 2 "Courier New".
   int32_t GetFontFace() const;

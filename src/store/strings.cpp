@@ -125,6 +125,11 @@ constexpr StringEntry kStrings[] = {
     {kStrSettingsNotSaved,
      u"* The settings cannot be saved to %s (%s); the changes are kept, and the next save tries "
      u"again"},
+    {kStrNameEmpty, u"Cannot be empty"},
+    {kStrNameBlank, u"Cannot contain blanks"},
+    {kStrNameControl, u"Cannot contain control characters"},
+    {kStrNameFirst, u"Cannot start with \"%s\""},
+    {kStrNameCharacter, u"Cannot contain \"%s\""},
     {kStrServerPasswordKind, u"server password"},
     {kStrAccountPasswordKind, u"account password"},
     {kStrKeyringLabel, u"Zuvek %s for %s"},

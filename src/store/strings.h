@@ -62,6 +62,12 @@ constexpr unsigned kStrKeepServerQuestion = 41301;
 // Writing failed: a chat log (file, reason); the settings (file, reason).
 constexpr unsigned kStrLogNotWritten = 41340;
 constexpr unsigned kStrSettingsNotSaved = 41341;
+// Why Preferences refuses a nickname or user name, beside the field ("%s": the character).
+constexpr unsigned kStrNameEmpty = 41342;
+constexpr unsigned kStrNameBlank = 41343;
+constexpr unsigned kStrNameControl = 41344;
+constexpr unsigned kStrNameFirst = 41345;
+constexpr unsigned kStrNameCharacter = 41346;
 // Passwords in the desktop keyring: the kinds, the keyring item's label (kind, host), and
 // why one cannot be had (kind, host, and the keyring's reason).
 constexpr unsigned kStrServerPasswordKind = 41390;   // "server password"

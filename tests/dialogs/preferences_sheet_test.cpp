@@ -239,6 +239,35 @@ TEST_F(PreferencesSheetTest, PagesNeverShownNeitherReadNorWrite) {
   EXPECT_EQ(settings.GetServer(0).host, u"irc0.example.net");
 }
 
+// A nickname or user name IRC cannot carry is refused with its reason, Done is refused while
+// one is shown, and the record keeps its own value whatever is confirmed.
+TEST_F(PreferencesSheetTest, NamesIrcCannotCarryAreRefusedWithTheReason) {
+  settings.SetNick(u"ann");
+  settings.SetUserName(u"ann_user");
+  PreferencesSheet sheet(settings);
+  EXPECT_TRUE(sheet.CanConfirm()) << "nothing started, nothing refused";
+  sheet.StartPage(Page::kUser);
+  EXPECT_EQ(sheet.user.NickRefusal(), u"");
+  EXPECT_TRUE(sheet.CanConfirm());
+
+  sheet.user.fields.nick = u":ni:ck";
+  sheet.user.fields.userName = u"ann smith";
+  EXPECT_EQ(sheet.user.NickRefusal(), u"Cannot start with \":\"");
+  EXPECT_EQ(sheet.user.UserNameRefusal(), u"Cannot contain blanks");
+  EXPECT_FALSE(sheet.CanConfirm());
+  sheet.Confirm();
+  EXPECT_EQ(settings.GetNick(), u"ann");
+  EXPECT_EQ(settings.GetUserName(), u"ann_user");
+
+  sheet.user.fields.nick = u"bob";
+  EXPECT_FALSE(sheet.CanConfirm()) << "the user name is still refused";
+  sheet.user.fields.userName = u"bob_user";
+  EXPECT_TRUE(sheet.CanConfirm());
+  sheet.Confirm();
+  EXPECT_EQ(settings.GetNick(), u"bob");
+  EXPECT_EQ(settings.GetUserName(), u"bob_user");
+}
+
 TEST_F(PreferencesSheetTest, EditedFieldsReachTheRecordOnConfirm) {
   PreferencesSheet sheet(settings);
   StartAll(sheet);

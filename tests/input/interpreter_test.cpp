@@ -100,6 +100,9 @@ const TypedLine kTypedLines[] = {
     {u"/mode ", kChan, "", u"", u"", u"", "", true, true},
     {u"/nick ", kChan, "", u"", u"", u"", "", true, true},
     {u"/nick Kim", kChan, "NICK Kim\r\n", u"", u"", u"", "", false, false},
+    // A nickname IRC cannot carry is refused, the typed line kept for mending.
+    {u"/nick :ni:ck", kChan, "", u"", u"", u"", "", true, true},
+    {u"/nick ni ck", kChan, "", u"", u"", u"", "", true, true},
     // Part: a channel goes through the server, with "#" added when missing.
     {u"/part #chan", kChan, "PART #chan\r\n", u"", u"", u"", "", false, false},
     {u"/part carol", kChan, "PART #carol\r\n", u"", u"", u"", "", false, false},

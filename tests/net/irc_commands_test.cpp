@@ -149,9 +149,46 @@ TEST(Safety, LineBreaksInUserTextNeverSplitACommand) {
 
 TEST(Safety, RegistrationTextsCannotAddLines) {
   WiredSession wired;
-  EXPECT_TRUE(wired.session.SendRegistration("pat\r\nJOIN #x", "p", "Pat\nQUIT", "pw\rOPER a b"));
+  EXPECT_TRUE(wired.session.SendRegistration("pat", "p\r\nJOIN #x", "Pat\nQUIT", "pw\rOPER a b"));
   EXPECT_EQ(wired.Wire(),
-            "CAP LS 302\r\nPASS pwOPER a b\r\nNICK patJOIN #x\r\nUSER p * 0 :PatQUIT\r\n");
+            "CAP LS 302\r\nPASS pwOPER a b\r\nNICK pat\r\nUSER p__JOIN_#x * 0 :PatQUIT\r\n");
+  // A nickname that would add a line is no nickname at all.
+  WiredSession refused;
+  EXPECT_FALSE(refused.session.SendRegistration("pat\r\nJOIN #x", "p", "Pat", ""));
+  EXPECT_EQ(refused.Wire(), "");
+}
+
+// NICK and USER carry one parameter each: a nickname IRC cannot carry is never sent (nor a
+// registration with it), and a user name goes with "_" for each character USER cannot carry.
+TEST(Names, NickAndUserNeverShiftTheirParameters) {
+  struct Case {
+    const char* nick;
+    const char* user;
+    std::string wire;  // after CAP LS 302; empty: nothing at all
+  };
+  const std::vector<Case> cases = {
+      {"pat", "patu", "NICK pat\r\nUSER patu * 0 :Pat\r\n"},
+      {"[p]at-2", "pat.u~x", "NICK [p]at-2\r\nUSER pat.u~x * 0 :Pat\r\n"},
+      {"P\xC3\xA4t", "p\xC3\xA4tu", "NICK P\xC3\xA4t\r\nUSER p\xC3\xA4tu * 0 :Pat\r\n"},
+      {"pat", "pat smith", "NICK pat\r\nUSER pat_smith * 0 :Pat\r\n"},
+      {"pat", ":pat", "NICK pat\r\nUSER _pat * 0 :Pat\r\n"},
+      {"pat", "#p@t\x01", "NICK pat\r\nUSER _p_t_ * 0 :Pat\r\n"},
+      {"pat", "", "NICK pat\r\nUSER _ * 0 :Pat\r\n"},
+      {":ni:ck", "patu", ""},
+      {"ni ck", "patu", ""},
+      {"#pat", "patu", ""},
+      {"1pat", "patu", ""},
+      {"pat!u", "patu", ""},
+      {"", "patu", ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.nick) + " / " + c.user);
+    WiredSession wired;
+    EXPECT_EQ(wired.session.SendRegistration(c.nick, c.user, "Pat", ""), !c.wire.empty());
+    EXPECT_EQ(wired.Wire(), c.wire.empty() ? "" : "CAP LS 302\r\n" + c.wire);
+    wired.session.SendNick(c.nick);
+    EXPECT_EQ(wired.Wire(), c.wire.empty() ? "" : "NICK " + std::string(c.nick) + "\r\n");
+  }
 }
 
 // The automatic VERSION reply is addressed to the sender's nickname as the network sent it. A

@@ -256,6 +256,47 @@ class DialogsPreferencesTest : public QObject {
     QCOMPARE(s.GetIdentPort(), 2113);
   }
 
+  // A name IRC cannot carry shows why beside its field while it is typed, and Done stays
+  // refused, back on the User page, until it is mended.
+  void refusedNamesShowTheReasonAndKeepTheSheetOpen() {
+    auto* nickRefusal = dialog_->findChild<QLabel*>(QStringLiteral("refusal1002"));
+    auto* userRefusal = dialog_->findChild<QLabel*>(QStringLiteral("refusal1003"));
+    QVERIFY(nickRefusal != nullptr && userRefusal != nullptr);
+    QVERIFY(!nickRefusal->isVisible() && !userRefusal->isVisible());
+
+    Edit("edit1002")->clear();
+    QTest::keyClicks(Edit("edit1002"), QStringLiteral(":ni:ck"));
+    QTest::keyClicks(Edit("edit1003"), QStringLiteral(" smith"));
+    QVERIFY(nickRefusal->isVisible());
+    QCOMPARE(nickRefusal->text(), QStringLiteral("Cannot start with \":\""));
+    QVERIFY(userRefusal->isVisible());
+    QCOMPARE(userRefusal->text(), QStringLiteral("Cannot contain blanks"));
+    // Below its own field, in red.
+    QVERIFY(nickRefusal->geometry().top() >= Edit("edit1002")->geometry().bottom());
+    QVERIFY(nickRefusal->geometry().bottom() <= Edit("edit1003")->geometry().top());
+    QCOMPARE(nickRefusal->palette().color(QPalette::WindowText), QColor(255, 0, 0));
+    test::SaveScreenshot(*dialog_, QStringLiteral("dialogs_preferences_user_refused"));
+
+    dialog_->Tabs()->setCurrentIndex(1);
+    QTest::mouseClick(dialog_->Header()->DoneButton(), Qt::LeftButton);
+    QVERIFY(dialog_->isVisible());
+    QCOMPARE(dialog_->Tabs()->currentIndex(), 0);
+    QVERIFY(Edit("edit1002")->hasFocus());
+    QCOMPARE(settings_->GetNick(), std::u16string(u"ann"));
+
+    Edit("edit1002")->setText(QStringLiteral("ni_ck"));
+    QVERIFY(!nickRefusal->isVisible());
+    QTest::mouseClick(dialog_->Header()->DoneButton(), Qt::LeftButton);
+    QVERIFY2(dialog_->isVisible(), "the user name is still refused");
+    QVERIFY(Edit("edit1003")->hasFocus());
+    Edit("edit1003")->setText(QStringLiteral("ann_smith"));
+    QVERIFY(!userRefusal->isVisible());
+    QTest::mouseClick(dialog_->Header()->DoneButton(), Qt::LeftButton);
+    QCOMPARE(dialog_->result(), int(QDialog::Accepted));
+    QCOMPARE(settings_->GetNick(), std::u16string(u"ni_ck"));
+    QCOMPARE(settings_->GetUserName(), std::u16string(u"ann_smith"));
+  }
+
   void cancelAfterASwitchKeepsTheSwitchOnly() {
     dialog_->Tabs()->setCurrentIndex(1);
     Combo("list1033")->setCurrentIndex(2);
