@@ -133,8 +133,8 @@ size_t IrcSession::MessageTextRoom(std::string_view command, std::string_view ta
   // ":nick!user@host COMMAND target :text\r\n", as the server relays it.
   const size_t user = ownUser_.empty() ? kAssumedUserBytes : ownUser_.size();
   const size_t host = ownHost_.empty() ? kAssumedHostBytes : ownHost_.size();
-  const size_t fixed = 1 + ownNick_.size() + 1 + user + 1 + host + 1 + command.size() + 1 +
-                       target.size() + 2 + 2;
+  const size_t fixed =
+      1 + ownNick_.size() + 1 + user + 1 + host + 1 + command.size() + 1 + target.size() + 2 + 2;
   return fixed < kMaxIrcLineBytes ? kMaxIrcLineBytes - fixed : 0;
 }
 

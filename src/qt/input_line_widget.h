@@ -41,7 +41,7 @@ class InputLineWidget final : public QLineEdit, public InputLine {
   void Undo() override { undo(); }
   void Cut() override { cut(); }
   void Copy() override { copy(); }
-  // Every way of pasting comes here: the menus, the keys, the middle button, a drop.
+  // The clipboard's text, for the menus and the keys; every way of pasting ends in PasteText.
   void Paste() override;
   void SetFocus() override { setFocus(Qt::OtherFocusReason); }
 

@@ -52,17 +52,26 @@ struct PasteCase {
 
 TEST_F(PasteTest, EachLineGoesOutOnItsOwnInOrder) {
   const std::vector<PasteCase> cases = {
-      {"three lines", u"one\ntwo\nthree", u"|",
+      {"three lines",
+       u"one\ntwo\nthree",
+       u"|",
        "PRIVMSG #chan :one\r\nPRIVMSG #chan :two\r\nPRIVMSG #chan :three\r\n",
        {Message(u"one"), Message(u"two"), Message(u"three")}},
-      {"any line break, empty lines left out", u"a\r\n\r\nb\rc\n\n", u"|",
+      {"any line break, empty lines left out",
+       u"a\r\n\r\nb\rc\n\n",
+       u"|",
        "PRIVMSG #chan :a\r\nPRIVMSG #chan :b\r\nPRIVMSG #chan :c\r\n",
        {Message(u"a"), Message(u"b"), Message(u"c")}},
-      {"what was typed joins the first and the last line", u"one\ntwo", u"say: |!",
+      {"what was typed joins the first and the last line",
+       u"one\ntwo",
+       u"say: |!",
        "PRIVMSG #chan :say: one\r\nPRIVMSG #chan :two!\r\n",
        {Message(u"say: one"), Message(u"two!")}},
-      {"a line with the command character is a command", u"/me waves\nhello\n/join #b", u"|",
-       "PRIVMSG #chan :\x01" "ACTION waves\x01\r\nPRIVMSG #chan :hello\r\nJOIN #b\r\n",
+      {"a line with the command character is a command",
+       u"/me waves\nhello\n/join #b",
+       u"|",
+       "PRIVMSG #chan :\x01"
+       "ACTION waves\x01\r\nPRIVMSG #chan :hello\r\nJOIN #b\r\n",
        {test::Action(u"Pat", u"* waves"), Message(u"hello")}},
   };
   for (const PasteCase& c : cases) {

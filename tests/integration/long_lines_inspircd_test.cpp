@@ -55,7 +55,9 @@ TEST_F(LongLinesOnInspircd, AnotherUserReceivesEveryWordInLinesThatFit) {
   int lines = 0;
   ASSERT_EQ(Beside([&] {
               const std::string head = " PRIVMSG #a :";
-              const std::string actionStart = "\x01" "ACTION ";
+              const std::string actionStart =
+                  "\x01"
+                  "ACTION ";
               while (text.size() < expectedText.size() || acted.size() < expectedAction.size()) {
                 const std::string line = bob.WaitForLine(head);
                 if (line.empty()) return std::string("no more lines");

@@ -113,25 +113,18 @@ struct CutCase {
 TEST(MessageParts, CutsAtABlankNearTheEndAndNeverInsideACode) {
   constexpr size_t kRoom = 100;
   const std::u16string rest = Repeat(u"z", 150);
+  const std::u16string colour(1, char16_t(0x03));
+  const std::u16string hex(1, char16_t(0x04));
   const std::vector<CutCase> cases = {
-      {"blank in the last fifth ends the part",
-       Repeat(u"a", 85) + u" " + rest, 86},
-      {"the last blank that fits wins",
-       Repeat(u"a", 82) + u" b " + rest, 85},
-      {"a blank further back is not worth the waste",
-       Repeat(u"a", 10) + u" " + rest, kRoom},
-      {"a colour code stays whole",
-       Repeat(u"a", 97) + u"\x03" u"12,05" + rest, 97},
-      {"its digits stay with it",
-       Repeat(u"a", 99) + u"\x03" u"4" + rest, 99},
-      {"a hex colour stays whole",
-       Repeat(u"a", 95) + u"\x04" u"FF8800,001122" + rest, 95},
-      {"a code that fits ends the part",
-       Repeat(u"a", 94) + u"\x03" u"4,12" + rest, kRoom},
-      {"a pair is one character",
-       Repeat(u"a", 98) + u"\U0001F600" + rest, 98},
-      {"a two-byte character is not halved",
-       Repeat(u"a", 99) + u"\u00e9" + rest, 99},
+      {"blank in the last fifth ends the part", Repeat(u"a", 85) + u" " + rest, 86},
+      {"the last blank that fits wins", Repeat(u"a", 82) + u" b " + rest, 85},
+      {"a blank further back is not worth the waste", Repeat(u"a", 10) + u" " + rest, kRoom},
+      {"a colour code stays whole", Repeat(u"a", 97) + colour + u"12,05" + rest, 97},
+      {"its digits stay with it", Repeat(u"a", 99) + colour + u"4" + rest, 99},
+      {"a hex colour stays whole", Repeat(u"a", 95) + hex + u"FF8800,001122" + rest, 95},
+      {"a code that fits ends the part", Repeat(u"a", 94) + colour + u"4,12" + rest, kRoom},
+      {"a pair is one character", Repeat(u"a", 98) + u"\U0001F600" + rest, 98},
+      {"a two-byte character is not halved", Repeat(u"a", 99) + u"\u00e9" + rest, 99},
   };
   for (const CutCase& c : cases) {
     SCOPED_TRACE(c.name);
@@ -184,8 +177,8 @@ TEST(OwnAddress, TakenFromWhatTheServerTellsAndForgottenOnANewConnection) {
       {"someone else's join", ":Kim!kim@other JOIN #a\r\n", "", ""},
       {"displayed host", ":irc.x 396 Pat cloak/pat :is now your displayed host\r\n", "",
        "cloak/pat"},
-      {"displayed user and host", ":irc.x 396 Pat ~p@cloak :is now your displayed host\r\n",
-       "~p", "cloak"},
+      {"displayed user and host", ":irc.x 396 Pat ~p@cloak :is now your displayed host\r\n", "~p",
+       "cloak"},
       {"changed host", ":Pat!pat@old CHGHOST pat2 new.host\r\n", "pat2", "new.host"},
   };
   for (const AddressCase& c : cases) {
