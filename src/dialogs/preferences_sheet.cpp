@@ -4,6 +4,8 @@
 #include <limits>
 #include <mutex>
 
+#include "platform/tcp_connect.h"
+#include "platform/text_format.h"
 #include "store/chat_log.h"
 #include "store/irc_names.h"
 #include "store/preferences.h"
@@ -259,6 +261,7 @@ void ServerPage::ShowCurrentSlot(const CPreferences& settings) {
   fields.clientCertFile = entry.clientCertFile;
   fields.clientKeyFile = entry.clientKeyFile;
   fields.continueWithoutLogin = entry.continueWithoutLogin != 0;
+  fields.allowPlainLogin = entry.allowPlainLogin != 0;
 }
 
 namespace {
@@ -289,6 +292,7 @@ void ServerPage::StoreShownFields(CPreferences& settings) const {
   entry.clientCertFile = CutText(fields.clientCertFile, kFileFieldUnits);
   entry.clientKeyFile = CutText(fields.clientKeyFile, kFileFieldUnits);
   entry.continueWithoutLogin = fields.continueWithoutLogin ? 1 : 0;
+  entry.allowPlainLogin = fields.allowPlainLogin ? 1 : 0;
   settings.SetServer(slot, std::move(entry));
 }
 
@@ -312,6 +316,11 @@ void ServerPage::Browse(CertificateButton button, FileChooser& chooser) {
   if (!chosen || chosen->empty()) return;
   (button == CertificateButton::kCertificate ? fields.clientCertFile : fields.clientKeyFile) =
       std::move(*chosen);
+}
+
+std::u16string ServerPage::PasswordNote() const {
+  if (fields.secure || IsLoopbackHost(Utf16ToUtf8(fields.host))) return {};
+  return LoadString(kStrPasswordInClear);
 }
 
 int ServerPage::OnSettingChange(const std::optional<InputPanelState>& panel, int clientHeight) {

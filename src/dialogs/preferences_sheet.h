@@ -169,6 +169,7 @@ class ServerPage {
     std::u16string clientCertFile;      // 1061 "Client certificate:", 1062 "..." chooses it
     std::u16string clientKeyFile;       // 1063 "Certificate key:", 1064 "..." (optional)
     bool continueWithoutLogin = false;  // 1065 "Continue without login"
+    bool allowPlainLogin = false;       // 1066 "Allow login without encryption"
   };
   void Start(CPreferences& settings);
   // The user chose another entry of the server list. The slot left keeps what was typed into
@@ -178,6 +179,9 @@ class ServerPage {
   // Asks the chooser for a file and puts its path into the button's edit; a cancelled chooser
   // changes nothing. The record changes only on confirm or a server switch.
   void Browse(CertificateButton button, FileChooser& chooser);
+  // The note beside "Password:" for the shown address and TLS box: the server password
+  // travels in clear without TLS to another machine. Empty when it does not.
+  std::u16string PasswordNote() const;
   // A setting change; nothing before the page has started or without keyboard information.
   int OnSettingChange(const std::optional<InputPanelState>& panel, int clientHeight);
 

@@ -5,10 +5,14 @@
 //   CAP <nick> LS [*] :<cap>[=<value>] ...    "*": more LS lines follow
 //   CAP <nick> ACK :<cap> ...  /  NAK :<cap> ...
 //   CAP <nick> NEW :<cap> ...  /  DEL :<cap> ...   (cap-notify, later in the session)
+//
+// What a server may offer is bounded (kMaxOfferedCapabilityBytes, kMaxCapabilityListLines): one
+// that offers more is flooding, and is treated as a server that knows no CAP.
 #include <algorithm>
 #include <cstring>
 
 #include "net/irc_session.h"
+#include "store/strings.h"
 
 namespace zuvek {
 
@@ -25,6 +29,24 @@ constexpr std::string_view kSupportedCapabilities[] = {"cap-notify", "multi-pref
 bool IsSupported(std::string_view name) {
   return std::find(std::begin(kSupportedCapabilities), std::end(kSupportedCapabilities), name) !=
          std::end(kSupportedCapabilities);
+}
+
+using Offered = std::vector<std::pair<std::string, std::string>>;
+
+// What an offered capability counts against kMaxOfferedCapabilityBytes.
+size_t OfferBytes(const std::pair<std::string, std::string>& capability) {
+  return capability.first.size() + capability.second.size();
+}
+
+// Takes `name` out of `offered`; returns the bytes it counted.
+size_t Withdraw(Offered& offered, std::string_view name) {
+  size_t bytes = 0;
+  std::erase_if(offered, [&](const auto& c) {
+    if (c.first != name) return false;
+    bytes += OfferBytes(c);
+    return true;
+  });
+  return bytes;
 }
 
 // The next blank-separated word of `text`, which then starts after it.
@@ -62,9 +84,27 @@ void IrcSession::BeginCapabilityNegotiation() {
   std::lock_guard guard(lock_);
   capNegotiating_ = true;
   capOffered_.clear();
+  capOfferedBytes_ = 0;
   capListing_ = false;
+  capListLines_ = 0;
+  capIgnored_ = false;
   capEnabled_.clear();
-  negotiationStep_ = std::chrono::steady_clock::now();
+  negotiationStart_ = std::chrono::steady_clock::now();
+}
+
+void IrcSession::AbandonNegotiation() {
+  {
+    std::lock_guard guard(lock_);
+    Offered().swap(capOffered_);  // its memory too
+    capOfferedBytes_ = 0;
+    capListing_ = false;
+    capIgnored_ = true;
+  }
+  PostStatus(LoadString(kStrCapFlood));
+  // As with a server that knows no CAP: a login the slot requires fails, before the
+  // registration goes on (CAP END) without it.
+  if (sasl_.step != SaslStep::kIdle) LoginNotOffered();
+  EndCapabilityNegotiation();
 }
 
 bool IrcSession::CapabilityEnabled(std::string_view name) const {
@@ -120,7 +160,7 @@ bool IrcSession::HandOverSts(const std::vector<std::pair<std::string, std::strin
 }
 
 void IrcSession::ProcessCapability(const char* params) {
-  NegotiationProgressed();
+  if (capIgnored_) return;
   std::string_view rest = params;
   NextWord(rest);  // the own nickname, or "*" before registration
   const std::string_view subcommand = NextWord(rest);
@@ -128,20 +168,36 @@ void IrcSession::ProcessCapability(const char* params) {
     std::string_view list = rest;
     const bool more = NextWord(list) == "*";
     if (!more) list = rest;
-    std::vector<std::pair<std::string, std::string>> offered;
+    Offered offered;
+    bool flooding = false;
     {
       std::lock_guard guard(lock_);
-      if (!capListing_) capOffered_.clear();  // a later LS replaces the list
+      if (!capListing_) {  // a later LS replaces the list
+        capOffered_.clear();
+        capOfferedBytes_ = 0;
+        capListLines_ = 0;
+      }
       capListing_ = more;
-      for (auto& capability : Capabilities(list)) capOffered_.push_back(std::move(capability));
-      if (more) return;
-      offered = capOffered_;
+      for (auto& capability : Capabilities(list)) {
+        capOfferedBytes_ += OfferBytes(capability);
+        capOffered_.push_back(std::move(capability));
+      }
+      flooding = capOfferedBytes_ > kMaxOfferedCapabilityBytes ||
+                 (more && ++capListLines_ > kMaxCapabilityListLines);
+      if (!flooding && more) return;
+      if (!flooding) offered = capOffered_;
+    }
+    if (flooding) {
+      AbandonNegotiation();
+      return;
     }
     if (HandOverSts(offered)) RequestCapabilities(offered);
   } else if (subcommand == "ACK") {
     {
       std::lock_guard guard(lock_);
       for (auto& [name, value] : Capabilities(rest)) {
+        // Only what the client asks for: a server cannot grow the list with names of its own.
+        if (!IsSupported(name) && name != "sasl") continue;
         if (std::find(capEnabled_.begin(), capEnabled_.end(), name) == capEnabled_.end()) {
           capEnabled_.push_back(std::move(name));
         }
@@ -153,12 +209,16 @@ void IrcSession::ProcessCapability(const char* params) {
     StartLogin(false);
     if (!LoginUnderWay()) EndCapabilityNegotiation();
   } else if (subcommand == "NEW") {
-    auto added = Capabilities(rest);
+    Offered added;
     {
       std::lock_guard guard(lock_);
-      for (const auto& capability : added) {
-        std::erase_if(capOffered_, [&](const auto& c) { return c.first == capability.first; });
+      for (auto& capability : Capabilities(rest)) {
+        capOfferedBytes_ -= Withdraw(capOffered_, capability.first);
+        // Past the bound a NEW is flooding too; what the session already has stays.
+        if (capOfferedBytes_ + OfferBytes(capability) > kMaxOfferedCapabilityBytes) continue;
+        capOfferedBytes_ += OfferBytes(capability);
         capOffered_.push_back(capability);
+        added.push_back(std::move(capability));
       }
     }
     // Nothing wanted of a NEW is no reason to end a negotiation (or a login) still under way.
@@ -168,7 +228,7 @@ void IrcSession::ProcessCapability(const char* params) {
     for (const auto& capability : Capabilities(rest)) {
       if (capability.first == "sts") continue;  // a policy ends by duration=0 only, never by DEL
       std::erase(capEnabled_, capability.first);
-      std::erase_if(capOffered_, [&](const auto& c) { return c.first == capability.first; });
+      capOfferedBytes_ -= Withdraw(capOffered_, capability.first);
     }
   }
 }

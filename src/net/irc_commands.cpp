@@ -59,6 +59,7 @@ bool IrcSession::AttachSocket(std::shared_ptr<StreamSocket> socket, SessionMode 
   socket->SetBlocking(false);
   socket_ = std::move(socket);
   mode_ = mode;
+  peerLoopback_ = false;
   connected_ = true;
   channelTypes_ = kDefaultChannelTypes;
   prefixes_.Reset();

@@ -225,8 +225,13 @@ void IrcSession::ParseMessage(char* line) {
   if (blank == nullptr) return;
   *blank = '\0';
   char* params = blank + 1;
+  // Servers and bouncers may leave the prefix off what the registration waits for.
   if (std::strcmp(line, "AUTHENTICATE") == 0) {
     ProcessAuthenticate(params);
+    return;
+  }
+  if (std::strcmp(line, "CAP") == 0) {
+    ProcessCapability(params);
     return;
   }
   if (std::strcmp(line, "PING") == 0) {

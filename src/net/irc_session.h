@@ -61,6 +61,10 @@ constexpr int kCloseFlushMilliseconds = 2000;
 constexpr size_t kMaxPendingBytes = size_t{1} << 20;
 // What the client's own PINGs carry, so that their answers are known.
 inline constexpr std::string_view kKeepAliveToken = "zuvek-keepalive";
+// What a server may offer in capabilities: names and values, and the lines of one CAP LS list
+// that end in "*" (more follows). Real servers offer a few hundred bytes in one or two lines.
+constexpr size_t kMaxOfferedCapabilityBytes = 64 * 1024;
+constexpr size_t kMaxCapabilityListLines = 100;
 
 class IrcSession {
  public:
@@ -140,14 +144,20 @@ class IrcSession {
     stsHandler_ = std::move(handler);
   }
   // ---- Login during registration (SASL, sasl.cpp) ----
+  // Network thread, after AttachSocket: whether the peer is a loopback address, which nobody
+  // else can listen in on. AttachSocket forgets it (a peer is taken to be another machine).
+  void SetPeerLoopback(bool loopback) { peerLoopback_ = loopback; }
   // Network thread, before SendRegistration: the login to make while the capabilities are
   // negotiated; one with no mechanism makes none. Its password is wiped when the login ends.
+  // PLAIN is dropped on a plain connection to another machine unless the login allows it; a
+  // login left with nothing to try fails at once (the session is closed unless it may go on).
   void SetLogin(SaslLogin login);
   // How the login of the last registration went (any thread).
   LoginOutcome LastLoginOutcome() const { return loginOutcome_.load(); }
-  // How long the negotiation waits for each step of the server (kNegotiationTimeout).
+  // How long the negotiation, and the login in it, may take (kNegotiationTimeout).
   void SetNegotiationTimeout(std::chrono::milliseconds timeout);
-  // By when the server must take its next step; nullopt when no negotiation is under way.
+  // By when the negotiation (or the login, once it has begun) must be over; nullopt when no
+  // negotiation is under way.
   std::optional<std::chrono::steady_clock::time_point> NegotiationDeadline() const;
   // Network thread: a negotiation whose deadline has passed at `now` is given up, the login in
   // it failing (CAP END when the registration may go on without it).
@@ -296,7 +306,13 @@ class IrcSession {
   void PostStatus(std::u16string text);
   // SendLine for a line that carries a secret: no copy of it stays behind in the session.
   int SendSecretLine(std::string_view format, std::string_view secret);
-  void NegotiationProgressed();
+  // The negotiation's limit counts from now: its start, and the start of each login mechanism.
+  void StartNegotiationClock();
+  // Whether PLAIN may carry the password on this connection.
+  bool PlainLoginAllowed() const;
+  // The server offered more than kMaxOfferedCapabilityBytes or kMaxCapabilityListLines: the
+  // negotiation ends as with a server that knows no CAP, and its CAP lines are ignored.
+  void AbandonNegotiation();
 
   IrcEventSink* notifyTarget_;
   std::atomic<unsigned> codePage_;
@@ -320,7 +336,10 @@ class IrcSession {
   // Name and value of each capability offered, in the server's order; a multi-line LS fills it
   // on the network thread before anything is requested.
   std::vector<std::pair<std::string, std::string>> capOffered_;
-  bool capListing_ = false;  // an LS ending in "*" awaits its next line
+  size_t capOfferedBytes_ = 0;  // the names and values in capOffered_
+  bool capListing_ = false;     // an LS ending in "*" awaits its next line
+  size_t capListLines_ = 0;     // LS lines ending in "*" of the list under way
+  bool capIgnored_ = false;     // the negotiation was abandoned: no CAP line is taken any more
   std::vector<std::string> capEnabled_;
   std::function<void(std::string_view value)> stsHandler_;  // network thread
   std::string_view lineTags_;  // network thread, while a line is handled
@@ -329,7 +348,9 @@ class IrcSession {
   SaslExchange sasl_;
   std::atomic<LoginOutcome> loginOutcome_{LoginOutcome::kNone};
   std::chrono::milliseconds negotiationTimeout_{kNegotiationTimeout};
-  std::chrono::steady_clock::time_point negotiationStep_{};  // the server's last step
+  // When the negotiation began, or the login mechanism under way.
+  std::chrono::steady_clock::time_point negotiationStart_{};
+  bool peerLoopback_ = false;   // network thread
   bool secretPending_ = false;  // `pending` has held a secret since it was last empty
 
   std::string received_;  // lines still pointed at by held events, the unterminated tail, ...

@@ -89,6 +89,7 @@ AttemptSettings CopySettings(const NetworkContext& context) {
   settings.target.clientCertFile = Utf16ToUtf8(server.clientCertFile);
   settings.target.clientKeyFile = Utf16ToUtf8(server.clientKeyFile);
   settings.target.continueWithoutLogin = server.continueWithoutLogin != 0;
+  settings.target.allowPlainLogin = server.allowPlainLogin != 0;
   settings.target.fullName = Encode(prefs.GetFullName(), codePage);
   settings.target.userName = Encode(prefs.GetUserName(), codePage);
   settings.target.nick = Encode(prefs.GetNick(), codePage);
@@ -291,6 +292,7 @@ SaslLogin LoginOf(const ConnectionTarget& target) {
   login.password = target.accountPassword;
   login.certificate = target.secure && !target.clientCertFile.empty();
   login.continueWithoutLogin = target.continueWithoutLogin;
+  login.allowPlainWithoutEncryption = target.allowPlainLogin;
   return login;
 }
 
@@ -482,6 +484,8 @@ int ConnectAndRegister(NetworkContext& context, const ConnectionTarget& target) 
     ActOnSts(context, sts, value);
   });
   session.SetNegotiationTimeout(context.negotiationTimeout);
+  // By the address connected to, not the name: a name can lead anywhere.
+  session.SetPeerLoopback(IsLoopbackAddress(connection.address.storage));
   session.SetLogin(LoginOf(target));
   if (!session.SendRegistration(target.nick, target.userName, target.fullName,
                                 target.password.Utf8())) {

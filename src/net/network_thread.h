@@ -77,8 +77,8 @@ struct NetworkContext {
   KeepAliveLimits keepAlive;
   // Set by RequestKeepAliveProbe; the receive loop takes it.
   std::atomic<bool> probeRequested{false};
-  // The capability negotiation (and the login in it) gives up when a step of the server takes
-  // longer than this.
+  // The capability negotiation, and then the login in it, gives up when it takes longer than
+  // this from its start.
   std::chrono::milliseconds negotiationTimeout{kNegotiationTimeout};
   // The last attempt ended because the login failed for good (a wrong password, no login
   // offered): the user interface does not reconnect by itself. Written by the thread before
@@ -137,6 +137,7 @@ struct ConnectionTarget {
   std::string clientCertFile{};  // a file system path (UTF-8)
   std::string clientKeyFile{};   // empty: the key is in clientCertFile
   bool continueWithoutLogin = false;
+  bool allowPlainLogin = false;  // PLAIN also without TLS to another machine
 };
 
 // The thread's body; returns 0. Fills the session's handler table first, so it runs once per

@@ -9,8 +9,11 @@
 //   C: CAP END
 //
 // 902 (nickname locked), 904 (refused), 905 (too long) and 906 (aborted) fail the login; 908
-// lists the server's mechanisms; 907 says the client is logged in already. The server has
-// kNegotiationTimeout for each of its steps.
+// lists the server's mechanisms; 907 says the client is logged in already. The negotiation has
+// kNegotiationTimeout from its start, and each mechanism tried as long from its own.
+//
+// PLAIN carries the password itself, so it goes only where nobody else can read it: over TLS,
+// or to a loopback address, unless the slot allows it anyway.
 #include "net/sasl.h"
 
 #include <openssl/evp.h>
@@ -73,9 +76,18 @@ void IrcSession::SetLogin(SaslLogin login) {
   sasl_.Reset();
   sasl_.mechanisms = login.Mechanisms();
   sasl_.login = std::move(login);
+  const bool plainDropped = !PlainLoginAllowed() && std::erase(sasl_.mechanisms, "PLAIN") > 0;
   const bool wanted = !sasl_.mechanisms.empty();
   sasl_.step = wanted ? SaslStep::kAwaitingList : SaslStep::kIdle;
   loginOutcome_ = wanted ? LoginOutcome::kPending : LoginOutcome::kNone;
+  // Before anything is sent: a login the slot requires ends the connection unregistered.
+  if (plainDropped && !wanted) {
+    FailLogin(LoadString(kStrLoginNotEncrypted), LoginOutcome::kRefused);
+  }
+}
+
+bool IrcSession::PlainLoginAllowed() const {
+  return Mode() == SessionMode::Secure || peerLoopback_ || sasl_.login.allowPlainWithoutEncryption;
 }
 
 void IrcSession::SetNegotiationTimeout(std::chrono::milliseconds timeout) {
@@ -86,12 +98,12 @@ void IrcSession::SetNegotiationTimeout(std::chrono::milliseconds timeout) {
 std::optional<std::chrono::steady_clock::time_point> IrcSession::NegotiationDeadline() const {
   std::lock_guard guard(lock_);
   if (!capNegotiating_) return std::nullopt;
-  return negotiationStep_ + negotiationTimeout_;
+  return negotiationStart_ + negotiationTimeout_;
 }
 
-void IrcSession::NegotiationProgressed() {
+void IrcSession::StartNegotiationClock() {
   std::lock_guard guard(lock_);
-  negotiationStep_ = std::chrono::steady_clock::now();
+  negotiationStart_ = std::chrono::steady_clock::now();
 }
 
 void IrcSession::PostStatus(std::u16string text) {
@@ -186,13 +198,13 @@ bool IrcSession::StartLogin(bool acknowledged) {
     return false;
   }
   sasl_.step = SaslStep::kMechanismSent;
+  StartNegotiationClock();
   SendLine("AUTHENTICATE %s\r\n", {sasl_.Mechanism()});
   return true;
 }
 
 void IrcSession::ProcessAuthenticate(const char* params) {
   if (sasl_.step != SaslStep::kMechanismSent && sasl_.step != SaslStep::kPayloadSent) return;
-  NegotiationProgressed();
   std::string_view rest = params;
   std::string_view challenge;
   NextParam(rest, challenge);
@@ -265,7 +277,6 @@ bool IrcSession::ProcessLoginReply(const char* command, const char* params) {
     return false;
   }
   const char code = command[2];
-  NegotiationProgressed();
   if (code == '0') {  // 900 <nick> <mask> <account> :You are now logged in as <account>
     std::string_view account;
     if (!NextParam(rest, first) || !NextParam(rest, account)) return false;
@@ -312,6 +323,7 @@ bool IrcSession::ProcessLoginReply(const char* command, const char* params) {
       }
       PostStatus(std::move(line));
       sasl_.step = SaslStep::kMechanismSent;
+      StartNegotiationClock();
       SendLine("AUTHENTICATE %s\r\n", {sasl_.Mechanism()});
       return true;
     }

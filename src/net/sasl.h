@@ -10,8 +10,8 @@
 
 namespace zuvek {
 
-// How long the capability negotiation, and the login inside it, may wait for the server's next
-// step before the client gives up on it.
+// How long the capability negotiation, and then the login inside it, may take, each from its
+// start, before the client gives up on it: a server that keeps talking gets no more.
 inline constexpr std::chrono::milliseconds kNegotiationTimeout{30000};
 
 // UTF-8 texts. PLAIN needs an account and its password; EXTERNAL a client certificate that the
@@ -22,6 +22,9 @@ struct SaslLogin {
   bool certificate = false;
   // A failed login ends the negotiation (CAP END) and the registration goes on without it.
   bool continueWithoutLogin = false;
+  // PLAIN also over a plain connection to another machine, where anyone on the way can read
+  // the password; otherwise it is sent only over TLS or to a loopback address.
+  bool allowPlainWithoutEncryption = false;
 
   // The mechanisms this login can use, best first: EXTERNAL, then PLAIN.
   std::vector<std::string> Mechanisms() const;

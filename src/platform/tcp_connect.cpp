@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <climits>
 #include <chrono>
@@ -93,6 +94,37 @@ std::string UnbracketedHost(const std::string& host) {
 bool IsIPv6Literal(const std::string& host) {
   in6_addr ignored;
   return ::inet_pton(AF_INET6, UnbracketedHost(host).c_str(), &ignored) == 1;
+}
+
+bool IsLoopbackAddress(const sockaddr_storage& address) {
+  if (address.ss_family == AF_INET) {
+    const in_addr_t ip = ntohl(reinterpret_cast<const sockaddr_in&>(address).sin_addr.s_addr);
+    return (ip >> IN_CLASSA_NSHIFT) == IN_LOOPBACKNET;
+  }
+  if (address.ss_family != AF_INET6) return false;
+  const in6_addr& ip = reinterpret_cast<const sockaddr_in6&>(address).sin6_addr;
+  if (IN6_IS_ADDR_LOOPBACK(&ip)) return true;
+  if (!IN6_IS_ADDR_V4MAPPED(&ip)) return false;
+  return ip.s6_addr[12] == IN_LOOPBACKNET;
+}
+
+bool IsLoopbackHost(const std::string& host) {
+  std::string name = UnbracketedHost(host);
+  if (!name.empty() && name.back() == '.') name.pop_back();  // the root: "localhost."
+  std::transform(name.begin(), name.end(), name.begin(),
+                 [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+  if (name == "localhost" || name.ends_with(".localhost")) return true;
+  sockaddr_storage address{};
+  auto& v4 = reinterpret_cast<sockaddr_in&>(address);
+  auto& v6 = reinterpret_cast<sockaddr_in6&>(address);
+  if (::inet_pton(AF_INET, name.c_str(), &v4.sin_addr) == 1) {
+    address.ss_family = AF_INET;
+  } else if (::inet_pton(AF_INET6, name.c_str(), &v6.sin6_addr) == 1) {
+    address.ss_family = AF_INET6;
+  } else {
+    return false;
+  }
+  return IsLoopbackAddress(address);
 }
 
 std::vector<TcpAddress> ResolveTcpAddresses(const std::string& host, uint16_t port) {

@@ -48,6 +48,13 @@ std::string UnbracketedHost(const std::string& host);
 // True if `host` is an IPv6 literal, with or without brackets.
 bool IsIPv6Literal(const std::string& host);
 
+// Whether `address` is this machine's loopback, which nobody else can listen in on: 127.0.0.0/8,
+// ::1, or an IPv4-mapped 127.x.x.x.
+bool IsLoopbackAddress(const sockaddr_storage& address);
+// The same for a host as typed, before it is resolved: an address literal by its value,
+// "localhost" and the names under it by name; any other name is not.
+bool IsLoopbackHost(const std::string& host);
+
 // Looks up the addresses of a host name, a dotted IPv4 address or an IPv6 literal.
 using TcpResolver = std::function<std::vector<TcpAddress>(const std::string& host, uint16_t port)>;
 

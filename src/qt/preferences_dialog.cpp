@@ -203,6 +203,9 @@ QWidget* PreferencesDialog::BuildServer() {
   port_ = DigitsEdit(QStringLiteral("edit1006"), content);
   password_ = TextEdit(QStringLiteral("edit1007"), kTextFieldUnits, content);
   password_->setEchoMode(QLineEdit::Password);
+  passwordNote_ = new QLabel(content);
+  passwordNote_->setObjectName(QStringLiteral("notePassword"));
+  passwordNote_->setWordWrap(true);
   codePage_ = new QComboBox(content);
   codePage_->setObjectName(QStringLiteral("list1008"));
   for (size_t i = 0; i < kCodePageChoices.size(); ++i) {
@@ -223,6 +226,8 @@ QWidget* PreferencesDialog::BuildServer() {
   keyBrowse_ = BrowseButton(QStringLiteral("button1064"), content);
   continueWithoutLogin_ =
       Check(QStringLiteral("Continue without login"), QStringLiteral("check1065"), content);
+  allowPlainLogin_ =
+      Check(QStringLiteral("Allow login without encryption"), QStringLiteral("check1066"), content);
 
   // The long code-page labels must not make the page wider than a phone's screen.
   for (QComboBox* list : {serverList_, codePage_}) {
@@ -233,6 +238,7 @@ QWidget* PreferencesDialog::BuildServer() {
   form->addRow(BoldLabel(QStringLiteral("Address:"), content), host_);
   form->addRow(BoldLabel(QStringLiteral("Port:"), content), port_);
   form->addRow(BoldLabel(QStringLiteral("Password:"), content), password_);
+  form->addRow(QString(), passwordNote_);
   form->addRow(BoldLabel(QStringLiteral("Codepage:"), content), codePage_);
   form->addRow(secure_);
   form->addRow(BoldLabel(QStringLiteral("Execute after connect:"), content));
@@ -244,8 +250,11 @@ QWidget* PreferencesDialog::BuildServer() {
   form->addRow(BoldLabel(QStringLiteral("Certificate key:"), content),
                FileRow(clientKey_, keyBrowse_));
   form->addRow(continueWithoutLogin_);
+  form->addRow(allowPlainLogin_);
 
   connect(serverList_, &QComboBox::currentIndexChanged, this, &PreferencesDialog::ServerChosen);
+  connect(host_, &QLineEdit::textChanged, this, &PreferencesDialog::ShowPasswordNote);
+  connect(secure_, &QCheckBox::toggled, this, &PreferencesDialog::ShowPasswordNote);
   connect(afterConnect_, &QPlainTextEdit::textChanged, this, &PreferencesDialog::LimitAfterConnect);
   connect(certBrowse_, &QPushButton::clicked, this,
           [this] { BrowseCertificate(CertificateButton::kCertificate); });
@@ -407,6 +416,7 @@ void PreferencesDialog::ReadPage(PreferencesPageId page) {
       f.clientCertFile = U(clientCert_->text());
       f.clientKeyFile = U(clientKey_->text());
       f.continueWithoutLogin = continueWithoutLogin_->isChecked();
+      f.allowPlainLogin = allowPlainLogin_->isChecked();
       break;
     }
     case PreferencesPageId::kNotifications: {
@@ -460,7 +470,19 @@ void PreferencesDialog::ShowServer() {
   clientCert_->setText(Q(f.clientCertFile));
   clientKey_->setText(Q(f.clientKeyFile));
   continueWithoutLogin_->setChecked(f.continueWithoutLogin);
+  allowPlainLogin_->setChecked(f.allowPlainLogin);
   showingServer_ = false;
+  ShowPasswordNote();
+}
+
+void PreferencesDialog::ShowPasswordNote() {
+  if (showingServer_) return;  // the fields are being shown: the box may not have its value yet
+  ServerPage::Fields& f = sheet_.server.fields;
+  f.host = U(host_->text());
+  f.secure = secure_->isChecked();
+  const std::u16string note = sheet_.server.PasswordNote();
+  passwordNote_->setText(Q(note));
+  passwordNote_->setVisible(!note.empty());
 }
 
 void PreferencesDialog::ServerChosen(int index) {

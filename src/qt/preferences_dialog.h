@@ -8,6 +8,7 @@
 #include <QComboBox>
 #include <QLabel>
 #include <QDialog>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -60,6 +61,7 @@ class PreferencesDialog final : public QDialog {
   void ShowPage(PreferencesPageId page);
   void ReadPage(PreferencesPageId page);
   void ShowServer();
+  void ShowPasswordNote();
   void ServerChosen(int index);
   void LimitAfterConnect();
   void Browse(SoundButton button);
@@ -87,6 +89,7 @@ class PreferencesDialog final : public QDialog {
   QLineEdit* host_ = nullptr;
   QLineEdit* port_ = nullptr;
   QLineEdit* password_ = nullptr;
+  QLabel* passwordNote_ = nullptr;
   QComboBox* codePage_ = nullptr;
   QCheckBox* secure_ = nullptr;
   QPlainTextEdit* afterConnect_ = nullptr;
@@ -97,6 +100,7 @@ class PreferencesDialog final : public QDialog {
   QLineEdit* clientKey_ = nullptr;
   QPushButton* keyBrowse_ = nullptr;
   QCheckBox* continueWithoutLogin_ = nullptr;
+  QCheckBox* allowPlainLogin_ = nullptr;
   QString afterConnectAccepted_;
   bool showingServer_ = false;
   // Notifications

@@ -295,6 +295,8 @@ void CPreferences::LoadFields(Fields& f) {
         reg.ReadString(SlotName(u"ClientKey%i", slot).c_str(), entry.clientKeyFile.c_str());
     entry.continueWithoutLogin = ReadInt(reg, SlotName(u"LoginOptional%i", slot).c_str(),
                                          entry.continueWithoutLogin);
+    entry.allowPlainLogin =
+        ReadInt(reg, SlotName(u"PlainLogin%i", slot).c_str(), entry.allowPlainLogin);
   }
 
   f.selectedServer = ReadInt(reg, u"aserv", f.selectedServer);
@@ -346,6 +348,7 @@ void CPreferences::SaveFields(const Fields& f) {
     reg.WriteString(SlotName(u"ClientCert%i", slot).c_str(), entry.clientCertFile.c_str());
     reg.WriteString(SlotName(u"ClientKey%i", slot).c_str(), entry.clientKeyFile.c_str());
     WriteInt(reg, SlotName(u"LoginOptional%i", slot).c_str(), entry.continueWithoutLogin);
+    WriteInt(reg, SlotName(u"PlainLogin%i", slot).c_str(), entry.allowPlainLogin);
   }
 
   reg.WriteString(u"PvtSndFile", f.pvtSndFile.c_str());

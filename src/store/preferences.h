@@ -35,6 +35,9 @@ struct ServerEntry {
   std::u16string clientCertFile;   // PEM: the certificate, and its key unless clientKeyFile
   std::u16string clientKeyFile;    // PEM key; empty: the key is in clientCertFile
   int32_t continueWithoutLogin = 0;  // a failed login goes on registering instead of ending
+  // "Allow login without encryption": PLAIN also over a plain connection to another machine,
+  // where the account password can be read on the way.
+  int32_t allowPlainLogin = 0;
 };
 
 // The built-in host of each default slot: IRCnet, QuakeNet, QuakeNet, UnderNet, DALnet.

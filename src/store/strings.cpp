@@ -119,6 +119,13 @@ constexpr StringEntry kStrings[] = {
      u"handshake only"},
     {kStrConnectToQuestion, u"Connect to %s?"},
     {kStrKeepServerQuestion, u"Keep %s as a server, in place of %s?"},
+    {kStrLoginNotEncrypted,
+     u"* Login by SASL PLAIN not tried: the connection is not encrypted, so the password could be "
+     u"read on the way (use TLS, or \"Allow login without encryption\")"},
+    {kStrCapFlood,
+     u"* The server offered more capabilities than a client takes (over 64 KB or 100 lines); "
+     u"going on without any"},
+    {kStrPasswordInClear, u"Sent unencrypted: TLS is off"},
     {kStrLogNotWritten,
      u"* The chat log %s cannot be written (%s); lines are lost until it can, and each new line "
      u"tries again"},

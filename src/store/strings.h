@@ -59,6 +59,11 @@ constexpr unsigned kStrLoginByHandshakeOnly = 41271;
 // unsaved server in a slot (host:port, the host it replaces).
 constexpr unsigned kStrConnectToQuestion = 41300;  // "Connect to %s?"
 constexpr unsigned kStrKeepServerQuestion = 41301;
+// PLAIN refused where the password could be read on the way; a capability flood; the Server
+// page's note beside a password that travels in clear.
+constexpr unsigned kStrLoginNotEncrypted = 41320;
+constexpr unsigned kStrCapFlood = 41321;
+constexpr unsigned kStrPasswordInClear = 41322;
 // Writing failed: a chat log (file, reason); the settings (file, reason).
 constexpr unsigned kStrLogNotWritten = 41340;
 constexpr unsigned kStrSettingsNotSaved = 41341;

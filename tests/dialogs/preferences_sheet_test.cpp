@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/text_format.h"
 #include "store/chat_log.h"
 #include "store/preferences.h"
 #include "support/temp_home.h"
@@ -25,7 +26,7 @@ struct Snapshot {
       logging, identPort, identEnabled, selectedServer;
   std::vector<std::u16string> hosts, passwords, joinCommands, accounts, accountPasswords,
       certFiles, keyFiles;
-  std::vector<int32_t> ports, codePages, secure, loginOptional;
+  std::vector<int32_t> ports, codePages, secure, loginOptional, plainLogin;
 
   explicit Snapshot(const CPreferences& p)
       : nick(p.GetNick()),
@@ -62,6 +63,7 @@ struct Snapshot {
       certFiles.push_back(e.clientCertFile);
       keyFiles.push_back(e.clientKeyFile);
       loginOptional.push_back(e.continueWithoutLogin);
+      plainLogin.push_back(e.allowPlainLogin);
     }
   }
   bool operator==(const Snapshot&) const = default;
@@ -442,10 +444,13 @@ TEST_F(PreferencesSheetTest, LoginFieldsBelongToTheirSlotThroughSwitchesAndConfi
   EXPECT_EQ(f.accountPassword, u"");
   EXPECT_EQ(f.clientCertFile, u"");
   EXPECT_FALSE(f.continueWithoutLogin);
+  EXPECT_FALSE(f.allowPlainLogin);
   f.account = u"bob";
   f.accountPassword = std::u16string(300, u'p');
   f.continueWithoutLogin = true;
+  f.allowPlainLogin = true;
   sheet.server.SelectServer(settings, 0);
+  EXPECT_FALSE(f.allowPlainLogin);
   // What was typed into slot 0 came back with it.
   EXPECT_EQ(f.account, u"ann2");
   EXPECT_EQ(f.clientKeyFile, u"");
@@ -463,6 +468,32 @@ TEST_F(PreferencesSheetTest, LoginFieldsBelongToTheirSlotThroughSwitchesAndConfi
   EXPECT_EQ(second.account, u"bob");
   EXPECT_EQ(second.accountPassword.ToUtf16().size(), kTextFieldUnits);
   EXPECT_EQ(second.continueWithoutLogin, 1);
+  EXPECT_EQ(second.allowPlainLogin, 1);
+  EXPECT_EQ(first.allowPlainLogin, 0);
+}
+
+// The note beside "Password:": the server password travels in clear without TLS, unless the
+// address is this machine's own.
+TEST_F(PreferencesSheetTest, PasswordNoteSaysWhenThePasswordTravelsInClear) {
+  PreferencesSheet sheet(settings);
+  sheet.StartPage(Page::kServer);
+  ServerPage& page = sheet.server;
+  const std::u16string inClear = u"Sent unencrypted: TLS is off";
+  const struct {
+    const char16_t* host;
+    bool secure;
+    bool note;
+  } cases[] = {
+      {u"irc.example.net", false, true}, {u"irc.example.net", true, false},
+      {u"192.0.2.2", false, true},       {u"127.0.0.1", false, false},
+      {u"[::1]", false, false},          {u"localhost", false, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(Utf16ToUtf8(c.host));
+    page.fields.host = c.host;
+    page.fields.secure = c.secure;
+    EXPECT_EQ(page.PasswordNote(), c.note ? inClear : u"");
+  }
 }
 
 TEST_F(PreferencesSheetTest, CancelledLoginEditsLeaveTheRecord) {
@@ -475,6 +506,7 @@ TEST_F(PreferencesSheetTest, CancelledLoginEditsLeaveTheRecord) {
   f.clientCertFile = u"/typed.pem";
   f.clientKeyFile = u"/typed.key";
   f.continueWithoutLogin = false;
+  f.allowPlainLogin = true;
   // Cancelled: the sheet goes without a confirm.
   EXPECT_EQ(Snapshot(settings), before);
 }

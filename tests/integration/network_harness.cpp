@@ -88,8 +88,13 @@ uint32_t StoredDword(const char16_t* name) {
   return reg.ReadDword(name, kDwordNoWrite);
 }
 
-CaptureServer::CaptureServer(std::string greeting) : greeting_(std::move(greeting)) {
-  listen_ = LoopbackListener(5, port_);
+CaptureServer::CaptureServer(std::string greeting, const std::string& address)
+    : greeting_(std::move(greeting)) {
+  if (address.empty()) {
+    listen_ = LoopbackListener(5, port_);
+  } else if ((listen_ = ListenOnAddress(address, 5, port_)) < 0) {
+    throw std::runtime_error("cannot listen on " + address);
+  }
   fcntl(listen_, F_SETFL, O_NONBLOCK);
 }
 

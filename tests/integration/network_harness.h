@@ -56,12 +56,12 @@ class NetworkHarness {
 // The registry value `name` under the program's key, as the traffic totals are kept.
 uint32_t StoredDword(const char16_t* name);
 
-// Accepts connections on a loopback port and keeps what the first client sends; sends it
-// `greeting` at once, and then what the test scripts with Send. Poll() does the work without
-// blocking, so a test can call it while it pumps the UI.
+// Accepts connections on a loopback port (or on the IPv4 `address` given) and keeps what the
+// first client sends; sends it `greeting` at once, and then what the test scripts with Send.
+// Poll() does the work without blocking, so a test can call it while it pumps the UI.
 class CaptureServer {
  public:
-  explicit CaptureServer(std::string greeting = {});
+  explicit CaptureServer(std::string greeting = {}, const std::string& address = {});
   ~CaptureServer();
   uint16_t port() const { return port_; }
   // Accepts and reads what is there; returns everything the first client sent so far.

@@ -1,6 +1,7 @@
-// The login during registration through the real network thread and a loopback socket, with
-// a server that answers as the test scripts it: a refused password ends the attempt for good,
-// a server that stops answering ends the negotiation at the limit.
+// The login during registration through the real network thread and a real socket, with a
+// server that answers as the test scripts it: a refused password ends the attempt for good, a
+// server that stops answering (or never stops listing) ends the negotiation at the limit, and
+// the password never crosses a network in clear.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -10,6 +11,7 @@
 
 #include "integration/network_harness.h"
 #include "platform/text_format.h"
+#include "support/loopback_socket.h"
 
 namespace zuvek::test {
 namespace {
@@ -20,12 +22,14 @@ constexpr char16_t kAccountPassword[] = u"hunter2-\u00fcber";
 
 class ScriptedLogin : public ::testing::Test {
  protected:
-  void UseLogin(bool continueWithoutLogin) {
-    harness.UseServer(u"127.0.0.1", server->port());
+  void UseLogin(bool continueWithoutLogin, const std::string& host = "127.0.0.1",
+                bool allowPlain = false) {
+    harness.UseServer(Utf8ToUtf16(host), server->port());
     ServerEntry entry = harness.prefs.GetCurrentServer();
     entry.account = u"pat";
     entry.accountPassword = kAccountPassword;
     entry.continueWithoutLogin = continueWithoutLogin ? 1 : 0;
+    entry.allowPlainLogin = allowPlain ? 1 : 0;
     harness.prefs.SetServer(harness.prefs.GetSelectedServer(), std::move(entry));
   }
 
@@ -133,6 +137,82 @@ TEST_F(ScriptedLogin, ServerThatStopsAnsweringIsGivenUpAtTheLimit) {
     }
     ExpectPasswordShownNowhere();
   }
+}
+
+// This machine's own network address stands for another machine: the client goes by the address
+// it connected to, which is not a loopback one, though the bytes never leave the machine.
+TEST_F(ScriptedLogin, PlainIsNotSentInClearToAnotherMachine) {
+  const std::string address = NonLoopbackAddress();
+  if (address.empty()) GTEST_SKIP() << "this machine has no address but loopback";
+  const std::string notTried =
+      "* Login by SASL PLAIN not tried: the connection is not encrypted, so the password could "
+      "be read on the way (use TLS, or \"Allow login without encryption\")";
+  const std::string ls = ":irc CAP * LS :sasl=PLAIN\r\n";
+  harness.StartThread();
+  {
+    SCOPED_TRACE("required: the attempt ends before the registration, for good");
+    server = std::make_unique<CaptureServer>("", address);
+    UseLogin(false, address);
+    harness.Connect();
+    ASSERT_TRUE(ClientGone());
+    ASSERT_TRUE(harness.events.WaitForCount(EvConnectionLost, 1));
+    ASSERT_TRUE(harness.WaitUntilIdle());
+    EXPECT_EQ(server->Poll(), "QUIT\r\n");
+    EXPECT_TRUE(harness.context.loginRefused.load());
+    const std::vector<std::string> statuses = Statuses();
+    EXPECT_NE(std::find(statuses.begin(), statuses.end(), notTried), statuses.end());
+    ExpectPasswordShownNowhere();
+  }
+  {
+    SCOPED_TRACE("going on without login: registered, sasl not even asked for");
+    server = std::make_unique<CaptureServer>("", address);
+    UseLogin(true, address);
+    harness.Connect();
+    ASSERT_TRUE(Answer("USER zuvek_user * 0 :Zuvek Tester", ls));
+    ASSERT_TRUE(Answer("CAP END", ":irc 001 zuvek :Welcome\r\n"));
+    ASSERT_TRUE(harness.events.WaitForCount(EvWelcome, 1));
+    EXPECT_EQ(server->Poll().find("CAP REQ"), std::string::npos) << server->Poll();
+    EXPECT_EQ(server->Poll().find("AUTHENTICATE"), std::string::npos) << server->Poll();
+    ASSERT_TRUE(harness.Disconnect());
+    ExpectPasswordShownNowhere();
+  }
+  {
+    SCOPED_TRACE("allowed by the slot: PLAIN as anywhere else");
+    server = std::make_unique<CaptureServer>("", address);
+    UseLogin(false, address, true);
+    harness.Connect();
+    ASSERT_TRUE(Answer("CAP LS 302", ls));
+    ASSERT_TRUE(Answer("CAP REQ :sasl", ":irc CAP * ACK :sasl\r\n"));
+    ASSERT_TRUE(Answer("AUTHENTICATE PLAIN", "AUTHENTICATE +\r\n"));
+    ASSERT_TRUE(Answer("AUTHENTICATE cGF0AHBhdABodW50ZXIyLcO8YmVy",
+                       ":irc 903 zuvek :SASL authentication successful\r\n"));
+    ASSERT_TRUE(Answer("CAP END", ""));
+    ASSERT_TRUE(harness.Disconnect());
+  }
+}
+
+// A server that keeps its capability list going, each line well within the limit, is given up
+// at the limit counted from the start of the negotiation.
+TEST_F(ScriptedLogin, EndlessListIsGivenUpAtTheLimit) {
+  harness.context.negotiationTimeout = 100ms;
+  harness.UseServer(u"127.0.0.1", server->port());
+  harness.StartThread();
+  harness.Connect();
+  ASSERT_TRUE(Answer("CAP LS 302", ""));
+  auto sent = std::chrono::steady_clock::now();
+  ASSERT_TRUE(harness.events.PumpUntil([&] {
+    if (server->Poll().find("CAP END\r\n") != std::string::npos) return true;
+    if (std::chrono::steady_clock::now() - sent >= 10ms) {
+      sent = std::chrono::steady_clock::now();
+      server->Send(":irc CAP * LS * :multi-prefix\r\n");
+    }
+    return false;
+  })) << server->Poll();
+  ASSERT_TRUE(harness.events.WaitFor(EvStatus, [](const RecordedEvent& event) {
+    return Utf16ToUtf8(event.text) ==
+           "* The server did not finish negotiating capabilities within 30 seconds; going on";
+  }));
+  ASSERT_TRUE(harness.Disconnect());
 }
 
 }  // namespace

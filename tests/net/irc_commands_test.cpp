@@ -13,6 +13,7 @@
 #include "net/network_thread.h"
 #include "net/traffic_counters.h"
 #include "platform/fd_socket.h"
+#include "platform/text_format.h"
 #include "support/wired_session.h"
 
 namespace zuvek {
@@ -289,6 +290,9 @@ TEST(Capabilities, NegotiationOnTheWire) {
       {"no CAP at all: registration goes on, nothing more sent",
        ":irc 421 pat CAP :Unknown command\r\n:irc 001 pat :Welcome\r\n", "", false},
       {"CAP END once only", ":irc CAP * LS :x\r\n:irc CAP * NAK :y\r\n", "CAP END\r\n", false},
+      {"lines without a prefix, as some servers and bouncers send them",
+       "CAP * LS :cap-notify\r\nCAP * ACK :cap-notify\r\n", "CAP REQ :cap-notify\r\nCAP END\r\n",
+       true},
       {"NEW later in the session asks again; DEL drops it",
        ":irc CAP * LS :x\r\n:irc CAP pat NEW :cap-notify\r\n:irc CAP pat ACK :cap-notify\r\n"
        ":irc CAP pat DEL :cap-notify\r\n",
@@ -370,6 +374,125 @@ TEST(Capabilities, OfferedValuesFollowTheServer) {
 
   wired.session.BeginCapabilityNegotiation();
   EXPECT_EQ(wired.session.CapabilityValue("other"), std::nullopt);
+}
+
+// `count` LS lines that say more follows, each offering one capability of `bytes` bytes.
+std::string ListThatGoesOn(int count, size_t bytes) {
+  std::string lines;
+  for (int i = 0; i < count; ++i) {
+    const std::string number = std::to_string(i);
+    lines += ":irc CAP * LS * :" + std::string(bytes - number.size(), 'c') + number + "\r\n";
+  }
+  return lines;
+}
+
+std::vector<std::string> Statuses(const test::FakeEventSink& sink) {
+  std::vector<std::string> lines;
+  for (const auto& event : sink.Events()) {
+    if (event.type == EvStatus) lines.push_back(Utf16ToUtf8(event.text));
+  }
+  return lines;
+}
+
+// A server offers at most 64 KB in at most 100 lines that say more follows; past that it is
+// flooding, and the negotiation ends as with a server that knows no CAP: the registration goes
+// on without capabilities (CAP END), a login the slot requires fails, and the server's later
+// CAP lines are ignored.
+TEST(Capabilities, AFloodOfOffersEndsTheNegotiation) {
+  const std::string flood =
+      "* The server offered more capabilities than a client takes (over 64 KB or 100 lines); "
+      "going on without any";
+  const std::string after = ":irc CAP * LS :cap-notify\r\n:irc CAP * ACK :cap-notify\r\n";
+  enum class Login { kNone, kRequired, kOptional };
+  struct Case {
+    const char* name;
+    std::string received;
+    Login login;
+    std::string wire;  // after the registration lines
+    std::vector<std::string> statuses;
+    bool capNotify;
+  } cases[] = {
+      {"100 lines that say more, then the last: taken",
+       ListThatGoesOn(100, 20) + after,
+       Login::kNone,
+       "CAP REQ :cap-notify\r\nCAP END\r\n",
+       {},
+       true},
+      {"a 101st line that says more",
+       ListThatGoesOn(101, 20) + after,
+       Login::kNone,
+       "CAP END\r\n",
+       {flood},
+       false},
+      {"64,000 bytes offered: taken",
+       ListThatGoesOn(8, 8000) + after,
+       Login::kNone,
+       "CAP REQ :cap-notify\r\nCAP END\r\n",
+       {},
+       true},
+      {"72,000 bytes offered",
+       ListThatGoesOn(9, 8000) + after,
+       Login::kNone,
+       "CAP END\r\n",
+       {flood},
+       false},
+      {"a login the slot requires fails before CAP END",
+       ListThatGoesOn(101, 20),
+       Login::kRequired,
+       "QUIT\r\n",
+       {flood, "* The server offers no login by SASL"},
+       false},
+      {"a login the slot may go without",
+       ListThatGoesOn(101, 20),
+       Login::kOptional,
+       "CAP END\r\n",
+       {flood, "* The server offers no login by SASL", "* Going on without login"},
+       false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    WiredSession wired;
+    if (c.login != Login::kNone) {
+      SaslLogin login;
+      login.account = "pat";
+      login.password = "secret";
+      login.continueWithoutLogin = c.login == Login::kOptional;
+      wired.session.SetPeerLoopback(true);
+      wired.session.SetLogin(std::move(login));
+    }
+    ASSERT_TRUE(wired.session.SendRegistration("pat", "patu", "Pat", ""));
+    wired.Wire();
+    wired.session.FeedReceived(c.received);
+    EXPECT_EQ(wired.Wire(), c.wire);
+    EXPECT_EQ(Statuses(wired.sink), c.statuses);
+    EXPECT_EQ(wired.session.CapabilityEnabled("cap-notify"), c.capNotify);
+    EXPECT_EQ(wired.session.IsConnected(), c.login != Login::kRequired);
+    // Nothing of a flood is kept.
+    const bool firstKept = wired.session.CapabilityValue(std::string(19, 'c') + "0") ||
+                           wired.session.CapabilityValue(std::string(7999, 'c') + "0");
+    EXPECT_EQ(firstKept, c.statuses.empty());
+  }
+}
+
+// Later in the session a NEW that would pass 64 KB is not taken, the rest stays; an ACK
+// enables only what the client asks for.
+TEST(Capabilities, LaterOffersStayWithinTheBound) {
+  WiredSession wired;
+  ASSERT_TRUE(wired.session.SendRegistration("pat", "patu", "Pat", ""));
+  wired.session.FeedReceived(":irc CAP * LS :x\r\n");
+  wired.Wire();
+  for (int i = 0; i < 9; ++i) {
+    const std::string name = std::string(7999, 'n') + std::to_string(i);
+    wired.session.FeedReceived(":irc CAP pat NEW :" + name + "\r\n");
+  }
+  EXPECT_TRUE(wired.session.CapabilityValue(std::string(7999, 'n') + "7").has_value());
+  EXPECT_FALSE(wired.session.CapabilityValue(std::string(7999, 'n') + "8").has_value());
+  wired.session.FeedReceived(":irc CAP pat NEW :cap-notify\r\n");
+  EXPECT_EQ(wired.Wire(), "CAP REQ :cap-notify\r\n");
+  wired.session.FeedReceived(":irc CAP pat ACK :cap-notify made-up\r\n");
+  EXPECT_TRUE(wired.session.CapabilityEnabled("cap-notify"));
+  EXPECT_FALSE(wired.session.CapabilityEnabled("made-up"));
+  EXPECT_EQ(Statuses(wired.sink), std::vector<std::string>{});
 }
 
 TEST(SendPath, PlainModeFailureClosesTheSession) {

@@ -40,23 +40,27 @@ SaslLogin MakeLogin(Via kind, bool continueWithoutLogin = false, std::string pas
   return login;
 }
 
+// What the session shows ("System" status lines), as UTF-8.
+std::vector<std::string> Statuses(const test::FakeEventSink& sink) {
+  std::vector<std::string> lines;
+  for (const auto& event : sink.Events()) {
+    if (event.type != EvStatus) continue;
+    lines.push_back(event.text.empty() ? event.rawText.value_or("") : Utf16ToUtf8(event.text));
+  }
+  return lines;
+}
+
 // A session that has sent its registration with `login`; the test sees the bytes after it.
 struct Registered {
   explicit Registered(SaslLogin login) {
+    // The socketpair's peer is on this machine, like a server on a loopback address.
+    wired.session.SetPeerLoopback(true);
     wired.session.SetLogin(std::move(login));
     EXPECT_TRUE(wired.session.SendRegistration("pat", "patu", "Pat", ""));
     EXPECT_EQ(wired.Wire(), "CAP LS 302\r\nNICK pat\r\nUSER patu * 0 :Pat\r\n");
     wired.sink.Clear();
   }
-  // What the session shows ("System" status lines), as UTF-8.
-  std::vector<std::string> Statuses() const {
-    std::vector<std::string> lines;
-    for (const auto& event : wired.sink.Events()) {
-      if (event.type != EvStatus) continue;
-      lines.push_back(event.text.empty() ? event.rawText.value_or("") : Utf16ToUtf8(event.text));
-    }
-    return lines;
-  }
+  std::vector<std::string> Statuses() const { return zuvek::Statuses(wired.sink); }
   bool Welcomed() const {
     for (const auto& event : wired.sink.Events()) {
       if (event.type == EvWelcome) return true;
@@ -421,28 +425,136 @@ TEST(Sasl, NegotiationWithoutAnswerEndsAtTheDeadline) {
   }
 }
 
-// Each step of the server starts the limit again; the end of the negotiation stops it.
-TEST(Sasl, EveryStepOfTheServerPutsTheDeadlineOff) {
+// The limit counts from the start of the negotiation, however busy the server keeps it, and
+// once more from the start of the login; the end of the negotiation stops it.
+TEST(Sasl, TheLimitCountsFromTheStartNotFromTheLastLine) {
   Registered registered(MakeLogin(Via::kPassword));
   IrcSession& session = registered.wired.session;
   session.SetNegotiationTimeout(10min);
-  std::optional<std::chrono::steady_clock::time_point> last = session.NegotiationDeadline();
-  ASSERT_TRUE(last.has_value());
-  for (const char* step : {":irc CAP * LS :sasl\r\n", ":irc CAP * ACK :sasl\r\n",
-                           "AUTHENTICATE +\r\n", ":irc 900 pat pat!u@h pat :Logged in\r\n"}) {
-    SCOPED_TRACE(step);
+  const auto negotiation = session.NegotiationDeadline();
+  ASSERT_TRUE(negotiation.has_value());
+  const auto fedLater = [&](const char* line) {
     std::this_thread::sleep_for(2ms);  // steady_clock moves on
-    session.FeedReceived(step);
-    const auto now = session.NegotiationDeadline();
-    ASSERT_TRUE(now.has_value());
-    EXPECT_GT(*now, *last);
-    last = now;
+    session.FeedReceived(line);
+    return session.NegotiationDeadline();
+  };
+  for (const char* line : {":irc CAP * LS * :multi-prefix\r\n", ":irc CAP * LS * :away-notify\r\n",
+                           ":irc CAP * LS :sasl\r\n", ":irc NOTICE * :*** Checking ident\r\n"}) {
+    SCOPED_TRACE(line);
+    EXPECT_EQ(fedLater(line), negotiation);
+  }
+  // The ACK starts the login: AUTHENTICATE PLAIN.
+  const auto login = fedLater(":irc CAP * ACK :multi-prefix away-notify sasl\r\n");
+  ASSERT_TRUE(login.has_value());
+  EXPECT_GT(*login, *negotiation);
+  for (const char* line : {"AUTHENTICATE +\r\n", ":irc 900 pat pat!u@h pat :Logged in\r\n"}) {
+    SCOPED_TRACE(line);
+    EXPECT_EQ(fedLater(line), login);
   }
   session.FeedReceived(":irc 903 pat :SASL authentication successful\r\n");
   EXPECT_EQ(session.NegotiationDeadline(), std::nullopt);
-  session.CheckNegotiationDeadline(*last + 1h);
+  session.CheckNegotiationDeadline(*login + 1h);
   EXPECT_EQ(registered.wired.Wire(),
-            "CAP REQ :sasl\r\nAUTHENTICATE PLAIN\r\n" + kPlainPayload + "CAP END\r\n");
+            "CAP REQ :multi-prefix away-notify sasl\r\nAUTHENTICATE PLAIN\r\n" + kPlainPayload +
+                "CAP END\r\n");
+}
+
+// A server that keeps sending a list that never ends is given up at the limit all the same.
+TEST(Sasl, AnEndlessListEndsAtTheLimit) {
+  Registered registered{SaslLogin()};
+  IrcSession& session = registered.wired.session;
+  const auto deadline = session.NegotiationDeadline();
+  ASSERT_TRUE(deadline.has_value());
+  for (int line = 0; line < 90; ++line) {
+    session.FeedReceived(":irc CAP * LS * :multi-prefix\r\n");
+    session.CheckNegotiationDeadline(*deadline - 1ms);
+  }
+  EXPECT_EQ(registered.wired.Wire(), "");
+  session.CheckNegotiationDeadline(*deadline);
+  EXPECT_EQ(registered.wired.Wire(), "CAP END\r\n");
+  EXPECT_EQ(
+      registered.Statuses(),
+      std::vector<std::string>{
+          "* The server did not finish negotiating capabilities within 30 seconds; going on"});
+}
+
+// PLAIN carries the password itself: it goes over TLS, to a loopback address, or where the slot
+// allows it. Elsewhere a login the slot requires ends the connection before anything is sent,
+// and one it may go on without leaves a registration without login.
+TEST(Sasl, PlainOnlyWhereNobodyOnTheWayCanReadIt) {
+  struct Case {
+    const char* name;
+    SessionMode mode;
+    bool loopback;
+    bool allowPlain;
+    bool continueWithoutLogin;
+    std::string wire;
+    std::vector<std::string> statuses;
+    LoginOutcome outcome;
+  };
+  const std::string registration = "CAP LS 302\r\nNICK pat\r\nUSER patu * 0 :Pat\r\n";
+  const std::string login = "CAP REQ :sasl\r\nAUTHENTICATE PLAIN\r\n" + kPlainPayload;
+  const std::string notTried =
+      "* Login by SASL PLAIN not tried: the connection is not encrypted, so the password could "
+      "be read on the way (use TLS, or \"Allow login without encryption\")";
+  const Case cases[] = {
+      {"plain to another machine: nothing sent but QUIT",
+       SessionMode::Plain,
+       false,
+       false,
+       false,
+       "QUIT\r\n",
+       {notTried},
+       LoginOutcome::kRefused},
+      {"plain to another machine, going on: registered without login",
+       SessionMode::Plain,
+       false,
+       false,
+       true,
+       registration + "CAP END\r\n",
+       {notTried, "* Going on without login"},
+       LoginOutcome::kWentOnWithout},
+      {"plain to another machine, allowed by the slot",
+       SessionMode::Plain,
+       false,
+       true,
+       false,
+       registration + login,
+       {},
+       LoginOutcome::kPending},
+      {"plain to a loopback address",
+       SessionMode::Plain,
+       true,
+       false,
+       false,
+       registration + login,
+       {},
+       LoginOutcome::kPending},
+      {"TLS",
+       SessionMode::Secure,
+       false,
+       false,
+       false,
+       registration + login,
+       {},
+       LoginOutcome::kPending},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    WiredSession wired(c.mode);
+    wired.session.SetPeerLoopback(c.loopback);
+    SaslLogin slot = MakeLogin(Via::kPassword, c.continueWithoutLogin);
+    slot.allowPlainWithoutEncryption = c.allowPlain;
+    wired.session.SetLogin(std::move(slot));
+    const bool refused = c.outcome == LoginOutcome::kRefused;
+    EXPECT_EQ(wired.session.SendRegistration("pat", "patu", "Pat", ""), !refused);
+    wired.session.FeedReceived(":irc CAP * LS :sasl\r\n:irc CAP * ACK :sasl\r\nAUTHENTICATE +\r\n");
+    wired.session.FlushPending();
+    EXPECT_EQ(wired.Wire(), c.wire);
+    EXPECT_EQ(Statuses(wired.sink), c.statuses);
+    EXPECT_EQ(wired.session.LastLoginOutcome(), c.outcome);
+    EXPECT_EQ(wired.session.IsConnected(), !refused);
+  }
 }
 
 // Without a login nothing is asked for, and the server's 90x lines read as they always did.

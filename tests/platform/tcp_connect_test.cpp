@@ -8,6 +8,8 @@
 
 #include <cerrno>
 #include <filesystem>
+#include <optional>
+#include <tuple>
 #include <vector>
 
 #include "support/loopback_socket.h"
@@ -246,6 +248,123 @@ TEST_F(ConnectToFirstAnsweringTest, AnAnsweringAddressBehindStalledOnesWinsWithi
   EXPECT_EQ(connection.address.Text(), "::1");
   close(connection.fd);
   close(listener6);
+}
+
+
+// The address as getpeername gives it for a connection from `family` to `connectTo`:`port`.
+std::optional<sockaddr_storage> PeerOf(int family, const char* connectTo, uint16_t port) {
+  sockaddr_storage address{};
+  socklen_t length = 0;
+  if (family == AF_INET6) {
+    auto& v6 = reinterpret_cast<sockaddr_in6&>(address);
+    v6.sin6_family = AF_INET6;
+    v6.sin6_port = htons(port);
+    if (inet_pton(AF_INET6, connectTo, &v6.sin6_addr) != 1) return std::nullopt;
+    length = sizeof v6;
+  } else {
+    auto& v4 = reinterpret_cast<sockaddr_in&>(address);
+    v4.sin_family = AF_INET;
+    v4.sin_port = htons(port);
+    if (inet_pton(AF_INET, connectTo, &v4.sin_addr) != 1) return std::nullopt;
+    length = sizeof v4;
+  }
+  const int fd = socket(family, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  sockaddr_storage peer{};
+  socklen_t peerLength = sizeof peer;
+  const bool ok = fd >= 0 && connect(fd, reinterpret_cast<sockaddr*>(&address), length) == 0 &&
+                  getpeername(fd, reinterpret_cast<sockaddr*>(&peer), &peerLength) == 0;
+  if (fd >= 0) close(fd);
+  if (!ok) return std::nullopt;
+  return peer;
+}
+
+// Loopback by the address itself, whatever the family it comes in.
+TEST(IsLoopbackAddress, AddressesAsTheSystemGivesThem) {
+  struct Case {
+    int family;
+    const char* address;
+    bool loopback;
+  };
+  const Case cases[] = {
+      {AF_INET, "127.0.0.1", true},
+      {AF_INET, "127.255.255.254", true},
+      {AF_INET, "126.255.255.255", false},
+      {AF_INET, "128.0.0.1", false},
+      {AF_INET, "0.0.0.0", false},
+      {AF_INET, "192.0.2.2", false},
+      {AF_INET6, "::1", true},
+      {AF_INET6, "::ffff:127.0.0.2", true},
+      {AF_INET6, "::ffff:10.0.0.1", false},
+      {AF_INET6, "::127.0.0.1", false},  // IPv4-compatible
+      {AF_INET6, "::", false},
+      {AF_INET6, "::2", false},
+      {AF_INET6, "fe80::1", false},
+      {AF_INET6, "fd00::2", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.address);
+    sockaddr_storage address{};
+    address.ss_family = static_cast<sa_family_t>(c.family);
+    void* ip = c.family == AF_INET
+                   ? static_cast<void*>(&reinterpret_cast<sockaddr_in&>(address).sin_addr)
+                   : static_cast<void*>(&reinterpret_cast<sockaddr_in6&>(address).sin6_addr);
+    ASSERT_EQ(inet_pton(c.family, c.address, ip), 1);
+    EXPECT_EQ(IsLoopbackAddress(address), c.loopback);
+  }
+  sockaddr_storage unix{};
+  unix.ss_family = AF_UNIX;
+  EXPECT_FALSE(IsLoopbackAddress(unix));
+
+  // The peers of real connections: IPv4, IPv6, and IPv4 through an IPv6 socket.
+  uint16_t v4Port = 0, v6Port = 0;
+  const int v4 = test::ListenOnLoopback(4, v4Port);
+  const int v6 = test::ListenOnLoopback(4, v6Port, AF_INET6);
+  ASSERT_GE(v4, 0);
+  ASSERT_GE(v6, 0);
+  for (const auto& [family, to, port] :
+       {std::tuple{AF_INET, "127.0.0.1", v4Port}, std::tuple{AF_INET6, "::1", v6Port},
+        std::tuple{AF_INET6, "::ffff:127.0.0.1", v4Port}}) {
+    SCOPED_TRACE(to);
+    const auto peer = PeerOf(family, to, port);
+    ASSERT_TRUE(peer.has_value());
+    EXPECT_EQ(peer->ss_family, family);
+    EXPECT_TRUE(IsLoopbackAddress(*peer));
+  }
+  close(v4);
+  close(v6);
+  // The machine's own address on a network is not loopback, though it is this machine.
+  const std::string other = test::NonLoopbackAddress();
+  if (other.empty()) return;
+  uint16_t otherPort = 0;
+  const int listening = test::ListenOnAddress(other, 4, otherPort);
+  ASSERT_GE(listening, 0);
+  const auto peer = PeerOf(AF_INET, other.c_str(), otherPort);
+  ASSERT_TRUE(peer.has_value());
+  EXPECT_FALSE(IsLoopbackAddress(*peer));
+  close(listening);
+}
+
+// The host as typed, before it is resolved (the Preferences note on the server password).
+TEST(IsLoopbackHost, LiteralsAndTheLocalhostNames) {
+  const std::pair<const char*, bool> cases[] = {
+      {"127.0.0.1", true},
+      {"127.1.2.3", true},
+      {"[::1]", true},
+      {"::1", true},
+      {"::ffff:127.0.0.1", true},
+      {"localhost", true},
+      {"LocalHost.", true},
+      {"bnc.localhost", true},
+      {"192.0.2.2", false},
+      {"irc.example.net", false},
+      {"localhost.example.net", false},
+      {"mylocalhost", false},
+      {"", false},
+  };
+  for (const auto& [host, loopback] : cases) {
+    SCOPED_TRACE(host);
+    EXPECT_EQ(IsLoopbackHost(host), loopback);
+  }
 }
 
 }  // namespace

@@ -189,7 +189,7 @@ class DesktopLookTest : public QObject {
     test::SaveScreenshot(dialog, QStringLiteral("large_font_preferences_ident"));
     // The Server page's last fields, the login, are reached by scrolling.
     dialog.Tabs()->setCurrentIndex(1);
-    QWidget* last = dialog.findChild<QWidget*>(QStringLiteral("check1065"));
+    QWidget* last = dialog.findChild<QWidget*>(QStringLiteral("check1066"));
     QVERIFY(last != nullptr);
     dialog.ServerScroll()->verticalScrollBar()->setValue(
         dialog.ServerScroll()->verticalScrollBar()->maximum());

@@ -153,10 +153,11 @@ class DialogsPreferencesTest : public QObject {
   void loginFieldsComeAfterTheServerFields() {
     dialog_->Tabs()->setCurrentIndex(1);
     // Top to bottom: the server fields first, then the login.
-    const QList<QWidget*> column = {Combo("list1033"), Edit("edit1004"), Edit("edit1006"),
-                                    Edit("edit1007"), Combo("list1008"), Check("check1052"),
-                                    Text("edit1058"), Edit("edit1059"), Edit("edit1060"),
-                                    Edit("edit1061"), Edit("edit1063"), Check("check1065")};
+    const QList<QWidget*> column = {Combo("list1033"), Edit("edit1004"),  Edit("edit1006"),
+                                    Edit("edit1007"),  Combo("list1008"), Check("check1052"),
+                                    Text("edit1058"),  Edit("edit1059"),  Edit("edit1060"),
+                                    Edit("edit1061"),  Edit("edit1063"),  Check("check1065"),
+                                    Check("check1066")};
     QWidget* page = dialog_->findChild<QWidget*>(QStringLiteral("page145"));
     int above = -1;
     for (QWidget* field : column) {
@@ -168,6 +169,8 @@ class DialogsPreferencesTest : public QObject {
     QCOMPARE(Edit("edit1061")->maxLength(), 259);
     QCOMPARE(Check("check1065")->text(), QStringLiteral("Continue without login"));
     QVERIFY(!Check("check1065")->isChecked());  // off by default
+    QCOMPARE(Check("check1066")->text(), QStringLiteral("Allow login without encryption"));
+    QVERIFY(!Check("check1066")->isChecked());
     QStringList labels;
     for (QLabel* label : page->findChildren<QLabel*>()) labels << label->text();
     for (const char* text : {"Account:", "Account password:", "Client certificate:",
@@ -183,7 +186,7 @@ class DialogsPreferencesTest : public QObject {
                    Edit(edit)->geometry().center().y()) < 4);
     }
     // Scrolled to the end, as a user would to see the new fields.
-    dialog_->ServerScroll()->ensureWidgetVisible(Check("check1065"));
+    dialog_->ServerScroll()->ensureWidgetVisible(Check("check1066"));
     test::SaveScreenshot(*dialog_, QStringLiteral("dialogs_preferences_server_login"));
   }
 
@@ -205,12 +208,14 @@ class DialogsPreferencesTest : public QObject {
     QCOMPARE(Edit("edit1059")->text(), QStringLiteral("ann"));
     QTest::keyClicks(Edit("edit1060"), QStringLiteral("pw"));
     Check("check1065")->setChecked(true);
+    Check("check1066")->setChecked(true);
 
     // A switch and back keeps the slot's typed login; the next slot shows its own.
     Combo("list1033")->setCurrentIndex(1);
     QVERIFY(Edit("edit1059")->text().isEmpty());
     QVERIFY(Edit("edit1061")->text().isEmpty());
     QVERIFY(!Check("check1065")->isChecked());
+    QVERIFY(!Check("check1066")->isChecked());
     Combo("list1033")->setCurrentIndex(0);
     QCOMPARE(Edit("edit1059")->text(), QStringLiteral("ann"));
     QTest::mouseClick(dialog_->Header()->DoneButton(), Qt::LeftButton);
@@ -221,7 +226,42 @@ class DialogsPreferencesTest : public QObject {
     QCOMPARE(slot.clientCertFile, std::u16string(u"/home/ann/ann.pem"));
     QCOMPARE(slot.clientKeyFile, std::u16string(u"/home/ann/ann.key"));
     QCOMPARE(slot.continueWithoutLogin, 1);
+    QCOMPARE(slot.allowPlainLogin, 1);
     QCOMPARE(settings_->GetServer(1).account, std::u16string());
+  }
+
+  // Under "Password:" while it would travel in clear, following the address and the TLS box as
+  // they are typed and ticked.
+  void passwordNoteFollowsTheAddressAndTls() {
+    dialog_->Tabs()->setCurrentIndex(1);
+    auto* note = dialog_->findChild<QLabel*>(QStringLiteral("notePassword"));
+    QVERIFY(note != nullptr);
+    const QString inClear = QStringLiteral("Sent unencrypted: TLS is off");
+    QVERIFY(note->isVisibleTo(dialog_.get()));
+    QCOMPARE(note->text(), inClear);
+    const int top = note->mapTo(dialog_.get(), QPoint(0, 0)).y();
+    QVERIFY(top > Edit("edit1007")->mapTo(dialog_.get(), QPoint(0, 0)).y());
+    QVERIFY(top < Combo("list1008")->mapTo(dialog_.get(), QPoint(0, 0)).y());
+    test::SaveScreenshot(*dialog_, QStringLiteral("dialogs_preferences_password_note"));
+
+    Check("check1052")->setChecked(true);
+    QVERIFY(!note->isVisibleTo(dialog_.get()));
+    Check("check1052")->setChecked(false);
+    QVERIFY(note->isVisibleTo(dialog_.get()));
+    for (const char* host : {"127.0.0.1", "localhost", "[::1]"}) {
+      Edit("edit1004")->setText(QLatin1String(host));
+      QVERIFY2(!note->isVisibleTo(dialog_.get()), host);
+    }
+    Edit("edit1004")->clear();
+    QTest::keyClicks(Edit("edit1004"), QStringLiteral("bnc.example.net"));
+    QVERIFY(note->isVisibleTo(dialog_.get()));
+    // Another slot shows its own: slot 1 over TLS.
+    Check("check1052")->setChecked(false);
+    ServerEntry tls = settings_->GetServer(1);
+    tls.secure = 1;
+    settings_->SetServer(1, tls);
+    Combo("list1033")->setCurrentIndex(1);
+    QVERIFY(!note->isVisibleTo(dialog_.get()));
   }
 
   void doneWritesTheControlsBack() {

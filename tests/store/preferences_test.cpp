@@ -66,7 +66,7 @@ TEST_F(PreferencesTest, FirstRunWritesEveryValueWithItsDefault) {
     for (const char* name : {"Account", "ClientCert", "ClientKey"}) {
       expected[Slot(name, slot)] = RegistryType::kString;
     }
-    for (const char* name : {"Port", "CodePage", "SSL", "LoginOptional"}) {
+    for (const char* name : {"Port", "CodePage", "SSL", "LoginOptional", "PlainLogin"}) {
       expected[Slot(name, slot)] = RegistryType::kDword;
     }
   }
@@ -278,6 +278,7 @@ TEST_F(PreferencesTest, PasswordIsNeverInTheClear) {
     entry.accountPassword = accountPassword;
     entry.clientCertFile = u"/home/pat/pat.pem";
     entry.continueWithoutLogin = 1;
+    entry.allowPlainLogin = 1;
     prefs.SetServer(2, entry);
     prefs.Save();
   }
@@ -291,6 +292,7 @@ TEST_F(PreferencesTest, PasswordIsNeverInTheClear) {
   EXPECT_EQ(loaded.clientCertFile, u"/home/pat/pat.pem");
   EXPECT_EQ(loaded.clientKeyFile, u"");
   EXPECT_EQ(loaded.continueWithoutLogin, 1);
+  EXPECT_EQ(loaded.allowPlainLogin, 1);
 
   for (const auto& [name, secret] : {std::pair{"pwd2", password},
                                      std::pair{"AccountPwd2", accountPassword}}) {

@@ -1,6 +1,8 @@
 #include "support/loopback_socket.h"
 
 #include <arpa/inet.h>
+#include <ifaddrs.h>
+#include <net/if.h>
 #include <netinet/in.h>
 #include <poll.h>
 #include <sys/socket.h>
@@ -57,6 +59,41 @@ int ListenOnLoopback(int backlog, uint16_t& port, int family) {
     close(fd);
     return -1;
   }
+  return fd;
+}
+
+std::string NonLoopbackAddress() {
+  ifaddrs* interfaces = nullptr;
+  if (getifaddrs(&interfaces) != 0) return {};
+  std::string found;
+  for (const ifaddrs* entry = interfaces; entry != nullptr && found.empty();
+       entry = entry->ifa_next) {
+    if (entry->ifa_addr == nullptr || entry->ifa_addr->sa_family != AF_INET ||
+        (entry->ifa_flags & IFF_LOOPBACK) || !(entry->ifa_flags & IFF_UP)) {
+      continue;
+    }
+    const in_addr ip = reinterpret_cast<const sockaddr_in*>(entry->ifa_addr)->sin_addr;
+    if ((ntohl(ip.s_addr) >> IN_CLASSA_NSHIFT) == IN_LOOPBACKNET) continue;
+    char text[INET_ADDRSTRLEN] = "";
+    if (inet_ntop(AF_INET, &ip, text, sizeof text) != nullptr) found = text;
+  }
+  freeifaddrs(interfaces);
+  return found;
+}
+
+int ListenOnAddress(const std::string& address, int backlog, uint16_t& port) {
+  sockaddr_in bound{};
+  bound.sin_family = AF_INET;
+  if (inet_pton(AF_INET, address.c_str(), &bound.sin_addr) != 1) return -1;
+  const int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  socklen_t length = sizeof bound;
+  if (fd < 0 || bind(fd, reinterpret_cast<sockaddr*>(&bound), length) != 0 ||
+      getsockname(fd, reinterpret_cast<sockaddr*>(&bound), &length) != 0 ||
+      listen(fd, backlog) != 0) {
+    if (fd >= 0) close(fd);
+    return -1;
+  }
+  port = ntohs(bound.sin_port);
   return fd;
 }
 

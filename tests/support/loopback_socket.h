@@ -20,6 +20,13 @@ int ListenOnLoopback(int backlog, uint16_t& port, int family = AF_INET);
 // A connection to 127.0.0.1:port (::1 for AF_INET6); -1 if it was refused.
 int ConnectToLoopback(uint16_t port, int family = AF_INET);
 
+// An IPv4 address of this machine that is not a loopback address ("192.0.2.2"), to stand for
+// another machine where a test needs one; empty when the machine has none.
+std::string NonLoopbackAddress();
+
+// A listening socket on the IPv4 `address` and a port the system chose; -1 on failure.
+int ListenOnAddress(const std::string& address, int backlog, uint16_t& port);
+
 // What the peer sends until it closes its end; "<timeout>" is appended if it stays silent for
 // `timeout` instead.
 std::string ReadUntilClosed(int fd, std::chrono::milliseconds timeout = kWaitTimeout);
