@@ -149,8 +149,8 @@ class IrcSession {
   void SetPeerLoopback(bool loopback) { peerLoopback_ = loopback; }
   // Network thread, before SendRegistration: the login to make while the capabilities are
   // negotiated; one with no mechanism makes none. Its password is wiped when the login ends.
-  // PLAIN is dropped on a plain connection to another machine unless the login allows it; a
-  // login left with nothing to try fails at once (the session is closed unless it may go on).
+  // On a plain connection to another machine PLAIN is dropped, unless the login allows it,
+  // when the server lists its capabilities; a login left with nothing to try fails then.
   void SetLogin(SaslLogin login);
   // How the login of the last registration went (any thread).
   LoginOutcome LastLoginOutcome() const { return loginOutcome_.load(); }

@@ -76,14 +76,9 @@ void IrcSession::SetLogin(SaslLogin login) {
   sasl_.Reset();
   sasl_.mechanisms = login.Mechanisms();
   sasl_.login = std::move(login);
-  const bool plainDropped = !PlainLoginAllowed() && std::erase(sasl_.mechanisms, "PLAIN") > 0;
   const bool wanted = !sasl_.mechanisms.empty();
   sasl_.step = wanted ? SaslStep::kAwaitingList : SaslStep::kIdle;
   loginOutcome_ = wanted ? LoginOutcome::kPending : LoginOutcome::kNone;
-  // Before anything is sent: a login the slot requires ends the connection unregistered.
-  if (plainDropped && !wanted) {
-    FailLogin(LoadString(kStrLoginNotEncrypted), LoginOutcome::kRefused);
-  }
 }
 
 bool IrcSession::PlainLoginAllowed() const {
@@ -162,6 +157,15 @@ void IrcSession::LoginNotOffered() {
 void IrcSession::AddLoginRequest(const std::vector<std::pair<std::string, std::string>>& offered,
                                  std::string& wanted) {
   if (sasl_.step != SaslStep::kAwaitingList) return;
+  // Decided here, not before registering: a plain port's sts value, handed over first, may
+  // still lead to TLS. The negotiation holds the registration, so a QUIT now registers nobody.
+  if (!PlainLoginAllowed()) {
+    std::erase(sasl_.mechanisms, "PLAIN");
+    if (sasl_.mechanisms.empty()) {
+      FailLogin(LoadString(kStrLoginNotEncrypted), LoginOutcome::kRefused);
+      return;
+    }
+  }
   const auto sasl =
       std::find_if(offered.begin(), offered.end(), [](const auto& c) { return c.first == "sasl"; });
   if (sasl == offered.end()) {

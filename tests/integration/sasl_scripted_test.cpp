@@ -154,10 +154,12 @@ TEST_F(ScriptedLogin, PlainIsNotSentInClearToAnotherMachine) {
     server = std::make_unique<CaptureServer>("", address);
     UseLogin(false, address);
     harness.Connect();
+    ASSERT_TRUE(Answer("USER zuvek_user * 0 :Zuvek Tester", ls));
     ASSERT_TRUE(ClientGone());
     ASSERT_TRUE(harness.events.WaitForCount(EvConnectionLost, 1));
     ASSERT_TRUE(harness.WaitUntilIdle());
-    EXPECT_EQ(server->Poll(), "QUIT\r\n");
+    EXPECT_EQ(server->Poll(),
+              "CAP LS 302\r\nNICK zuvek\r\nUSER zuvek_user * 0 :Zuvek Tester\r\nQUIT\r\n");
     EXPECT_TRUE(harness.context.loginRefused.load());
     const std::vector<std::string> statuses = Statuses();
     EXPECT_NE(std::find(statuses.begin(), statuses.end(), notTried), statuses.end());

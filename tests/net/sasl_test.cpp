@@ -479,8 +479,9 @@ TEST(Sasl, AnEndlessListEndsAtTheLimit) {
 }
 
 // PLAIN carries the password itself: it goes over TLS, to a loopback address, or where the slot
-// allows it. Elsewhere a login the slot requires ends the connection before anything is sent,
-// and one it may go on without leaves a registration without login.
+// allows it. Elsewhere a login the slot requires ends the connection while the negotiation
+// holds the registration, and one it may go on without leaves a registration without login.
+// A plain port's sts policy comes first: it may lead to TLS, where the login can be made.
 TEST(Sasl, PlainOnlyWhereNobodyOnTheWayCanReadIt) {
   struct Case {
     const char* name;
@@ -498,12 +499,12 @@ TEST(Sasl, PlainOnlyWhereNobodyOnTheWayCanReadIt) {
       "* Login by SASL PLAIN not tried: the connection is not encrypted, so the password could "
       "be read on the way (use TLS, or \"Allow login without encryption\")";
   const Case cases[] = {
-      {"plain to another machine: nothing sent but QUIT",
+      {"plain to another machine: QUIT before anything is registered",
        SessionMode::Plain,
        false,
        false,
        false,
-       "QUIT\r\n",
+       registration + "QUIT\r\n",
        {notTried},
        LoginOutcome::kRefused},
       {"plain to another machine, going on: registered without login",
@@ -547,7 +548,7 @@ TEST(Sasl, PlainOnlyWhereNobodyOnTheWayCanReadIt) {
     slot.allowPlainWithoutEncryption = c.allowPlain;
     wired.session.SetLogin(std::move(slot));
     const bool refused = c.outcome == LoginOutcome::kRefused;
-    EXPECT_EQ(wired.session.SendRegistration("pat", "patu", "Pat", ""), !refused);
+    EXPECT_TRUE(wired.session.SendRegistration("pat", "patu", "Pat", ""));
     wired.session.FeedReceived(":irc CAP * LS :sasl\r\n:irc CAP * ACK :sasl\r\nAUTHENTICATE +\r\n");
     wired.session.FlushPending();
     EXPECT_EQ(wired.Wire(), c.wire);
@@ -555,6 +556,15 @@ TEST(Sasl, PlainOnlyWhereNobodyOnTheWayCanReadIt) {
     EXPECT_EQ(wired.session.LastLoginOutcome(), c.outcome);
     EXPECT_EQ(wired.session.IsConnected(), !refused);
   }
+  WiredSession upgraded;
+  upgraded.session.SetStsHandler([&](std::string_view) { upgraded.session.DropConnection(); });
+  upgraded.session.SetLogin(MakeLogin(Via::kPassword));
+  ASSERT_TRUE(upgraded.session.SendRegistration("pat", "patu", "Pat", ""));
+  upgraded.Wire();
+  upgraded.session.FeedReceived(":irc CAP * LS :sts=port=6697 sasl\r\n");
+  EXPECT_EQ(upgraded.Wire(), "");
+  EXPECT_EQ(Statuses(upgraded.sink), std::vector<std::string>{});
+  EXPECT_EQ(upgraded.session.LastLoginOutcome(), LoginOutcome::kPending);
 }
 
 // Without a login nothing is asked for, and the server's 90x lines read as they always did.
