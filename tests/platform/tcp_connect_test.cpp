@@ -250,7 +250,6 @@ TEST_F(ConnectToFirstAnsweringTest, AnAnsweringAddressBehindStalledOnesWinsWithi
   close(listener6);
 }
 
-
 // The address as getpeername gives it for a connection from `family` to `connectTo`:`port`.
 std::optional<sockaddr_storage> PeerOf(int family, const char* connectTo, uint16_t port) {
   sockaddr_storage address{};
