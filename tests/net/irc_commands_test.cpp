@@ -455,7 +455,7 @@ TEST(Capabilities, AFloodOfOffersEndsTheNegotiation) {
     if (c.login != Login::kNone) {
       SaslLogin login;
       login.account = "pat";
-      login.password = "secret";
+      login.password = SecretText::FromUtf8("secret");
       login.continueWithoutLogin = c.login == Login::kOptional;
       wired.session.SetPeerLoopback(true);
       wired.session.SetLogin(std::move(login));
