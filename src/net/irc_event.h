@@ -46,9 +46,11 @@ enum IrcEventType : int32_t {
   EvStatus = 32,
   EvIdentRequest = 33,
   EvIdentReply = 34,
+  EvTopicInfo = 35,       // "333": who set the topic, and when
+  EvChannelCreated = 36,  // "329": when the channel was made
 };
 
-constexpr int32_t kLastIrcEventType = EvIdentReply;
+constexpr int32_t kLastIrcEventType = EvChannelCreated;
 
 // The reader's split of one received line: zero-terminated texts inside the line buffer, each
 // possibly null. `target` is filled for PRIVMSG and NOTICE only.

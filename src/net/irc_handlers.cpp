@@ -53,6 +53,8 @@ constexpr StandardHandler kStandardHandlers[] = {
     {"318", DeliverLine<EvWhoisEnd>},
     {"319", DeliverLine<EvWhoisChannels>},
     {"378", DeliverLine<EvWhoisHost>},
+    {"333", DeliverLine<EvTopicInfo>},
+    {"329", DeliverLine<EvChannelCreated>},
     {"ERROR", DeliverLine<EvError>},
 };
 

@@ -14,6 +14,10 @@ class LocalePort {
   virtual std::u16string TimeStamp(const std::tm& local) = 0;
   // The user's long date ("Tuesday, 5 March 2024").
   virtual std::u16string LongDate(const std::tm& local) = 0;
+  // A moment as a reply reports it: the long date and the time stamp's hours and minutes.
+  virtual std::u16string DateTime(const std::tm& local) {
+    return LongDate(local) + u" " + TimeStamp(local);
+  }
   // The date with the picture "-MM-yy.txt": two-digit month and year, other characters copied.
   virtual std::u16string MonthYear(const std::tm& local, std::u16string_view picture) = 0;
   // <0, 0, >0; ignores letter case (ASCII at least).

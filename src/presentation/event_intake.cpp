@@ -56,6 +56,8 @@ constexpr std::array<Handler, kLastIrcEventType + 1> kHandlers = {
     OnStatus,          // 32 EvStatus
     OnIdentRequest,    // 33 EvIdentRequest
     OnIdentReply,      // 34 EvIdentReply
+    OnTopicInfo,       // 35 EvTopicInfo
+    OnChannelCreated,  // 36 EvChannelCreated
 };
 
 // A field is replaced only by a successful conversion.

@@ -2,6 +2,7 @@
 // The handlers DispatchIrcEvent calls, one per event type, and what they share. Each runs on
 // the user-interface thread while the producer waits; malformed parameters show nothing.
 #include <ctime>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -23,6 +24,9 @@ void OnKick(MainWindow& window, IrcEvent& event);
 void OnNick(MainWindow& window, IrcEvent& event);
 void OnTopic(MainWindow& window, IrcEvent& event);
 void OnTopicReply(MainWindow& window, IrcEvent& event);
+// "333" and "329": the topic's setter and time, the channel's creation time.
+void OnTopicInfo(MainWindow& window, IrcEvent& event);
+void OnChannelCreated(MainWindow& window, IrcEvent& event);
 
 // Messages and CTCP.
 void OnPrivmsg(MainWindow& window, IrcEvent& event);
@@ -64,6 +68,11 @@ void EndNickRetries(MainWindow& window);
 // The "Nick" setting; own-nickname tests compare it exactly.
 std::u16string OwnNick();
 bool IsOwnNick(std::u16string_view nick);
+// Seconds since 1970 as sent in a reply ("1797637079") as the user's local date and time;
+// nothing for anything that is no such number.
+std::optional<std::u16string> FormatReplyTime(std::u16string_view seconds);
+// The same, or the text as it was sent.
+std::u16string ReplyTimeOrSent(std::u16string_view seconds);
 // The text without one leading ":".
 std::u16string_view WithoutColon(std::u16string_view text);
 // Appends a markup line to the named tab; a name no tab has drops it.

@@ -1,5 +1,8 @@
 // Joins, parts, quits, kicks, nickname and mode changes, topics: one line each in the tab of
 // the channel concerned. Who is in which channel is the session's table, kept by the reader.
+#include <algorithm>
+#include <vector>
+
 #include "app/main_window.h"
 #include "input/interpreter.h"
 #include "input/log_lines.h"
@@ -26,6 +29,22 @@ constexpr unsigned kStrChangedName = 40063;
 constexpr unsigned kStrSetsTopic = 40064;
 constexpr unsigned kStrCurrentTopic = 40066;
 constexpr unsigned kStrHasQuit = 40068;
+
+// The blank-separated fields of a reply's parameters, the last one without its ":".
+std::vector<std::u16string_view> ReplyFields(std::u16string_view params) {
+  std::vector<std::u16string_view> fields;
+  size_t at = 0;
+  while (at < params.size()) {
+    if (params[at] == u':') {
+      fields.push_back(params.substr(at + 1));
+      break;
+    }
+    const size_t blank = std::min(params.find(u' ', at), params.size());
+    if (blank > at) fields.push_back(params.substr(at, blank - at));
+    at = blank + 1;
+  }
+  return fields;
+}
 
 // The channel of a TOPIC or 332 reply ends just before the blank that precedes the first ":";
 // that ":" must not be among the first two characters and must have text after it.
@@ -206,6 +225,24 @@ void OnTopicReply(MainWindow& window, IrcEvent& event) {
   const size_t hash = head.find(u'#');
   if (hash == std::u16string_view::npos) return;
   ShowTopic(window, head.substr(hash), FormatText(LoadString(kStrCurrentTopic), topic));
+}
+
+// "333": me #channel setter seconds
+void OnTopicInfo(MainWindow& window, IrcEvent& event) {
+  const std::vector<std::u16string_view> fields = ReplyFields(event.text);
+  if (fields.size() < 4) return;
+  ShowTopic(window, fields[1],
+            FormatText(LoadString(kStrTopicSetBy), fields[2], ReplyTimeOrSent(fields[3])));
+}
+
+// "329": me #channel seconds
+void OnChannelCreated(MainWindow& window, IrcEvent& event) {
+  const std::vector<std::u16string_view> fields = ReplyFields(event.text);
+  if (fields.size() < 3) return;
+  const std::u16string text =
+      FormatText(LoadString(kStrChannelCreated), ReplyTimeOrSent(fields[2]));
+  ShowLine(window, fields[1], FormatInfoLine(text));
+  LogLine(window, fields[1], FormatLogTextLine(text));
 }
 
 }  // namespace zuvek

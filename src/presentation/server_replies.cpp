@@ -230,7 +230,13 @@ void OnWhoisIdle(MainWindow& window, IrcEvent& event) {
   std::u16string signon = u" ";
   if (b3 != npos) {
     const size_t colon = text.find(u':', b3 + 1);
-    if (colon != npos) signon = text.substr(b3 + 1, colon - b3 - 1);
+    if (colon != npos) {
+      // What is no time is shown as it came, blank and all.
+      const std::u16string_view sent = text.substr(b3 + 1, colon - b3 - 1);
+      std::u16string_view seconds = sent;
+      while (!seconds.empty() && seconds.back() == u' ') seconds.remove_suffix(1);
+      signon = FormatReplyTime(seconds).value_or(std::u16string(sent));
+    }
   }
   ShowInfo(window, FormatText(LoadString(kStrWhoisIdle), text.substr(b1 + 1, b2 - b1 - 1), seconds,
                               signon));

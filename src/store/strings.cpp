@@ -148,6 +148,8 @@ constexpr StringEntry kStrings[] = {
     {kStrSendLines, u"Send %i lines to %s?"},
     {kStrReconnectingIn, u"* Reconnecting in %s seconds"},
     {kStrNoAnswer, u"* No answer from the server for %s seconds"},
+    {kStrTopicSetBy, u"* Topic set by %s on %s"},
+    {kStrChannelCreated, u"* Channel created on %s"},
 };
 
 const std::unordered_map<unsigned, std::u16string>& StringMap() {

@@ -85,5 +85,8 @@ constexpr unsigned kStrSendLines = 41410;  // "Send %i lines to %s?"
 // Staying connected: when the next attempt comes, and a server that stopped answering.
 constexpr unsigned kStrReconnectingIn = 41450;  // "* Reconnecting in %s seconds"
 constexpr unsigned kStrNoAnswer = 41451;        // "* No answer from the server for %s seconds"
+// Reply times: who set a channel's topic and when (setter, date), when the channel was made.
+constexpr unsigned kStrTopicSetBy = 41470;      // "* Topic set by %s on %s"
+constexpr unsigned kStrChannelCreated = 41471;  // "* Channel created on %s"
 
 }  // namespace zuvek

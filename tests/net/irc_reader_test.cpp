@@ -108,8 +108,8 @@ INSTANTIATE_TEST_SUITE_P(
                  ":s 251 me :There are 5 users and 2 services\r\n",
                  {"32 raw=There are 5 users and 2 services"}},
         LineCase{"StatusWithoutTrailingShowsTheParameters",
-                 ":s 333 me #x alice:1700000000\r\n",
-                 {"32 raw=#x alice:1700000000"}},
+                 ":s 341 me bob #x\r\n",
+                 {"32 raw=bob #x"}},
         LineCase{"UnhandledNumericWithOnlyTheNickIsSilent", ":s 251 me\r\n", {}},
         LineCase{"PrefixedLineWithoutParams", ":s 001\r\n", {"25 prefix=s!~@~"}},
         LineCase{"UnprefixedError",
@@ -174,6 +174,8 @@ const HandlerCase kHandlerTable[] = {
     {"318", EvWhoisEnd},
     {"319", EvWhoisChannels},
     {"378", EvWhoisHost},
+    {"333", EvTopicInfo},
+    {"329", EvChannelCreated},
     {"ERROR", EvError},
 };
 

@@ -67,7 +67,8 @@ std::string EventTypeName(int32_t type) {
       "EvListStart",      "EvListEnd",       "EvYield",         "EvWhoisUser",     "EvWhoisServer",
       "EvWhoisOperator",  "EvWhoisIdle",     "EvWhoisChannels", "EvWhoisEnd",      "EvWhoisHost",
       "EvWelcome",        "EvNickCollision", "EvNickInUse",     "EvErroneousNick", "EvError",
-      "EvDisconnected",   "EvRegistered",    "EvStatus",        "EvIdentRequest",  "EvIdentReply"};
+      "EvDisconnected",   "EvRegistered",    "EvStatus",        "EvIdentRequest",  "EvIdentReply",
+      "EvTopicInfo",      "EvChannelCreated"};
   if (type >= 0 && type <= kLastIrcEventType) return kNames[type];
   return "type " + std::to_string(type);
 }

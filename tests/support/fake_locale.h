@@ -1,5 +1,6 @@
 #pragma once
 // A LocalePort with a fixed clock reading, for tests of lines that carry the time.
+#include <ctime>
 #include <string>
 
 #include "platform/locale.h"
@@ -12,6 +13,12 @@ class FakeLocale : public LocalePort {
 
   std::u16string TimeStamp(const std::tm&) override { return timeStamp; }
   std::u16string LongDate(const std::tm&) override { return longDate; }
+  // The moment itself, so that a test sees which one was meant ("2026-12-18 14:05").
+  std::u16string DateTime(const std::tm& local) override {
+    char text[32];
+    const size_t n = std::strftime(text, sizeof text, "%F %R", &local);
+    return std::u16string(text, text + n);
+  }
   std::u16string MonthYear(const std::tm& local, std::u16string_view picture) override {
     return BuiltinLocale().MonthYear(local, picture);
   }
