@@ -194,6 +194,8 @@ void Quit(MainWindow& window) {
 void Connect(MainWindow& window) {
   window.connecting = true;
   window.disconnectRequested = false;
+  // This attempt takes the place of one the reconnection was waiting to make.
+  window.KillReconnectTimer();
   window.connectEvent.Set();
   UpdateMenus(window);
 }

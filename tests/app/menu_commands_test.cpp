@@ -89,6 +89,15 @@ TEST_F(MenuCommands, ConnectSwapsConnectAndDisconnectAtOnce) {
   EXPECT_TRUE(Item(MenuId::kMenu, kCmdDisconnect).enabled);
 }
 
+// A reconnection waiting minutes for its next attempt gives way to the user's own.
+TEST_F(MenuCommands, ConnectTakesThePlaceOfAWaitingReconnection) {
+  h.main->StartReconnectTimer(std::chrono::seconds(300));
+  h.main->OnCommand(kCmdConnect);
+  EXPECT_TRUE(h.main->connecting);
+  EXPECT_FALSE(h.ui.Running(kReconnectTimer));
+  EXPECT_FALSE(h.main->reconnectPending);
+}
+
 TEST_F(MenuCommands, LoggedOnGreysConnect) {
   h.main->loggedOn = true;
   UpdateMenus(*h.main);
