@@ -114,6 +114,7 @@ class ConnectionWatchTest : public QObject {
              test::Joined(lines).c_str());
     QVERIFY2(*(lost + 1) == test::Red(u"* Reconnecting in 10 seconds"), test::Joined(lines).c_str());
     QCOMPARE(server_->Pings(), 1);
+    test::SaveScreenshot(*app_->window, QStringLiteral("no-answer-reconnecting"));
 
     // By itself: the next attempt reaches the server and is welcomed.
     QTRY_COMPARE_WITH_TIMEOUT(server_->Clients(), size_t{2}, 20000);
