@@ -1,28 +1,19 @@
 // The memory of a long scrollback: ten tabs of 100,000 kept lines each, and the cost of an
 // append while the store trims (amortised over a whole fill-and-trim cycle).
 #include <benchmark/benchmark.h>
-#include <unistd.h>
 
-#include <fstream>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "platform/text_format.h"
+#include "resident_memory.h"
 #include "store/preferences.h"
 #include "support/fake_view_window.h"
 #include "view/chat_view.h"
 
 namespace zuvek {
 namespace {
-
-// Resident memory in bytes, from /proc.
-double ResidentBytes() {
-  std::ifstream statm("/proc/self/statm");
-  long pages = 0, resident = 0;
-  statm >> pages >> resident;
-  return static_cast<double>(resident) * static_cast<double>(::sysconf(_SC_PAGESIZE));
-}
 
 // A channel line as the templates write it, 60 to 120 characters of text.
 std::u16string ChatLine(int i) {
@@ -45,13 +36,13 @@ std::unique_ptr<ChatView> NewView() {
 void BM_TenFullTabs(benchmark::State& state) {
   Preferences().SetLinesKept(kMaxLinesKept);
   for (auto _ : state) {
-    const double before = ResidentBytes();
+    const double before = bench::ResidentBytes();
     std::vector<std::unique_ptr<ChatView>> tabs;
     for (int t = 0; t < 10; ++t) {
       tabs.push_back(NewView());
       for (int i = 0; i < kMaxLinesKept - 1; ++i) tabs.back()->AppendLine(ChatLine(i));
     }
-    state.counters["MiB_for_1M_lines"] = (ResidentBytes() - before) / (1024.0 * 1024.0);
+    state.counters["MiB_for_1M_lines"] = (bench::ResidentBytes() - before) / (1024.0 * 1024.0);
   }
   Preferences().SetLinesKept(kMinLinesKept);
 }
