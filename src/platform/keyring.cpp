@@ -224,7 +224,8 @@ class SecretServiceKeyring final : public Keyring {
 
   KeyringAnswer Unavailable(std::string why) {
     std::lock_guard guard(lock_);
-    problem_ = std::move(why);
+    // A call given up for its time ends cancelled; the reason the caller was told stands.
+    if (!down_) problem_ = std::move(why);
     return KeyringAnswer::kUnavailable;
   }
 

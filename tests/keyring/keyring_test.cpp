@@ -20,6 +20,7 @@
 #include "platform/keyring.h"
 #include "platform/protection.h"
 #include "platform/registry_store.h"
+#include "platform/text_format.h"
 #include "store/preferences.h"
 #include "support/child_process.h"
 #include "support/secret_forms.h"
@@ -404,7 +405,8 @@ TEST_F(KeyringTest, HungServiceCostsOnlyTheShortTimeout) {
   ASSERT_EQ(loaded.wait_for(test::kWaitTimeout), std::future_status::ready);
   const std::vector<std::u16string> told = TakeSettingsProblems();
   ASSERT_FALSE(told.empty());
-  EXPECT_NE(told[0].find(u"did not answer within 100 ms"), std::u16string::npos);
+  EXPECT_NE(told[0].find(u"did not answer within 100 ms"), std::u16string::npos)
+      << Utf16ToUtf8(told[0]);
   EXPECT_FALSE(ReferenceIn("pwd0").empty()) << "the keyring's password is kept";
   const auto sealed = Unprotect(Stored("pwd1"));
   ASSERT_TRUE(sealed.has_value());
