@@ -10,7 +10,9 @@
 #include <string>
 
 #include "integration/network_harness.h"
+#include "platform/secure_text.h"
 #include "platform/text_format.h"
+#include "support/dumpable_memory.h"
 #include "support/loopback_socket.h"
 
 namespace zuvek::test {
@@ -70,6 +72,25 @@ class ScriptedLogin : public ::testing::Test {
   std::unique_ptr<CaptureServer> server = std::make_unique<CaptureServer>();
   NetworkHarness harness;
 };
+
+// While connected the account password is held once, in the settings' secret, which a core
+// dump leaves out; the login and the attempt share it rather than keep copies of their own.
+TEST_F(ScriptedLogin, PasswordIsInNoMemoryACoreDumpKeeps) {
+  const SecretText password(kAccountPassword);
+  UseLogin(false);
+  harness.StartThread();
+  harness.Connect();
+  ASSERT_TRUE(Answer("CAP LS 302", ":irc CAP * LS :sasl=PLAIN\r\n"));
+  ASSERT_TRUE(Answer("CAP REQ :sasl", ":irc CAP * ACK :sasl\r\n"));
+  ASSERT_TRUE(Answer("AUTHENTICATE PLAIN", "AUTHENTICATE +\r\n"));
+  ASSERT_TRUE(Answer("AUTHENTICATE cGF0AHBhdABodW50ZXIyLcO8YmVy",
+                     ":irc 900 pat pat!u@h pat :You are now logged in as pat\r\n"
+                     ":irc 903 pat :SASL authentication successful\r\n"));
+  ASSERT_TRUE(Answer("CAP END", ":irc 001 pat :Welcome\r\n"));
+  ASSERT_TRUE(harness.events.WaitForCount(EvWelcome, 1));
+  EXPECT_EQ(harness.session.LastLoginOutcome(), LoginOutcome::kLoggedIn);
+  EXPECT_EQ(CountInDumpableMemory(password.Utf8()), 0u);
+}
 
 TEST_F(ScriptedLogin, RefusedPasswordEndsTheAttemptForGood) {
   UseLogin(false);

@@ -29,9 +29,16 @@
 
 extern char** environ;
 
-// GLib keeps its type system and its bus threads for the whole process, on purpose.
+// GLib keeps its type system and its bus threads for the whole process, on purpose; and it
+// synchronises its threads in ways ThreadSanitizer cannot see, since it is not built with it.
 extern "C" const char* __lsan_default_suppressions() {
   return "leak:libglib-2.0.so\nleak:libgobject-2.0.so\nleak:libgio-2.0.so\nleak:libsecret-1.so\n";
+}
+extern "C" const char* __tsan_default_suppressions() {
+  return "race:libglib-2.0.so\nrace:libgobject-2.0.so\nrace:libgio-2.0.so\nrace:libsecret-1.so\n"
+         "mutex:libglib-2.0.so\nmutex:libgobject-2.0.so\nmutex:libgio-2.0.so\n"
+         "deadlock:libglib-2.0.so\ndeadlock:libgobject-2.0.so\ndeadlock:libgio-2.0.so\n"
+         "called_from_lib:libglib-2.0.so\ncalled_from_lib:libgio-2.0.so\n";
 }
 
 namespace zuvek {
