@@ -26,6 +26,7 @@
 #include "ports/surface.h"
 #include "ports/tab_strip_window.h"
 #include "ports/view_window.h"
+#include "presentation/ctcp_answer_limit.h"
 #include "tabs/tab_bar.h"
 #include "tabs/tab_list.h"
 
@@ -233,6 +234,8 @@ class MainWindow final : public CommandContext {
   InputAidsState aids;
   // The channel of an irc:// link that started this connection: joined after the welcome.
   std::u16string linkChannel;
+  // How many of the CTCP requests to the user are answered.
+  CtcpAnswerLimit ctcpAnswers;
   ManualResetEvent& connectEvent;
   unsigned lossCount = 0;
   // The reconnect timer runs.

@@ -3,19 +3,48 @@
 #include <openssl/crypto.h>
 #include <poll.h>
 
+#include <algorithm>
 #include <chrono>
 #include <climits>
+#include <utility>
 
+#include "net/irc_params.h"
 #include "net/irc_session.h"
 #include "net/traffic_counters.h"
 #include "platform/protection.h"
+#include "platform/text_format.h"
 #include "store/irc_names.h"
+#include "store/strings.h"
 
 namespace zuvek {
 
 namespace {
 
 bool BreaksLine(char c) { return c == '\r' || c == '\n' || c == '\0'; }
+
+char UpperAscii(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
+
+// Whether the line's command (its first word, in any case) is `command`.
+bool IsCommand(std::string_view line, std::string_view command) {
+  const std::string_view word = line.substr(0, line.find_first_of(" \r\n"));
+  return word.size() == command.size() &&
+         std::equal(word.begin(), word.end(), command.begin(),
+                    [](char a, char b) { return UpperAscii(a) == b; });
+}
+
+// Lines that never wait behind the queue: the answer to the server's PING and a probe of our
+// own, which a late answer would make look dead; QUIT, which the user wants now; and the
+// registration, which the server times and which comes before anything the user typed.
+bool GoesAtOnce(std::string_view line, bool welcomed) {
+  for (std::string_view command : {"PONG", "PING", "QUIT"}) {
+    if (IsCommand(line, command)) return true;
+  }
+  if (welcomed) return false;
+  for (std::string_view command : {"CAP", "AUTHENTICATE", "PASS", "NICK", "USER"}) {
+    if (IsCommand(line, command)) return true;
+  }
+  return false;
+}
 
 // Waits until the socket can go on with what `status` asked for; false on timeout or failure.
 bool WaitForSocket(StreamSocket& socket, IoStatus status, int milliseconds) {
@@ -65,6 +94,10 @@ bool IrcSession::AttachSocket(std::shared_ptr<StreamSocket> socket, SessionMode 
   prefixes_.Reset();
   ownUser_.clear();
   ownHost_.clear();
+  caseMapping_ = CaseMapping::kRfc1459;
+  welcomed_ = false;
+  joinsAsked_.clear();
+  sendQueue_.Reset();
   DiscardTail();
   return true;
 }
@@ -81,6 +114,7 @@ SessionMode IrcSession::Mode() const {
 
 void IrcSession::CloseSocketLocked() {
   connected_ = false;
+  droppedLines_ += sendQueue_.Reset();
   // Who was where belongs to the connection; the names replies after a rejoin rebuild it.
   members_.Clear();
   if (socket_) {
@@ -123,6 +157,7 @@ void IrcSession::ClearPending() {
   std::lock_guard guard(lock_);
   WipeSecret(pending_);
   secretPending_ = false;
+  sendQueue_.Reset();
 }
 
 bool IrcSession::HasPending() const {
@@ -149,38 +184,130 @@ std::string IrcSession::OwnNick() const {
 int IrcSession::SendCommand(const char* bytes, size_t length) {
   std::unique_lock guard(lock_);
   if (!connected_) return 0;
+  const std::string_view line(bytes, length);
+  const bool atOnce = GoesAtOnce(line, welcomed_);
+  const size_t budget = atOnce ? kMaxPendingBytes : kMaxPendingBytes - kUnqueuedReserveBytes;
   const auto fits = [&] {
-    return length <= kMaxPendingBytes - std::min(pending_.size(), kMaxPendingBytes);
+    const size_t held = std::min(pending_.size() + sendQueue_.Bytes(), budget);
+    return length <= budget - held;
   };
   if (!fits() && (FlushLocked() < 0 || !fits())) {
+    if (!atOnce && sendQueue_.Lines() > 0) {
+      // The queue is what is full: the user sent more than the pace has let out yet.
+      ++refusedLines_;
+      guard.unlock();
+      sendEvent_.Set();
+      return 0;
+    }
     // A server that lets this much pile up reads nothing: the connection is as good as lost.
     CloseSocketLocked();
     return -1;
   }
-  if (secretPending_ && pending_.size() + length > pending_.capacity()) {
-    // Growing would leave the old buffer, secret and all, to the allocator.
-    std::string grown;
-    grown.reserve(2 * (pending_.size() + length));
-    grown.append(pending_);
-    WipeSecret(pending_);
-    pending_.swap(grown);
+  NoteJoinLocked(line);
+  if (atOnce) {
+    AppendPendingLocked(line);
+    sendQueue_.CountSent();
+  } else {
+    sendQueue_.Push(line);
   }
-  pending_.append(bytes, length);
   const bool plain = mode_ == SessionMode::Plain;
-  // Plain: what the socket takes now leaves at once; the rest waits for the receive loop.
-  if (plain && FlushLocked() < 0) return -1;
-  const bool waiting = !pending_.empty();
+  // Plain: what is due and what the socket takes leaves at once; the rest waits for the
+  // receive loop.
+  if (plain) {
+    if (FlushLocked() < 0) return -1;
+  } else {
+    sendQueue_.ReleaseDue([&](std::string_view due) { AppendPendingLocked(due); });
+  }
+  const bool waiting = !pending_.empty() || sendQueue_.Lines() > 0;
   guard.unlock();
+  // Also when only queued lines wait: the receive loop then sleeps until the next is due.
   if (waiting) sendEvent_.Set();
   return plain ? static_cast<int>(std::min<size_t>(length, INT_MAX)) : 1;
 }
 
-int IrcSession::FlushPending() {
+void IrcSession::AppendPendingLocked(std::string_view bytes) {
+  if (secretPending_ && pending_.size() + bytes.size() > pending_.capacity()) {
+    // Growing would leave the old buffer, secret and all, to the allocator.
+    std::string grown;
+    grown.reserve(2 * (pending_.size() + bytes.size()));
+    grown.append(pending_);
+    WipeSecret(pending_);
+    pending_.swap(grown);
+  }
+  pending_.append(bytes);
+}
+
+void IrcSession::NoteJoinLocked(std::string_view line) {
+  if (!IsCommand(line, "JOIN")) return;
+  std::string_view rest = line.substr(4);
+  while (!rest.empty() && (rest.back() == '\n' || rest.back() == '\r')) rest.remove_suffix(1);
+  std::string_view channels;
+  if (!NextParam(rest, channels)) return;
+  while (!channels.empty()) {
+    const size_t comma = channels.find(',');
+    joinsAsked_.push_back(FoldIrcCase(channels.substr(0, comma), caseMapping_));
+    channels.remove_prefix(comma == std::string_view::npos ? channels.size() : comma + 1);
+  }
+}
+
+bool IrcSession::JoinAsked(std::string_view channel) const {
   std::lock_guard guard(lock_);
-  return FlushLocked();
+  const std::string folded = FoldIrcCase(channel, caseMapping_);
+  return std::find(joinsAsked_.begin(), joinsAsked_.end(), folded) != joinsAsked_.end();
+}
+
+void IrcSession::SetSendPace(SendPace pace) {
+  std::lock_guard guard(lock_);
+  sendQueue_.SetPace(pace);
+}
+
+void IrcSession::SetSendClock(SteadyClock clock) {
+  std::lock_guard guard(lock_);
+  sendQueue_.SetClock(std::move(clock));
+}
+
+std::optional<std::chrono::milliseconds> IrcSession::UntilNextLine() const {
+  std::lock_guard guard(lock_);
+  return sendQueue_.UntilNext();
+}
+
+size_t IrcSession::QueuedLines() const {
+  std::lock_guard guard(lock_);
+  return sendQueue_.Lines();
+}
+
+void IrcSession::ReportUnsent() {
+  size_t refused;
+  size_t dropped;
+  {
+    std::lock_guard guard(lock_);
+    refused = std::exchange(refusedLines_, 0);
+    dropped = std::exchange(droppedLines_, 0);
+  }
+  for (const auto& [count, id] :
+       {std::pair{refused, kStrLinesRefused}, std::pair{dropped, kStrLinesDropped}}) {
+    if (count == 0) continue;
+    IrcEvent status;
+    status.type = EvStatus;
+    status.text = FormatText(std::u16string_view(LoadString(id)), count);
+    Notify(status);
+  }
+}
+
+int IrcSession::FlushPending() {
+  int result;
+  {
+    std::lock_guard guard(lock_);
+    result = FlushLocked();
+  }
+  ReportUnsent();
+  return result;
 }
 
 int IrcSession::FlushLocked() {
+  if (connected_) {
+    sendQueue_.ReleaseDue([&](std::string_view due) { AppendPendingLocked(due); });
+  }
   size_t sent = 0;
   while (sent < pending_.size() && connected_) {
     IoResult result = socket_->Send(pending_.data() + sent, pending_.size() - sent);

@@ -44,6 +44,20 @@ bool ToMemberText(std::string_view bytes, unsigned codePage, std::u16string& out
 
 }  // namespace
 
+std::string FoldIrcCase(std::string_view name, CaseMapping mapping) {
+  std::string folded(name);
+  for (char& c : folded) {
+    if (c >= 'A' && c <= 'Z') {
+      c = static_cast<char>(c - 'A' + 'a');
+    } else if (mapping != CaseMapping::kAscii && c >= '[' && c <= ']') {
+      c = static_cast<char>(c - '[' + '{');  // "[\]" as "{|}"
+    } else if (mapping == CaseMapping::kRfc1459 && c == '~') {
+      c = '^';
+    }
+  }
+  return folded;
+}
+
 // "me bob :No such nick"   reads "bob: No such nick"   (the trailing text is a sentence)
 // "me 3 :channels formed"  reads "3 channels formed"   (it goes on from the parameters)
 // "me :There are 5 users"  reads "There are 5 users"
@@ -282,6 +296,11 @@ void IrcSession::ParsePrefixedLine(char* line) {
     return;
   }
 
+  if (std::strcmp(command, "001") == 0) {
+    // From here on only PONG, PING and QUIT skip the send queue.
+    std::lock_guard guard(lock_);
+    welcomed_ = true;
+  }
   if (params != nullptr) {
     if (std::strcmp(command, "PRIVMSG") == 0) {
       char* text = std::strchr(params, ' ');
@@ -544,11 +563,20 @@ void IrcSession::ProcessSupported(const char* params) {
     tokens.remove_prefix(end == std::string_view::npos ? tokens.size() : end + 1);
     constexpr std::string_view kChannelTypes = "CHANTYPES=";
     constexpr std::string_view kPrefix = "PREFIX=";
+    constexpr std::string_view kCaseMapping = "CASEMAPPING=";
     std::lock_guard guard(lock_);
     if (token.starts_with(kChannelTypes)) {
       channelTypes_ = token.substr(kChannelTypes.size());
     } else if (token.starts_with(kPrefix)) {
       prefixes_.Parse(token.substr(kPrefix.size()));
+    } else if (token.starts_with(kCaseMapping)) {
+      const std::string_view mapping = token.substr(kCaseMapping.size());
+      caseMapping_ = mapping == "ascii"            ? CaseMapping::kAscii
+                     : mapping == "strict-rfc1459" ? CaseMapping::kStrictRfc1459
+                                                   : CaseMapping::kRfc1459;
+    } else if (token == "SAFERATE" || token.starts_with("SAFERATE=")) {
+      // The server (soju, say) promises never to close the link for a flood.
+      sendQueue_.Lift();
     }
   }
 }

@@ -23,6 +23,7 @@
 #include "net/irc_event.h"
 #include "net/member_table.h"
 #include "net/sasl.h"
+#include "net/send_queue.h"
 #include "platform/code_page.h"
 #include "platform/manual_reset_event.h"
 #include "platform/stream_socket.h"
@@ -42,8 +43,16 @@ struct HandlerEntry {
 // Plain: the sending thread writes at once what the socket takes; the rest waits in `pending`
 // for the receive loop, like every secure command. Secure: senders queue into `pending` and
 // set `sendEvent`; the network thread transmits with FlushPending. The socket is non-blocking
-// in both, so no send ever waits while `lock` is held.
+// in both, so no send ever waits while `lock` is held. In both modes a line whose turn has
+// not come (the send queue's pace) waits in the queue, and the network thread moves it to
+// `pending` when it is due.
 enum class SessionMode { Plain, Secure };
+
+// How a server compares names (CASEMAPPING in its 005 reply); rfc1459 unless it says else.
+enum class CaseMapping { kAscii, kRfc1459, kStrictRfc1459 };
+// `name` in the one case IRC compares names in: A-Z as a-z, and under rfc1459 "[]\~" as
+// "{}|^" (strict: all but "~").
+std::string FoldIrcCase(std::string_view name, CaseMapping mapping);
 
 // Holds one formatted command with its terminator: at most 2047 bytes of line, CR LF included.
 constexpr size_t kCommandBufferSize = 2048;
@@ -57,8 +66,13 @@ constexpr size_t kMemberTextUnits = 255;
 inline constexpr std::string_view kDefaultChannelTypes = "#&+!";
 // How long Close gives a busy socket to take what is still pending (a QUIT), without the lock.
 constexpr int kCloseFlushMilliseconds = 2000;
-// The most that may wait in `pending`; a command that does not fit ends the connection.
+// The most that may wait in `pending` and the send queue together. A line the queue has no
+// room for is refused and said (ReportUnsent); when the socket itself holds that much, the
+// server reads nothing and the connection ends.
 constexpr size_t kMaxPendingBytes = size_t{1} << 20;
+// The part of it the queue leaves to the lines that never wait (PONG, QUIT), so that a full
+// queue cannot keep them out.
+constexpr size_t kUnqueuedReserveBytes = size_t{16} << 10;
 // What the client's own PINGs carry, so that their answers are known.
 inline constexpr std::string_view kKeepAliveToken = "zuvek-keepalive";
 // What a server may offer in capabilities: names and values, and the lines of one CAP LS list
@@ -191,6 +205,7 @@ class IrcSession {
   // and clears `connected` without trying to send what is pending.
   void DropConnection();
   PollableEvent& SendEvent() { return sendEvent_; }
+  // Queued lines that have not reached the socket yet are part of it.
   void ClearPending();
   bool HasPending() const;
   size_t PendingBytes() const;
@@ -213,9 +228,27 @@ class IrcSession {
   // of bytes handed over (sent, or queued behind what the socket did not take); -1 when the
   // socket failed or `pending` would pass kMaxPendingBytes (the session is then closed).
   int SendCommand(const char* bytes, size_t length);
-  // Network thread: transmits what is pending until the socket would block.
-  // Returns the bytes transmitted, or -1 if the session is not connected afterwards.
+  // Network thread: moves the queued lines whose turn has come to `pending` and transmits
+  // until the socket would block; then ReportUnsent. Returns the bytes transmitted, or -1 if
+  // the session is not connected afterwards.
   int FlushPending();
+
+  // ---- Send queue ----
+  // Every line but PONG, PING, QUIT and the registration (CAP, AUTHENTICATE, PASS, NICK, USER
+  // before the welcome) waits its turn; those go at once, ahead of the queue, and count
+  // against the pace all the same.
+  void SetSendPace(SendPace pace);
+  // Empty: the steady clock.
+  void SetSendClock(SteadyClock clock);
+  // How long until the next queued line is due; nothing when no line waits.
+  std::optional<std::chrono::milliseconds> UntilNextLine() const;
+  size_t QueuedLines() const;
+  // Network thread: says in "System" how many lines were not sent since it last said so:
+  // refused because the send budget was full, or still queued when the connection ended.
+  void ReportUnsent();
+  // Whether a JOIN for `channel` went out or waits on this connection (names compared as the
+  // server compares them).
+  bool JoinAsked(std::string_view channel) const;
 
   // ---- Commands ----
   // Arguments are 8-bit text in the server's code page. CR, LF and NUL are removed from every
@@ -258,6 +291,10 @@ class IrcSession {
   int SendLine(std::string_view format, std::initializer_list<std::string_view> args);
   // Lock held: transmits pending until the socket would block.
   int FlushLocked();
+  // Lock held: appends to `pending`, never leaving a copy of a pending secret behind.
+  void AppendPendingLocked(std::string_view bytes);
+  // Lock held: records the channels of an outgoing JOIN line.
+  void NoteJoinLocked(std::string_view line);
   // Lock held: closes and forgets the socket, clears `connected`, wakes the receive loop.
   void CloseSocketLocked();
 
@@ -331,6 +368,12 @@ class IrcSession {
   std::array<char, kCommandBufferSize> commandBuffer_{};
   PollableEvent sendEvent_;
   std::string pending_;
+  SendQueue sendQueue_;
+  bool welcomed_ = false;    // the server's 001 on this connection: the registration is over
+  size_t refusedLines_ = 0;  // not queued for want of room, not yet said
+  size_t droppedLines_ = 0;  // queued when the connection ended, not yet said
+  CaseMapping caseMapping_ = CaseMapping::kRfc1459;
+  std::vector<std::string> joinsAsked_;  // folded channel names
 
   bool capNegotiating_ = false;
   // Name and value of each capability offered, in the server's order; a multi-line LS fills it

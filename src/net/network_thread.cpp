@@ -296,13 +296,17 @@ SaslLogin LoginOf(const ConnectionTarget& target) {
   return login;
 }
 
-// Milliseconds for poll until the session's negotiation deadline; -1 (no limit) without one.
+// Milliseconds for poll until the session's negotiation deadline or the next queued line's
+// turn, whichever comes first; -1 (no limit) without either.
 int PollTimeout(const IrcSession& session) {
-  const auto deadline = session.NegotiationDeadline();
-  if (!deadline) return -1;
-  const auto left =
-      std::chrono::ceil<std::chrono::milliseconds>(*deadline - std::chrono::steady_clock::now());
-  return static_cast<int>(std::clamp<int64_t>(left.count(), 0, INT_MAX));
+  std::optional<std::chrono::milliseconds> wait = session.UntilNextLine();
+  if (const auto deadline = session.NegotiationDeadline()) {
+    const auto left =
+        std::chrono::ceil<std::chrono::milliseconds>(*deadline - std::chrono::steady_clock::now());
+    wait = wait ? std::min(*wait, left) : left;
+  }
+  if (!wait) return -1;
+  return static_cast<int>(std::clamp<int64_t>(wait->count(), 0, INT_MAX));
 }
 
 // The receive loop's keep-alive: a PING after a silence or on request, and the connection
@@ -573,6 +577,7 @@ int NetworkThreadMain(NetworkContext& context) {
     SaveCounters();
     if (context.shuttingDown.load()) break;
     session.Close();
+    session.ReportUnsent();
     // Given up for TLS: the next attempt at once, and no loss to count.
     if (upgradePort && !disconnectedDuringAttempt && !context.disconnectRequested.load()) {
       context.stsUpgrades[StsHostKey(target.host)] = *upgradePort;

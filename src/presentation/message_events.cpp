@@ -115,10 +115,15 @@ std::optional<std::u16string> CtcpReplyBody(std::u16string_view text) {
   return std::nullopt;
 }
 
-void SendCtcpReply(MainWindow& window, const IrcEvent& event, const std::u16string& body) {
-  if (event.prefix == nullptr || event.prefix->nick == nullptr) return;
+// Whom a CTCP answer goes to: the sender's nickname as the network sent it, when it is safe.
+std::optional<std::string_view> ReplyTarget(const IrcEvent& event) {
+  if (event.prefix == nullptr || event.prefix->nick == nullptr) return std::nullopt;
   const std::string_view nick = event.prefix->nick;
-  if (!IsSafeReplyTarget(nick)) return;
+  if (!IsSafeReplyTarget(nick)) return std::nullopt;
+  return nick;
+}
+
+void SendCtcpReply(MainWindow& window, std::string_view nick, const std::u16string& body) {
   const std::u16string reply = u"\001" + body + u"\001";
   std::string encoded;
   if (!EncodeText(reply, static_cast<unsigned>(Preferences().GetCodePage()), encoded)) return;
@@ -151,7 +156,9 @@ std::u16string VersionReplyText() {
 }
 
 void ReplyToVersionRequest(MainWindow& window, const IrcEvent& event) {
-  SendCtcpReply(window, event, u"VERSION " + VersionReplyText());
+  if (const auto nick = ReplyTarget(event)) {
+    SendCtcpReply(window, *nick, u"VERSION " + VersionReplyText());
+  }
 }
 
 void OnPrivmsg(MainWindow& window, IrcEvent& event) {
@@ -174,7 +181,21 @@ void OnPrivmsg(MainWindow& window, IrcEvent& event) {
     return;
   }
   if (const std::optional<std::u16string> reply = CtcpReplyBody(event.text)) {
-    SendCtcpReply(window, event, *reply);
+    const std::optional<std::string_view> nick = ReplyTarget(event);
+    if (!nick) return;
+    switch (window.ctcpAnswers.Request()) {
+      case CtcpAnswerLimit::Verdict::kAnswer:
+        SendCtcpReply(window, *nick, *reply);
+        break;
+      case CtcpAnswerLimit::Verdict::kIgnoreAndSay:
+        ShowLine(
+            window, kSystemTabName,
+            FormatSystemNoticeLine(FormatText(LoadString(kStrCtcpIgnored), kCtcpAnswersPerWindow,
+                                              kCtcpAnswerWindow.count())));
+        break;
+      case CtcpAnswerLimit::Verdict::kIgnore:
+        break;
+    }
     return;
   }
   ShowPrivateMessage(window, event);

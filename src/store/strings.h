@@ -82,6 +82,10 @@ constexpr unsigned kStrKeyringUnreadable = 41393;
 constexpr unsigned kStrKeyringItemMissing = 41394;
 // A paste of many lines asks first (how many, the tab).
 constexpr unsigned kStrSendLines = 41410;  // "Send %i lines to %s?"
+// Lines the send queue could not send (their number), and CTCP requests left unanswered.
+constexpr unsigned kStrLinesRefused = 41430;
+constexpr unsigned kStrLinesDropped = 41431;
+constexpr unsigned kStrCtcpIgnored = 41432;
 // Staying connected: when the next attempt comes, and a server that stopped answering.
 constexpr unsigned kStrReconnectingIn = 41450;  // "* Reconnecting in %s seconds"
 constexpr unsigned kStrNoAnswer = 41451;        // "* No answer from the server for %s seconds"

@@ -236,13 +236,23 @@ void TabList::DestroyAllTabs() {
 }
 
 void TabList::RejoinTabs(IrcSession& session, unsigned codePage) {
+  // A line is at most 512 bytes: "JOIN ", the list, CR LF.
+  constexpr size_t kMaxJoinList = 512 - 5 - 2;
+  std::string list;
   for (int i = 1; i < count_; ++i) {
     std::string channel;
-    if (EncodeText(tabs_[static_cast<size_t>(i)].name, codePage, channel) &&
-        session.IsChannelName(channel)) {
-      session.SendJoin(channel);
+    if (!EncodeText(tabs_[static_cast<size_t>(i)].name, codePage, channel) ||
+        !session.IsChannelName(channel) || session.JoinAsked(channel)) {
+      continue;
     }
+    if (!list.empty() && list.size() + 1 + channel.size() > kMaxJoinList) {
+      session.SendJoin(list);
+      list.clear();
+    }
+    if (!list.empty()) list += ',';
+    list += channel;
   }
+  if (!list.empty()) session.SendJoin(list);
 }
 
 }  // namespace zuvek

@@ -120,9 +120,10 @@ class TabList {
   void ReloadViewFonts();
   // Shutdown: destroys every view; the count becomes 0.
   void DestroyAllTabs();
-  // Sends JOIN for every tab whose name is a channel name to the session's server (query tabs
-  // and "System" are skipped), names converted to `codePage`; a name the code page cannot be
-  // had for is skipped.
+  // Joins every tab whose name is a channel name on the session's server (query tabs and
+  // "System" are skipped) that the connection has not asked to join yet (an after-connect
+  // "/join" may have), as comma lists that each fit one line; names converted to `codePage`; a
+  // name the code page cannot be had for is skipped.
   void RejoinTabs(IrcSession& session, unsigned codePage);
 
  private:

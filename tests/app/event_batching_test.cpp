@@ -126,6 +126,8 @@ Outcome Feed(const std::string& lines, unsigned seed, bool batching, uint16_t re
   EXPECT_TRUE(window.session.AttachSocket(std::make_shared<FdSocket>(fds[0]), SessionMode::Plain));
   window.session.SetOwnNick("zuvek");
   window.session.SetBatching(batching);
+  // Both runs answer the same CTCP requests, however long they take.
+  window.ctcpAnswers.clock = [] { return SteadyTime{}; };
 
   std::atomic<bool> done{false};
   std::thread network([&] {

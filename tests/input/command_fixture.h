@@ -99,6 +99,8 @@ class CommandTest : public ::testing::Test {
     int fds[2];
     ASSERT_EQ(::socketpair(AF_UNIX, SOCK_STREAM, 0, fds), 0);
     ASSERT_TRUE(C().session.AttachSocket(std::make_shared<FdSocket>(fds[0]), SessionMode::Plain));
+    // Every line at once: the tests of the pace set their own.
+    C().session.SetSendPace({.interval = {}});
     peer_ = fds[1];
     C().session.SetOwnNick("Pat");
   }

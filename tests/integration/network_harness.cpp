@@ -35,6 +35,8 @@ NetworkHarness::NetworkHarness() {
   prefs.SetUserName(u"zuvek_user");
   prefs.SetFullName(u"Zuvek Tester");
   prefs.SetIdentEnabled(0);
+  // Every line at once: the tests of the pace set their own.
+  session.SetSendPace({.interval = {}});
 }
 
 NetworkHarness::~NetworkHarness() { Shutdown(); }

@@ -428,6 +428,48 @@ TEST_F(PresentationTest, VersionRequestWhileDisconnectedSendsNothingAndShowsNoth
   EXPECT_EQ(SystemLines(), std::vector<std::u16string>{});
 }
 
+// A reflected flood: thirty nicknames ask at once. Four answers in any twenty seconds, one
+// line saying the rest are ignored, and answers again once the window has passed.
+TEST_F(PresentationTest, CtcpRequestsAreAnsweredAtMostFourInTwentySeconds) {
+  SteadyTime now = SteadyTime(std::chrono::hours(1));
+  window->ctcpAnswers.clock = [&] { return now; };
+  const auto flood = [&](int from, int to) {
+    for (int i = from; i < to; ++i) {
+      const std::string nick = "n" + std::to_string(i);
+      Receive(":" + nick + "!u@h PRIVMSG Pat :\x01VERSION\x01\r\n");
+    }
+  };
+  const auto answers = [](const std::string& wire) {
+    std::vector<std::string> to;
+    for (size_t at = 0; (at = wire.find("NOTICE ", at)) != std::string::npos; at += 7) {
+      to.push_back(wire.substr(at + 7, wire.find(' ', at + 7) - at - 7));
+    }
+    return to;
+  };
+  const std::u16string ignoring = u"* Ignoring CTCP requests: more than 4 came within 20 seconds";
+  flood(0, 30);
+  EXPECT_EQ(answers(Wire()), (std::vector<std::string>{"n0", "n1", "n2", "n3"}));
+  EXPECT_EQ(Utf8Lines(SystemLines()), Utf8Lines({Red(ignoring)}));
+
+  // The window slides: once the four answers are 20 seconds old there is room again; the
+  // flood goes on, and is not said again.
+  now += std::chrono::seconds(19);
+  flood(30, 31);
+  EXPECT_EQ(answers(Wire()), std::vector<std::string>{});
+  now += std::chrono::seconds(1);
+  flood(31, 33);
+  EXPECT_EQ(answers(Wire()), (std::vector<std::string>{"n31", "n32"}));
+  EXPECT_EQ(SystemLines().size(), 1u);
+
+  // Quiet for a whole window: answers again, and a new flood is said again.
+  now += std::chrono::seconds(20);
+  flood(40, 46);
+  EXPECT_EQ(answers(Wire()), (std::vector<std::string>{"n40", "n41", "n42", "n43"}));
+  EXPECT_EQ(Utf8Lines(SystemLines()), Utf8Lines({Red(ignoring), Red(ignoring)}));
+  // No request opened a conversation.
+  EXPECT_EQ(TabNames(), std::vector<std::u16string>{u"System"});
+}
+
 TEST_F(PresentationTest, PrivmsgWithoutTargetShowsNothing) {
   Receive("PRIVMSG Pat :hi\r\n");
   IrcPrefix prefix{"Ann", nullptr, nullptr, nullptr};

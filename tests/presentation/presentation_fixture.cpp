@@ -51,11 +51,20 @@ PresentationTest::PresentationTest() {
   window->tabs.SelectTab(0);
 
   IrcSession& session = window->session;
+  // Every line at once: the tests of the pace set their own.
+  session.SetSendPace({.interval = {}});
   AddIrcHandlers(session);
   sink = std::make_unique<DispatchingSink>(*window);
   session.SetNotifyTarget(sink.get());
   session.SetCodePage(65001);
+  Reconnect();
+}
 
+void PresentationTest::Reconnect() {
+  IrcSession& session = window->session;
+  session.Close();
+  if (peer >= 0) close(peer);
+  peer = -1;
   int fds[2];
   if (socketpair(AF_UNIX, SOCK_STREAM, 0, fds) != 0) {
     ADD_FAILURE() << "socketpair failed";

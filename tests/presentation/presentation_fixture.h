@@ -123,6 +123,9 @@ class PresentationTest : public ::testing::Test {
 
   // What the server end can read now.
   std::string Wire();
+  // A new connection: the session's socket is closed and a fresh socketpair attached, as a
+  // reconnection does; the tabs stay.
+  void Reconnect();
   // The lines of this month's log of a tab, without the "Log file started" header.
   std::vector<std::string> LogLines(std::u16string_view tab) const;
 

@@ -273,7 +273,62 @@ TEST_F(ConnectionStates, WelcomeRejoinsTheChannelTabsAfterTheAfterConnectCommand
   Receive(":srv 005 Pat CHANTYPES=#& :are supported by this server\r\n");
   EXPECT_EQ(Wire(), "");
   Receive(":srv 001 Pat :Welcome\r\n");
-  EXPECT_EQ(Wire(), "PRIVMSG NickServ :identify sesame\r\nJOIN #new\r\nJOIN #a\r\nJOIN &b\r\n");
+  EXPECT_EQ(Wire(), "PRIVMSG NickServ :identify sesame\r\nJOIN #new\r\nJOIN #a,&b\r\n");
+}
+
+// A channel the after-connect commands join is not joined a second time by the rejoin; names
+// compare as the server compares them (rfc1459 unless it says otherwise).
+TEST_F(ConnectionStates, AReconnectJoinsEveryChannelOnce) {
+  struct Case {
+    const char* name;
+    const char16_t* joinCommands;
+    const char* supported;  // a 005 reply before the welcome, or ""
+    std::string wire;
+  } cases[] = {
+      {"after-connect join", u"/join #a", "", "JOIN #a\r\nJOIN #b,#c[x]\r\n"},
+      {"another case", u"/join #A", "", "JOIN #A\r\nJOIN #b,#c[x]\r\n"},
+      {"several in one line, with a key", u"/join #b,#a secret", "",
+       "JOIN #b,#a secret\r\nJOIN #c[x]\r\n"},
+      {"rfc1459: braces are brackets", u"/join #C{X}", "", "JOIN #C{X}\r\nJOIN #a,#b\r\n"},
+      {"ascii: they are not", u"/join #C{X}", ":srv 005 Pat CASEMAPPING=ascii :are supported\r\n",
+       "JOIN #C{X}\r\nJOIN #a,#b,#c[x]\r\n"},
+      {"the short form", u"/j #b", "", "JOIN #b\r\nJOIN #a,#c[x]\r\n"},
+  };
+  OpenTabs({u"#a", u"#b", u"#c[x]"});
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Reconnect();
+    Preferences().SetJoinCommands(c.joinCommands);
+    Register();
+    Receive(c.supported);
+    Receive(":srv 001 Pat :Welcome\r\n");
+    EXPECT_EQ(Wire(), c.wire);
+  }
+}
+
+TEST_F(ConnectionStates, RejoinListsEachFitOneLine) {
+  std::vector<std::u16string> names;
+  std::string all;
+  for (char16_t letter = u'a'; letter < u'a' + kMaxTabs - 1; ++letter) {
+    names.push_back(u"#" + std::u16string(1, letter) + std::u16string(199, u'x'));
+    all += (all.empty() ? "" : ",") + Utf16ToUtf8(names.back());
+  }
+  OpenTabs(names);
+  Register();
+  Receive(":srv 001 Pat :Welcome\r\n");
+  const std::string wire = Wire();
+  std::string joined;
+  size_t lines = 0;
+  for (size_t at = 0; at < wire.size(); ++lines) {
+    const size_t end = wire.find("\r\n", at);
+    ASSERT_NE(end, std::string::npos);
+    EXPECT_LE(end + 2 - at, 512u) << "line " << lines;
+    ASSERT_EQ(wire.substr(at, 5), "JOIN ");
+    joined += (joined.empty() ? "" : ",") + wire.substr(at + 5, end - at - 5);
+    at = end + 2;
+  }
+  EXPECT_EQ(joined, all);
+  EXPECT_EQ(lines, 5u);  // two channels of 201 bytes to a line
 }
 
 TEST_F(ConnectionStates, WelcomeJoinsTheChannelOfTheLinkThatConnectedOnce) {
@@ -283,6 +338,7 @@ TEST_F(ConnectionStates, WelcomeJoinsTheChannelOfTheLinkThatConnectedOnce) {
   Receive(":srv 001 Pat :Welcome\r\n");
   EXPECT_EQ(Wire(), "JOIN #a\r\nJOIN #zuvek\r\n");
   EXPECT_TRUE(window->linkChannel.empty());
+  Reconnect();
   Receive(":srv 001 Pat :Welcome\r\n");
   EXPECT_EQ(Wire(), "JOIN #a\r\n");
 }

@@ -79,11 +79,14 @@ void InspircdServer::WriteConfiguration() {
     config += "<uline server=" + Quoted(options_.servicesServer) + " silent=\"yes\">\n";
     config += "<sasl target=" + Quoted(options_.servicesServer) + ">\n";
   }
-  // Tests open many connections from one address and send bursts: no limits, no flood kills.
+  // Tests open many connections from one address: no limits on them.
   config +=
       "<connect allow=\"*\" timeout=\"60\" pingfreq=\"120\" hardsendq=\"1M\" softsendq=\"64K\" "
-      "recvq=\"64K\" threshold=\"1000\" commandrate=\"1000000\" fakelag=\"no\" localmax=\"1000\" "
-      "globalmax=\"1000\" maxconnwarn=\"no\" resolvehostnames=\"no\">\n";
+      "recvq=\"64K\" threshold=\"" +
+      std::to_string(options_.threshold) + "\" commandrate=\"" +
+      std::to_string(options_.commandRate) +
+      "\" fakelag=\"no\" localmax=\"1000\" globalmax=\"1000\" maxconnwarn=\"no\" "
+      "resolvehostnames=\"no\">\n";
   config += "<dns server=\"" + std::string(kSilentResolver) + "\" timeout=\"1\">\n";
   config += "<files motd=" + Quoted(folder_.File("motd.txt")) + ">\n";
   config += "<log method=\"file\" type=\"* -USERINPUT -USEROUTPUT\" level=\"default\" target=" +

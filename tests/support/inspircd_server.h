@@ -41,6 +41,12 @@ struct InspircdOptions {
   // Extra modules by short name ("cap", "sasl", ...), each loaded with <module name="...">.
   std::vector<std::string> modules{};
   std::string extraConfig{};  // appended verbatim
+  // The flood limits of the <connect> block. By default none are reached: tests open many
+  // connections and send bursts. InspIRCd adds one to a user's penalty per command, takes
+  // `commandRate` / 1000 off it once a second, and closes the link ("Excess Flood") when it
+  // reaches `threshold`.
+  int threshold = 1000;
+  int commandRate = 1000000;
   bool tls = false;
   std::string servicesServer{};
 };

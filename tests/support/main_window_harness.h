@@ -97,6 +97,8 @@ class MainWindowHarness {
     window.onResize = [this](Size) { main->OnSize(SizeType::kRestored); };
     window.onDestroy = [this] { main->OnDestroy(); };
     main = std::make_unique<MainWindow>(MainWindowPorts{window, shell, menus, ui, views, dialogs});
+    // Every line at once: the tests of the pace set their own.
+    main->session.SetSendPace({.interval = {}});
   }
   ~MainWindowHarness() {
     // As the program's entry does: end the window, then wait for the network thread.

@@ -19,6 +19,8 @@ WiredSession::WiredSession(SessionMode mode, bool standardHandlers) {
   }
   peer_ = fds[1];
   session.AttachSocket(std::make_shared<FdSocket>(fds[0]), mode);
+  // Every line at once: the tests of the pace set their own.
+  session.SetSendPace({.interval = {}});
   if (standardHandlers) AddIrcHandlers(session);
 }
 

@@ -282,6 +282,7 @@ TEST_F(TabListTest, MetricsBeforeTheStripExistAreTheDefaults) {
 
 // RejoinTabs over a real session in plain mode: the bytes that reach the other end. Only
 // channel tabs are joined, by the server's channel prefixes; a query tab would earn an error.
+// They go in one list.
 TEST_F(TabListTest, RejoinSendsJoinForEveryChannelTab) {
   struct RejoinCase {
     const char* name;
@@ -289,10 +290,9 @@ TEST_F(TabListTest, RejoinSendsJoinForEveryChannelTab) {
     std::string wire;
   };
   const RejoinCase cases[] = {
-      {"default prefixes", "",
-       "JOIN #a\r\nJOIN &local\r\nJOIN +plain\r\nJOIN !safe\r\nJOIN #\xC3\xA9t\xC3\xA9\r\n"},
+      {"default prefixes", "", "JOIN #a,&local,+plain,!safe,#\xC3\xA9t\xC3\xA9\r\n"},
       {"the server's own", ":srv 005 Pat CHANLIMIT=#:20 CHANTYPES=# :are supported\r\n",
-       "JOIN #a\r\nJOIN #\xC3\xA9t\xC3\xA9\r\n"},
+       "JOIN #a,#\xC3\xA9t\xC3\xA9\r\n"},
       {"no channels at all", ":srv 005 Pat CHANTYPES= :are supported\r\n", ""},
   };
   Open(u"#a");
