@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "net/irc_session.h"
+#include "net/message_parts.h"
 #include "platform/code_page.h"
 #include "platform/locale.h"
 #include "presentation/line_templates.h"
@@ -236,8 +237,8 @@ void TabList::DestroyAllTabs() {
 }
 
 void TabList::RejoinTabs(IrcSession& session, unsigned codePage) {
-  // A line is at most 512 bytes: "JOIN ", the list, CR LF.
-  constexpr size_t kMaxJoinList = 512 - 5 - 2;
+  // "JOIN ", the list, CR LF.
+  constexpr size_t kMaxJoinList = kMaxIrcLineBytes - 5 - 2;
   std::string list;
   for (int i = 1; i < count_; ++i) {
     std::string channel;
