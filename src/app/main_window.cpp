@@ -13,7 +13,9 @@
 #include "platform/code_page.h"
 #include "platform/text_format.h"
 #include "presentation/event_intake.h"
+#include "presentation/handlers.h"
 #include "presentation/line_templates.h"
+#include "store/cert_pins.h"
 #include "store/chat_log.h"
 #include "store/preferences.h"
 #include "store/strings.h"
@@ -185,6 +187,11 @@ void MainWindow::OnTimer(int timer) {
     SavePendingSettings();
     return;
   }
+  if (timer == kCertificateQuestionTimer) {
+    ui.KillTimer(kCertificateQuestionTimer);
+    AskCertificateTrust();
+    return;
+  }
   if (timer != kReconnectTimer) return;
   if (loggedOn || disconnectRequested) {
     KillReconnectTimer();
@@ -293,6 +300,31 @@ void MainWindow::CheckConnection() {
   } else if (reconnectPending) {
     OnTimer(kReconnectTimer);
   }
+}
+
+void MainWindow::OfferCertificateTrust(RefusedCertificate refused) {
+  certificateQuestion = std::move(refused);
+  ui.StartTimer(kCertificateQuestionTimer, std::chrono::milliseconds(0));
+}
+
+void MainWindow::AskCertificateTrust() {
+  if (!certificateQuestion) return;
+  const RefusedCertificate refused = *std::exchange(certificateQuestion, std::nullopt);
+  // The user connected again meanwhile; that attempt tells its own story.
+  if (loggedOn || connecting) return;
+  const std::u16string server = Utf8ToUtf16(CertPinName(refused.host, refused.port));
+  if (!dialogs.AskTrustCertificate(
+          {server, Utf8ToUtf16(refused.reason), CertificateDetailLines(refused.details)})) {
+    return;
+  }
+  if (!StoreCertPin(refused.host, refused.port, refused.details.fingerprint)) {
+    tabs.AppendToTab(kSystemTabName,
+                     FormatSystemNoticeLine(FormatText(LoadString(kStrCertNotStored), server)));
+    return;
+  }
+  tabs.AppendToTab(kSystemTabName,
+                   FormatSystemNoticeLine(FormatText(LoadString(kStrCertTrusted), server)));
+  Connect(*this);
 }
 
 void MainWindow::SaveSettingsSoon() {

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -52,6 +53,9 @@ std::chrono::seconds ReconnectDelay(unsigned lossCount);
 // renaming the user many times a second costs one save a second.
 inline constexpr int kSettingsSaveTimer = 436;
 inline constexpr int kSettingsSaveDelayMs = 1000;
+// Asks about a refused certificate once the network thread's report has been handled: the
+// thread never waits on the user.
+inline constexpr int kCertificateQuestionTimer = 450;
 
 inline constexpr unsigned kMenuBarResource = 101;      // "Commands" and "Menu"
 inline constexpr unsigned kContextMenuResource = 134;  // "Edit" and "Tab"
@@ -186,6 +190,9 @@ class MainWindow final : public CommandContext {
   // The machine resumed or the network changed: a connection that is up is asked at once
   // whether its server is still there, and a reconnection that waits is made now.
   void CheckConnection();
+  // Asks the user, soon, whether to trust the certificate; trusting it keeps its fingerprint for
+  // that server and connects again.
+  void OfferCertificateTrust(RefusedCertificate refused);
   // Wakes the network thread (connect, reconnect or shut down).
   void SignalConnect() { connectEvent.Set(); }
 
@@ -258,6 +265,8 @@ class MainWindow final : public CommandContext {
   // The sender of the private message the notification bubble shows; its "Open" selects them.
   std::u16string notifiedConversation;
   bool settingsSavePending = false;
+  // The certificate the next question is about.
+  std::optional<RefusedCertificate> certificateQuestion;
 
   // --- Ports ---
   AppWindowPort& window;
@@ -269,6 +278,8 @@ class MainWindow final : public CommandContext {
   // The tab strip window is held by `tabs` (TabList::BarWindow).
 
  private:
+  void AskCertificateTrust();
+
   std::thread networkThreadHandle_;
   std::atomic<bool> networkThreadEnded_{false};
 };

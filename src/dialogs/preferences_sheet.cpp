@@ -6,6 +6,7 @@
 
 #include "platform/tcp_connect.h"
 #include "platform/text_format.h"
+#include "store/cert_pins.h"
 #include "store/chat_log.h"
 #include "store/irc_names.h"
 #include "store/preferences.h"
@@ -310,6 +311,14 @@ void ServerPage::SelectServer(CPreferences& settings, int slot) {
 }
 
 void ServerPage::Confirm(CPreferences& settings) { StoreShownFields(settings); }
+
+bool ServerPage::HasTrustedCertificate() const {
+  return !FindCertPin(Utf16ToUtf8(fields.host), ParsePortField(fields.port)).empty();
+}
+
+void ServerPage::ForgetTrustedCertificate() const {
+  ForgetCertPin(Utf16ToUtf8(fields.host), ParsePortField(fields.port));
+}
 
 void ServerPage::Browse(CertificateButton button, FileChooser& chooser) {
   std::optional<std::u16string> chosen = chooser.ChooseFile(CertificateFileFilters());

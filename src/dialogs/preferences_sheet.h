@@ -182,6 +182,10 @@ class ServerPage {
   // The note beside "Password:" for the shown address and TLS box: the server password
   // travels in clear without TLS to another machine. Empty when it does not.
   std::u16string PasswordNote() const;
+  // "Forget trusted certificate": a certificate is trusted for the shown address and port,
+  // and forgetting it (at once: the sheet's Cancel does not bring it back).
+  bool HasTrustedCertificate() const;
+  void ForgetTrustedCertificate() const;
   // A setting change; nothing before the page has started or without keyboard information.
   int OnSettingChange(const std::optional<InputPanelState>& panel, int clientHeight);
 

@@ -20,6 +20,7 @@
 #include "platform/protection.h"
 #include "platform/tcp_connect.h"
 #include "platform/text_format.h"
+#include "store/cert_pins.h"
 #include "store/strings.h"
 
 namespace zuvek {
@@ -132,10 +133,12 @@ std::u16string ClientCertificateLine(const ClientCertificateProblem& problem) {
   return {};
 }
 
-// The trust settings of every attempt, and the slot's client certificate. A plain connection
-// has no use for the certificate: it is offered in TLS handshakes only.
+// The trust settings of every attempt, the certificate the user trusts for this server, and
+// the slot's client certificate. A plain connection has no use for the certificate: it is
+// offered in TLS handshakes only.
 TlsOptions AttemptTlsOptions(const NetworkContext& context, const ConnectionTarget& target) {
   TlsOptions options = context.tls;
+  options.pinnedFingerprint = FindCertPin(target.host, target.port);
   if (!target.clientCertFile.empty()) {
     options.certFile = target.clientCertFile;
     options.keyFile = target.clientKeyFile;
@@ -168,6 +171,11 @@ bool SecureHandshake(NetworkContext& context, TlsSocket& tls, const ConnectionTa
                              refusal.empty() ? FailureLine(kStrHandshakeFailed, HostAndPort(target),
                                                            tls.HandshakeProblem())
                                              : FailureLine(kStrCertificateRefused, refusal));
+      if (!refusal.empty()) {
+        context.SetRefusedCertificate({tls.PeerDetails(), tls.RefusalKind(), refusal, target.host,
+                                       target.port, tls.PinnedFingerprint()});
+        context.finalFailure = FinalFailure::kCertificateRefused;
+      }
       return false;
     }
     const short events = result.status == IoStatus::WantRead ? POLLIN : POLLOUT;
@@ -427,11 +435,22 @@ void NetworkContext::SetLastFailure(std::string reason, std::u16string line) {
   failureLine_ = std::move(line);
 }
 
+RefusedCertificate NetworkContext::LastRefusedCertificate() const {
+  std::lock_guard guard(failureLock_);
+  return refused_;
+}
+
+void NetworkContext::SetRefusedCertificate(RefusedCertificate refused) {
+  std::lock_guard guard(failureLock_);
+  refused_ = std::move(refused);
+}
+
 bool EstablishNetwork(NetworkContext&) { return true; }
 
 int ConnectAndRegister(NetworkContext& context, const ConnectionTarget& target) {
   IrcSession& session = context.session;
   context.SetLastFailure({});
+  context.SetRefusedCertificate({});
   session.ClearPending();
   if (session.IsConnected()) {
     context.SetLastFailure("already connected");
@@ -554,8 +573,8 @@ int NetworkThreadMain(NetworkContext& context) {
     EstablishNetwork(context);
     session.ClearMembers();
     context.registered = false;
-    context.loginRefused = false;
     context.probeRequested = false;  // asked for while no connection was up
+    context.finalFailure = FinalFailure::kNone;
 
     if (ConnectAndRegister(context, target) == 0) {
       context.state = NetworkState::kConnected;
@@ -565,7 +584,9 @@ int NetworkThreadMain(NetworkContext& context) {
         ActOnSts(context, StsTarget(target), *value);
       }
     }
-    if (session.LastLoginOutcome() == LoginOutcome::kRefused) context.loginRefused = true;
+    if (session.LastLoginOutcome() == LoginOutcome::kRefused) {
+      context.finalFailure = FinalFailure::kLoginRefused;
+    }
     session.SetLogin({});  // the password goes as soon as the connection does
     // Read at once: a Disconnect sets the flag before it closes the session, and a Connect
     // that follows quickly clears it again while the totals are still being saved.

@@ -34,6 +34,24 @@ inline constexpr std::chrono::milliseconds kTlsHandshakeTimeout{15000};
 // One attempt's connect, every address of the host together, gives up after this long.
 inline constexpr std::chrono::milliseconds kConnectAttemptTimeout{30000};
 
+// Why the last attempt ended for good: the same attempt would fail the same way, so the user
+// interface does not reconnect by itself.
+enum class FinalFailure {
+  kNone,
+  kLoginRefused,        // a wrong password, no login offered (tried again, it can lock the account)
+  kCertificateRefused,  // the server's certificate did not pass the check
+};
+
+// A certificate the check refused, for the user to see and perhaps to trust.
+struct RefusedCertificate {
+  CertificateDetails details;
+  CertificateRefusalKind kind = CertificateRefusalKind::kNone;
+  std::string reason;           // TlsSocket::CertificateRefusal
+  std::string host;             // as the attempt used it
+  uint16_t port = 0;
+  std::string pinnedFingerprint;  // what was trusted for the server instead; may be empty
+};
+
 // Where the thread is: waiting for connectEvent, preparing an attempt, connected (inside the
 // receive loop), or closing the attempt; ended once it has returned.
 enum class NetworkState { kWaiting, kPreparing, kConnected, kClosing, kEnded };
@@ -80,10 +98,8 @@ struct NetworkContext {
   // The capability negotiation, and then the login in it, gives up when it takes longer than
   // this from its start.
   std::chrono::milliseconds negotiationTimeout{kNegotiationTimeout};
-  // The last attempt ended because the login failed for good (a wrong password, no login
-  // offered): the user interface does not reconnect by itself. Written by the thread before
-  // it reports the loss.
-  std::atomic<bool> loginRefused{false};
+  // Written by the thread before it reports the loss.
+  std::atomic<FinalFailure> finalFailure{FinalFailure::kNone};
 
   // Seconds since 1970, for the expiry of strict transport security policies; empty: the
   // system clock.
@@ -106,6 +122,9 @@ struct NetworkContext {
   std::string LastFailure() const;
   std::u16string FailureLine() const;
   void SetLastFailure(std::string reason, std::u16string line = {});
+  // The certificate refused in the last attempt; kind kNone when none was.
+  RefusedCertificate LastRefusedCertificate() const;
+  void SetRefusedCertificate(RefusedCertificate refused);
 
  private:
   mutable std::mutex failureLock_;
@@ -113,6 +132,7 @@ struct NetworkContext {
   std::u16string failureLine_;
   mutable std::mutex unsavedLock_;
   std::optional<ServerEntry> unsavedServer_;
+  RefusedCertificate refused_;
 };
 
 // The host the connection uses: the unsaved server's, or else the selected slot's.

@@ -102,12 +102,7 @@ StsValue ParseStsValue(std::string_view value, std::string_view host) {
   return sts;
 }
 
-std::string StsHostKey(std::string_view host) {
-  std::string key = UnbracketedHost(std::string(host));
-  if (!key.empty() && key.back() == '.') key.pop_back();
-  for (char& c : key) c = Lower(c);
-  return key;
-}
+std::string StsHostKey(std::string_view host) { return HostKey(host); }
 
 std::optional<StsPolicy> FindStsPolicy(std::string_view host, int64_t now) {
   const std::u16string name = Utf8ToUtf16(StsHostKey(host));

@@ -91,6 +91,15 @@ std::string UnbracketedHost(const std::string& host) {
   return host;
 }
 
+std::string HostKey(std::string_view host) {
+  std::string key = UnbracketedHost(std::string(host));
+  if (!key.empty() && key.back() == '.') key.pop_back();
+  for (char& c : key) {
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  }
+  return key;
+}
+
 bool IsIPv6Literal(const std::string& host) {
   in6_addr ignored;
   return ::inet_pton(AF_INET6, UnbracketedHost(host).c_str(), &ignored) == 1;

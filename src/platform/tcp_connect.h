@@ -8,6 +8,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace zuvek {
@@ -44,6 +45,9 @@ struct TcpAddress {
 // `host` without the brackets of a bracketed IPv6 literal ("[::1]" gives "::1"); anything
 // else as it is.
 std::string UnbracketedHost(const std::string& host);
+
+// The name a host's settings are kept under: lower case, without brackets or a trailing dot.
+std::string HostKey(std::string_view host);
 
 // True if `host` is an IPv6 literal, with or without brackets.
 bool IsIPv6Literal(const std::string& host);

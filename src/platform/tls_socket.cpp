@@ -15,6 +15,9 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <ctime>
+
+#include "platform/text_format.h"
 
 namespace zuvek {
 namespace {
@@ -114,7 +117,78 @@ std::string ModeText(mode_t mode) {
   return text;
 }
 
+// Control characters, and those that turn the direction of the text around it, could make a
+// name look like another one.
+bool Misleading(char16_t c) {
+  return c < 0x20 || (c >= 0x7f && c <= 0x9f) || c == 0x200e || c == 0x200f ||
+         (c >= 0x202a && c <= 0x202e) || (c >= 0x2066 && c <= 0x2069);
+}
+
+std::string Shown(std::string_view utf8) {
+  std::u16string text = Utf8ToUtf16(utf8);
+  for (char16_t& c : text) {
+    if (Misleading(c)) c = u'\uFFFD';
+  }
+  return Utf16ToUtf8(text);
+}
+
+// RFC 2253 with its escapes, but UTF-8 kept as it is for names in other scripts.
+std::string NameText(const X509_NAME* name) {
+  BIO* bio = BIO_new(BIO_s_mem());
+  if (bio == nullptr) return {};
+  X509_NAME_print_ex(bio, name, 0, XN_FLAG_RFC2253 & ~ASN1_STRFLGS_ESC_MSB);
+  char* data = nullptr;
+  const long size = BIO_get_mem_data(bio, &data);
+  std::string text = size > 0 ? Shown(std::string_view(data, static_cast<size_t>(size))) : "";
+  BIO_free(bio);
+  return text;
+}
+
+std::string TimeText(const ASN1_TIME* time) {
+  std::tm parts{};
+  if (time == nullptr || ASN1_TIME_to_tm(time, &parts) != 1) return "?";
+  char text[32];
+  std::strftime(text, sizeof text, "%Y-%m-%d %H:%M:%S UTC", &parts);
+  return text;
+}
+
+std::string FingerprintOf(const X509* certificate) {
+  unsigned char digest[EVP_MAX_MD_SIZE];
+  unsigned int size = 0;
+  if (X509_digest(certificate, EVP_sha256(), digest, &size) != 1) return {};
+  static constexpr char kHex[] = "0123456789ABCDEF";
+  std::string text;
+  for (unsigned int i = 0; i < size; ++i) {
+    if (i > 0) text += ':';
+    text += kHex[digest[i] >> 4];
+    text += kHex[digest[i] & 15];
+  }
+  return text;
+}
+
+// The chain and validity errors a pinned certificate overrides; never a name that does not
+// match.
+bool PinOverrides(int error) {
+  switch (error) {
+    case X509_V_ERR_UNABLE_TO_GET_ISSUER_CERT:
+    case X509_V_ERR_UNABLE_TO_GET_ISSUER_CERT_LOCALLY:
+    case X509_V_ERR_UNABLE_TO_VERIFY_LEAF_SIGNATURE:
+    case X509_V_ERR_DEPTH_ZERO_SELF_SIGNED_CERT:
+    case X509_V_ERR_SELF_SIGNED_CERT_IN_CHAIN:
+    case X509_V_ERR_CERT_UNTRUSTED:
+    case X509_V_ERR_CERT_HAS_EXPIRED:
+      return true;
+    default:
+      return false;
+  }
+}
+
 }  // namespace
+
+bool MayTrust(CertificateRefusalKind kind) {
+  return kind == CertificateRefusalKind::kUnknownAuthority ||
+         kind == CertificateRefusalKind::kSelfSigned || kind == CertificateRefusalKind::kExpired;
+}
 
 void TlsSocket::UseClientCertificate() {
   using Kind = ClientCertificateProblem::Kind;
@@ -198,9 +272,12 @@ TlsSocket::TlsSocket(int fd, TlsOptions options) : FdSocket(fd), options_(std::m
   BIO_set_data(bio, reinterpret_cast<void*>(static_cast<intptr_t>(fd)));
   BIO_set_init(bio, 1);
   SSL_set_bio(ssl_, bio, bio);
+  SSL_set_app_data(ssl_, this);
+  SSL_set_verify(ssl_, SSL_VERIFY_PEER, &TlsSocket::VerifyCallback);
 }
 
 TlsSocket::~TlsSocket() {
+  X509_free(peer_);
   SSL_free(ssl_);
   SSL_CTX_free(context_);
 }
@@ -230,6 +307,7 @@ IoResult TlsSocket::Handshake(const std::string& host) {
       return {IoStatus::Error, 0, 0};
     }
     named_ = true;
+    host_ = host;
   }
   ERR_clear_error();
   const int ret = SSL_connect(ssl_);
@@ -259,6 +337,46 @@ IoResult TlsSocket::Handshake(const std::string& host) {
   return {IoStatus::Error, 0, error == SSL_ERROR_SYSCALL ? savedErrno : 0};
 }
 
+int TlsSocket::VerifyCallback(int ok, X509_STORE_CTX* store) {
+  SSL* ssl = static_cast<SSL*>(
+      X509_STORE_CTX_get_ex_data(store, SSL_get_ex_data_X509_STORE_CTX_idx()));
+  auto* self = ssl != nullptr ? static_cast<TlsSocket*>(SSL_get_app_data(ssl)) : nullptr;
+  return self != nullptr ? self->Verify(ok, store) : 0;
+}
+
+// Called by OpenSSL for each step of the check, inside Handshake (mutex_ held).
+int TlsSocket::Verify(int ok, X509_STORE_CTX* store) {
+  X509* leaf = X509_STORE_CTX_get0_cert(store);
+  if (peer_ == nullptr && leaf != nullptr && X509_up_ref(leaf) == 1) {
+    peer_ = leaf;
+    peerFingerprint_ = FingerprintOf(leaf);
+    peerMatchesHost_ = IsAddressLiteral(host_)
+                           ? X509_check_ip_asc(leaf, host_.c_str(), 0) == 1
+                           : X509_check_host(leaf, host_.data(), host_.size(),
+                                             X509_CHECK_FLAG_NO_PARTIAL_WILDCARDS, nullptr) == 1;
+  }
+  const std::string& pin = options_.pinnedFingerprint;
+  if (pin.empty()) return ok;
+  if (peer_ == nullptr || peerFingerprint_ != pin) {
+    pinMismatch_ = true;
+    X509_STORE_CTX_set_error(store, X509_V_ERR_APPLICATION_VERIFICATION);
+    return 0;
+  }
+  if (!ok && PinOverrides(X509_STORE_CTX_get_error(store))) {
+    X509_STORE_CTX_set_error(store, X509_V_OK);
+    return 1;
+  }
+  return ok;
+}
+
+CertificateDetails TlsSocket::PeerDetails() const {
+  std::lock_guard guard(mutex_);
+  if (peer_ == nullptr) return {};
+  return {NameText(X509_get_subject_name(peer_)), NameText(X509_get_issuer_name(peer_)),
+          TimeText(X509_get0_notBefore(peer_)), TimeText(X509_get0_notAfter(peer_)),
+          peerFingerprint_};
+}
+
 std::string TlsSocket::FailureReason() const {
   std::lock_guard guard(mutex_);
   return failure_;
@@ -269,22 +387,60 @@ std::string TlsSocket::HandshakeProblem() const {
   return problem_;
 }
 
-std::string TlsSocket::CertificateRefusal() const {
-  switch (const long result = VerifyResult()) {
+CertificateRefusalKind TlsSocket::RefusalKind() const {
+  using Kind = CertificateRefusalKind;
+  const Kind kind = FirstRefusal();
+  // The check stops at its first objection; a name that does not match outweighs the others,
+  // so that trusting the certificate is never offered for it.
+  std::lock_guard guard(mutex_);
+  return MayTrust(kind) && !peerMatchesHost_ ? Kind::kWrongHost : kind;
+}
+
+CertificateRefusalKind TlsSocket::FirstRefusal() const {
+  using Kind = CertificateRefusalKind;
+  switch (VerifyResult()) {
     case X509_V_OK:
-      return {};
+      return Kind::kNone;
     case X509_V_ERR_HOSTNAME_MISMATCH:
     case X509_V_ERR_IP_ADDRESS_MISMATCH:
-      return "wrong host";
+      return Kind::kWrongHost;
+    case X509_V_ERR_DEPTH_ZERO_SELF_SIGNED_CERT:
+    case X509_V_ERR_SELF_SIGNED_CERT_IN_CHAIN:
+      return Kind::kSelfSigned;
     case X509_V_ERR_UNABLE_TO_GET_ISSUER_CERT:
     case X509_V_ERR_UNABLE_TO_GET_ISSUER_CERT_LOCALLY:
     case X509_V_ERR_UNABLE_TO_VERIFY_LEAF_SIGNATURE:
-    case X509_V_ERR_DEPTH_ZERO_SELF_SIGNED_CERT:
-    case X509_V_ERR_SELF_SIGNED_CERT_IN_CHAIN:
     case X509_V_ERR_CERT_UNTRUSTED:
-      return "unknown authority";
+      return Kind::kUnknownAuthority;
     case X509_V_ERR_CERT_HAS_EXPIRED:
+      return Kind::kExpired;
+    case X509_V_ERR_APPLICATION_VERIFICATION: {
+      std::lock_guard guard(mutex_);
+      return pinMismatch_ ? Kind::kNotPinned : Kind::kOther;
+    }
+    default:
+      return Kind::kOther;
+  }
+}
+
+std::string TlsSocket::CertificateRefusal() const {
+  switch (RefusalKind()) {
+    case CertificateRefusalKind::kNone:
+      return {};
+    case CertificateRefusalKind::kWrongHost:
+      return "wrong host";
+    case CertificateRefusalKind::kSelfSigned:
+      return "self-signed";
+    case CertificateRefusalKind::kUnknownAuthority:
+      return "unknown authority";
+    case CertificateRefusalKind::kExpired:
       return "expired";
+    case CertificateRefusalKind::kNotPinned:
+      return "not the certificate trusted for this server";
+    case CertificateRefusalKind::kOther:
+      break;
+  }
+  switch (const long result = VerifyResult()) {
     case X509_V_ERR_CERT_NOT_YET_VALID:
       return "not yet valid";
     case X509_V_ERR_CERT_REVOKED:

@@ -11,6 +11,11 @@
 // threads, so Send, Receive and Handshake serialise on a mutex of their own; Close does not
 // take it, so it can end a blocked handshake or read from another thread at once.
 //
+// A certificate the user chose to trust is pinned by its SHA-256 fingerprint: while the
+// server shows exactly that certificate, an unknown authority, a self-signed or an expired
+// certificate is accepted; the host name must still match, and any other certificate is
+// refused, however well signed.
+//
 // A client certificate's key is refused unless it is a regular file that only its owner can
 // read, as ssh does with its keys: a key others can read is no longer a secret.
 #include <mutex>
@@ -20,6 +25,8 @@
 
 typedef struct ssl_st SSL;
 typedef struct ssl_ctx_st SSL_CTX;
+typedef struct x509_st X509;
+typedef struct x509_store_ctx_st X509_STORE_CTX;
 
 namespace zuvek {
 
@@ -30,7 +37,33 @@ struct TlsOptions {
   // none. Its private key is in keyFile, or in certFile itself when keyFile is empty.
   std::string certFile{};
   std::string keyFile{};
+  // The fingerprint (CertificateDetails::fingerprint form) of the one certificate trusted for
+  // this server; empty: none, the authorities decide alone.
+  std::string pinnedFingerprint{};
 };
+
+// What a server's certificate says, for the user to decide on. UTF-8; control and
+// direction-changing characters of the names are replaced, so the texts are safe to show.
+struct CertificateDetails {
+  std::string subject;      // RFC 2253, e.g. "CN=localhost,O=Example"
+  std::string issuer;
+  std::string notBefore;    // "2026-12-19 00:56:32 UTC"
+  std::string notAfter;
+  std::string fingerprint;  // SHA-256, upper-case hex pairs joined by ":"
+  bool operator==(const CertificateDetails&) const = default;
+};
+
+// Why a certificate was refused. The first three are the ones a user may decide to trust.
+enum class CertificateRefusalKind {
+  kNone,
+  kUnknownAuthority,
+  kSelfSigned,
+  kExpired,
+  kWrongHost,
+  kNotPinned,  // another certificate than the one trusted for this server
+  kOther,
+};
+bool MayTrust(CertificateRefusalKind kind);
 
 // Why the client certificate or its key cannot be used; the handshake is then not started.
 struct ClientCertificateProblem {
@@ -61,6 +94,10 @@ class TlsSocket : public FdSocket {
   // For the user: why the certificate was refused ("unknown authority", "wrong host",
   // "expired", ...), or empty when the check passed or the handshake failed before it.
   std::string CertificateRefusal() const;
+  CertificateRefusalKind RefusalKind() const;
+  // The server's own certificate as the check saw it; empty before the server showed one.
+  CertificateDetails PeerDetails() const;
+  const std::string& PinnedFingerprint() const { return options_.pinnedFingerprint; }
   // Set when the client certificate of the options could not be loaded.
   const ClientCertificateProblem& ClientProblem() const { return clientProblem_; }
   // For the user: a failed handshake in a few words ("wrong version number", "the server
@@ -75,6 +112,9 @@ class TlsSocket : public FdSocket {
  private:
   IoResult MapResult(int ret, size_t bytes);
   void UseClientCertificate();
+  CertificateRefusalKind FirstRefusal() const;
+  static int VerifyCallback(int ok, X509_STORE_CTX* store);
+  int Verify(int ok, X509_STORE_CTX* store);
 
   TlsOptions options_;
   SSL_CTX* context_ = nullptr;
@@ -83,6 +123,12 @@ class TlsSocket : public FdSocket {
   std::string failure_;
   std::string problem_;
   ClientCertificateProblem clientProblem_;  // written by the constructor only
+  // The server's certificate, kept by the check (which runs inside Handshake, under mutex_).
+  X509* peer_ = nullptr;
+  std::string peerFingerprint_;
+  std::string host_;
+  bool peerMatchesHost_ = false;
+  bool pinMismatch_ = false;
   bool named_ = false;  // SNI and the expected name are set
   bool handshakeDone_ = false;
 };

@@ -10,6 +10,13 @@
 
 namespace zuvek {
 
+// A refused server certificate the user may decide to trust.
+struct CertificateTrustQuestion {
+  std::u16string server;                // "irc.example.org:6697"
+  std::u16string reason;                // "self-signed", "unknown authority", "expired"
+  std::vector<std::u16string> details;  // subject, issuer, validity, fingerprint: plain text
+};
+
 class DialogsPort {
  public:
   virtual ~DialogsPort() = default;
@@ -34,6 +41,10 @@ class DialogsPort {
 
   virtual void ShowAbout() = 0;
   virtual void ShowTraffic() = 0;
+
+  // Asks whether to trust the certificate for that server. True when the user chose "Trust
+  // this certificate for host:port"; every other way of closing the dialog says no.
+  virtual bool AskTrustCertificate(const CertificateTrustQuestion& question) = 0;
 
   // The help page at `path` in a window of the program's own, read-only; "Done" closes it.
   virtual void ShowHelp(std::u16string_view path) = 0;

@@ -5,8 +5,10 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "net/irc_event.h"
+#include "platform/tls_socket.h"
 
 namespace zuvek {
 
@@ -37,6 +39,9 @@ void ReplyToVersionRequest(MainWindow& window, const IrcEvent& event);
 std::u16string VersionReplyText();
 // The local time `when` as a CTCP TIME answer gives it ("Fri Dec 18 18:13:21 2026").
 std::u16string CtcpTimeText(std::time_t when);
+
+// What a refused certificate says, one line each: subject, issuer, validity, fingerprint.
+std::vector<std::u16string> CertificateDetailLines(const CertificateDetails& details);
 
 // Server replies and connection status.
 void OnRegistered(MainWindow& window, IrcEvent& event);

@@ -7,6 +7,7 @@
 #include "presentation/event_intake.h"
 #include "presentation/handlers.h"
 #include "presentation/line_templates.h"
+#include "store/cert_pins.h"
 #include "store/preferences.h"
 #include "store/strings.h"
 #include "tabs/tab_list.h"
@@ -62,6 +63,19 @@ void SplitAtColon(std::u16string_view text, size_t from, std::u16string_view& be
   }
 }
 
+// Why the attempt is final, and what the user may do about it.
+void ShowCertificateRefusal(MainWindow& window, const RefusedCertificate& refused) {
+  for (const std::u16string& line : CertificateDetailLines(refused.details)) {
+    ShowSystem(window, line);
+  }
+  const std::u16string server = Utf8ToUtf16(CertPinName(refused.host, refused.port));
+  if (refused.kind == CertificateRefusalKind::kNotPinned) {
+    ShowSystem(window, FormatText(LoadString(kStrCertPinned), server,
+                                  Utf8ToUtf16(refused.pinnedFingerprint)));
+    ShowSystem(window, FormatText(LoadString(kStrCertChanged), server));
+  }
+}
+
 void ShowIdentLine(MainWindow& window, const IrcEvent& event, unsigned format) {
   ShowSystem(window, FormatText(LoadString(format), DecodeFromServer(event.rawText)));
 }
@@ -69,6 +83,15 @@ void ShowIdentLine(MainWindow& window, const IrcEvent& event, unsigned format) {
 }  // namespace
 
 // ---- Connection status ----
+
+std::vector<std::u16string> CertificateDetailLines(const CertificateDetails& details) {
+  const auto line = [](unsigned id, const std::string& first, const std::string& second = {}) {
+    return FormatText(LoadString(id), Utf8ToUtf16(first), Utf8ToUtf16(second));
+  };
+  return {line(kStrCertSubject, details.subject), line(kStrCertIssuer, details.issuer),
+          line(kStrCertValidity, details.notBefore, details.notAfter),
+          line(kStrCertFingerprint, details.fingerprint)};
+}
 
 void OnRegistered(MainWindow& window, IrcEvent&) {
   window.loggedOn = true;
@@ -83,17 +106,26 @@ void OnConnectionLost(MainWindow& window, IrcEvent& event) {
   window.connecting = false;
   window.registered = false;
   EndNickRetries(window);
-  // Why an attempt failed, as the network thread found it, in one line before the loss line.
+  // Why an attempt failed, as the network thread found it, before the loss line.
   if (!event.text.empty()) ShowSystem(window, event.text);
+  const RefusedCertificate refused = window.networkContext.LastRefusedCertificate();
+  if (refused.kind != CertificateRefusalKind::kNone) ShowCertificateRefusal(window, refused);
   ShowSystem(window, LoadString(kStrConnectionLost));
   // Connect must be offered again, above all once the retries have given up.
   UpdateMenus(window);
   ++window.lossCount;
-  // The same login would fail the same way: a wrong password tried again and again can lock
-  // the account.
-  if (window.networkContext.loginRefused.load()) {
-    ShowSystem(window, LoadString(kStrLoginNoRetry));
-    return;
+  // The same attempt would fail the same way: a wrong password tried again and again can lock
+  // the account, and a certificate does not change by itself.
+  switch (window.networkContext.finalFailure.load()) {
+    case FinalFailure::kLoginRefused:
+      ShowSystem(window, LoadString(kStrLoginNoRetry));
+      return;
+    case FinalFailure::kCertificateRefused:
+      ShowSystem(window, LoadString(kStrCertNoRetry));
+      if (MayTrust(refused.kind)) window.OfferCertificateTrust(refused);
+      return;
+    case FinalFailure::kNone:
+      break;
   }
   if (window.disconnectRequested) return;
   // Tried until a welcome, a Disconnect or Quit, less often the longer the server stays away.

@@ -16,6 +16,7 @@
 #include "qt/qt_surface.h"
 #include "qt/qt_text.h"
 #include "store/preferences.h"
+#include "store/strings.h"
 #include "view/markup.h"
 
 namespace zuvek {
@@ -213,6 +214,8 @@ QWidget* PreferencesDialog::BuildServer() {
   }
   secure_ = Check(QStringLiteral("Require encrypted connection (TLS/SSL)"),
                   QStringLiteral("check1052"), content);
+  forgetCertificate_ = new QPushButton(ToQString(LoadString(kStrForgetCertificate)), content);
+  forgetCertificate_->setObjectName(QStringLiteral("forgetCertificate"));
   afterConnect_ = new QPlainTextEdit(content);
   afterConnect_->setObjectName(QStringLiteral("edit1058"));
   afterConnect_->setTabChangesFocus(true);
@@ -241,6 +244,7 @@ QWidget* PreferencesDialog::BuildServer() {
   form->addRow(QString(), passwordNote_);
   form->addRow(BoldLabel(QStringLiteral("Codepage:"), content), codePage_);
   form->addRow(secure_);
+  form->addRow(forgetCertificate_);
   form->addRow(BoldLabel(QStringLiteral("Execute after connect:"), content));
   form->addRow(afterConnect_);
   form->addRow(BoldLabel(QStringLiteral("Account:"), content), account_);
@@ -255,6 +259,19 @@ QWidget* PreferencesDialog::BuildServer() {
   connect(serverList_, &QComboBox::currentIndexChanged, this, &PreferencesDialog::ServerChosen);
   connect(host_, &QLineEdit::textChanged, this, &PreferencesDialog::ShowPasswordNote);
   connect(secure_, &QCheckBox::toggled, this, &PreferencesDialog::ShowPasswordNote);
+  // The button follows the address and port as they are typed.
+  const auto follow = [this] {
+    if (showingServer_) return;
+    ReadPage(PreferencesPageId::kServer);
+    forgetCertificate_->setEnabled(sheet_.server.HasTrustedCertificate());
+  };
+  connect(host_, &QLineEdit::textChanged, this, follow);
+  connect(port_, &QLineEdit::textChanged, this, follow);
+  connect(forgetCertificate_, &QPushButton::clicked, this, [this] {
+    ReadPage(PreferencesPageId::kServer);
+    sheet_.server.ForgetTrustedCertificate();
+    forgetCertificate_->setEnabled(false);
+  });
   connect(afterConnect_, &QPlainTextEdit::textChanged, this, &PreferencesDialog::LimitAfterConnect);
   connect(certBrowse_, &QPushButton::clicked, this,
           [this] { BrowseCertificate(CertificateButton::kCertificate); });
@@ -471,6 +488,7 @@ void PreferencesDialog::ShowServer() {
   clientKey_->setText(Q(f.clientKeyFile));
   continueWithoutLogin_->setChecked(f.continueWithoutLogin);
   allowPlainLogin_->setChecked(f.allowPlainLogin);
+  forgetCertificate_->setEnabled(page.HasTrustedCertificate());
   showingServer_ = false;
   ShowPasswordNote();
 }

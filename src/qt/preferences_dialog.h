@@ -92,6 +92,7 @@ class PreferencesDialog final : public QDialog {
   QLabel* passwordNote_ = nullptr;
   QComboBox* codePage_ = nullptr;
   QCheckBox* secure_ = nullptr;
+  QPushButton* forgetCertificate_ = nullptr;
   QPlainTextEdit* afterConnect_ = nullptr;
   QLineEdit* account_ = nullptr;
   QLineEdit* accountPassword_ = nullptr;

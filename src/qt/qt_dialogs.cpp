@@ -10,6 +10,7 @@
 #include "dialogs/traffic.h"
 #include "dialogs/users_list.h"
 #include "qt/about_dialog.h"
+#include "qt/certificate_dialog.h"
 #include "qt/colour_picker_dialog.h"
 #include "qt/help_dialog.h"
 #include "qt/macros_dialog.h"
@@ -84,6 +85,11 @@ bool QtDialogs::AskYesNo(std::u16string_view question) {
   box.setDefaultButton(QMessageBox::Yes);
   box.setEscapeButton(QMessageBox::No);
   return box.exec() == QMessageBox::Yes;
+}
+
+bool QtDialogs::AskTrustCertificate(const CertificateTrustQuestion& question) {
+  CertificateDialog dialog(question, owner_);
+  return RunModal(dialog) == QDialog::Accepted;
 }
 
 void QtDialogs::ShowTraffic() {

@@ -27,6 +27,7 @@ class QtDialogs final : public DialogsPort {
   void ShowTraffic() override;
   void ShowHelp(std::u16string_view path) override;
   bool AskYesNo(std::u16string_view question) override;
+  bool AskTrustCertificate(const CertificateTrustQuestion& question) override;
 
  private:
   QPointer<QWidget> owner_;

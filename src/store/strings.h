@@ -73,6 +73,20 @@ constexpr unsigned kStrNameBlank = 41343;
 constexpr unsigned kStrNameControl = 41344;
 constexpr unsigned kStrNameFirst = 41345;
 constexpr unsigned kStrNameCharacter = 41346;
+// A refused server certificate: what it says, and the user's decision to trust it.
+constexpr unsigned kStrCertSubject = 41360;      // "  Subject: %s"
+constexpr unsigned kStrCertIssuer = 41361;       // "  Issuer: %s"
+constexpr unsigned kStrCertValidity = 41362;     // "  Valid from %s to %s"
+constexpr unsigned kStrCertFingerprint = 41363;  // "  SHA-256 fingerprint: %s"
+constexpr unsigned kStrCertPinned = 41364;       // "  Trusted for %s: %s"
+constexpr unsigned kStrCertChanged = 41365;
+constexpr unsigned kStrCertNoRetry = 41366;
+constexpr unsigned kStrCertTrusted = 41367;  // "* The certificate of %s is trusted from now on"
+constexpr unsigned kStrCertNotStored = 41368;
+constexpr unsigned kStrCertTrustTitle = 41369;     // "Certificate refused"
+constexpr unsigned kStrCertTrustQuestion = 41370;  // server, reason
+constexpr unsigned kStrCertTrustButton = 41371;    // "Trust this certificate for %s"
+constexpr unsigned kStrForgetCertificate = 41372;  // "Forget trusted certificate"
 // Passwords in the desktop keyring: the kinds, the keyring item's label (kind, host), and
 // why one cannot be had (kind, host, and the keyring's reason).
 constexpr unsigned kStrServerPasswordKind = 41390;   // "server password"

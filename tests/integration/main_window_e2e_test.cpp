@@ -20,13 +20,6 @@ namespace {
 
 using namespace std::chrono_literals;
 
-bool AnyLineContains(const std::vector<std::u16string>& lines, std::u16string_view text) {
-  for (const auto& line : lines) {
-    if (line.find(text) != std::u16string::npos) return true;
-  }
-  return false;
-}
-
 // The month's log file of a tab, as the chat log names it.
 std::string LogOf(const std::u16string& folder, std::u16string_view tab) {
   const std::time_t now = std::time(nullptr);

@@ -107,7 +107,7 @@ TEST_F(ScriptedLogin, RefusedPasswordEndsTheAttemptForGood) {
   ASSERT_TRUE(harness.WaitUntilIdle());
   EXPECT_TRUE(server->Poll().ends_with("AUTHENTICATE cGF0AHBhdABodW50ZXIyLcO8YmVy\r\nQUIT\r\n"))
       << server->Poll();
-  EXPECT_TRUE(harness.context.loginRefused.load());
+  EXPECT_EQ(harness.context.finalFailure.load(), FinalFailure::kLoginRefused);
   EXPECT_EQ(harness.session.LastLoginOutcome(), LoginOutcome::kNone) << "forgotten";
   const std::vector<std::string> statuses = Statuses();
   EXPECT_NE(std::find(statuses.begin(), statuses.end(),
@@ -154,7 +154,7 @@ TEST_F(ScriptedLogin, ServerThatStopsAnsweringIsGivenUpAtTheLimit) {
       ASSERT_TRUE(harness.events.WaitForCount(EvConnectionLost, 1));
       ASSERT_TRUE(harness.WaitUntilIdle());
       // The server may answer the next time: the attempt is not refused for good.
-      EXPECT_FALSE(harness.context.loginRefused.load());
+      EXPECT_EQ(harness.context.finalFailure.load(), FinalFailure::kNone);
     }
     ExpectPasswordShownNowhere();
   }

@@ -92,6 +92,7 @@ class StubDialogs final : public DialogsPort {
   void ShowTraffic() override {}
   void ShowHelp(std::u16string_view) override {}
   bool AskYesNo(std::u16string_view) override { return false; }
+  bool AskTrustCertificate(const CertificateTrustQuestion&) override { return false; }
 };
 
 // The session's notification target: hands each event straight to DispatchIrcEvent.

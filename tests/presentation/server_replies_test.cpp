@@ -433,7 +433,7 @@ TEST_F(ConnectionStates, WhyAnAttemptFailedComesBeforeTheLossLine) {
 
 // A wrong password would fail again: no attempt is made until the user connects.
 TEST_F(ConnectionStates, LossAfterARefusedLoginSchedulesNothing) {
-  window->networkContext.loginRefused = true;
+  window->networkContext.finalFailure = FinalFailure::kLoginRefused;
   IrcEvent failed = NetworkEvent(EvStatus);
   failed.text = u"* Login by SASL PLAIN failed: SASL authentication failed";
   Deliver(failed);
@@ -445,7 +445,7 @@ TEST_F(ConnectionStates, LossAfterARefusedLoginSchedulesNothing) {
                        Red(u"Connection with server lost."),
                        Red(u"* The login failed, so no new attempt is made; Connect tries "
                            u"again")}));
-  window->networkContext.loginRefused = false;
+  window->networkContext.finalFailure = FinalFailure::kNone;
   Lose();
   EXPECT_TRUE(TimerRunning());
 }

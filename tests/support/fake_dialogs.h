@@ -31,6 +31,10 @@ class FakeDialogs final : public DialogsPort {
     if (onQuestion) onQuestion();
     return answerYes;
   }
+  bool AskTrustCertificate(const CertificateTrustQuestion& question) override {
+    trustQuestions.push_back(question);
+    return trustCertificate;
+  }
 
   // Runs while the sheet is "open": the test's changes to the settings.
   std::function<void()> onPreferences;
@@ -49,6 +53,8 @@ class FakeDialogs final : public DialogsPort {
   std::vector<std::u16string> helpPages;
   std::vector<std::u16string> questions;
   bool answerYes = true;  // what every question gets
+  std::vector<CertificateTrustQuestion> trustQuestions;
+  bool trustCertificate = false;
 };
 
 }  // namespace zuvek::test

@@ -64,7 +64,7 @@ void InspircdServer::WriteConfiguration() {
             " logdir=" + Quoted(dir) + " runtimedir=" + Quoted(dir) + ">\n";
   config += Bind(port_, "type=\"clients\"");
   if (options_.tls) {
-    const TestCertificate& certificate = TestServerCertificate(ServerCertificate::kValid);
+    const TestCertificate& certificate = TestServerCertificate(options_.certificate);
     config +=
         "<sslprofile name=\"tls\" provider=\"gnutls\" certfile=" + Quoted(certificate.certFile) +
         " keyfile=" + Quoted(certificate.keyFile) + " dhfile=" + Quoted(TestPki::Get().dhFile) +
@@ -148,6 +148,7 @@ void InspircdServer::Start() {
 void InspircdServer::Restart() {
   if (port_ == 0) throw std::runtime_error("Restart before Start");
   Stop();
+  WriteConfiguration();
   // The old ports may take a moment to come free after the stop.
   if (!WaitUntil([&] { return Launch(); }, kStartTimeout)) {
     throw std::runtime_error("inspircd could not listen on its ports again:\n" + Log());

@@ -48,6 +48,7 @@ struct InspircdOptions {
   int threshold = 1000;
   int commandRate = 1000000;
   bool tls = false;
+  ServerCertificate certificate = ServerCertificate::kValid;  // what the TLS port presents
   std::string servicesServer{};
 };
 
@@ -69,6 +70,8 @@ class InspircdServer {
   void Kill();
   // Starts again with the same configuration and ports, after Stop or Kill.
   void Restart();
+  // The TLS port presents `certificate` from the next Restart on.
+  void Present(ServerCertificate certificate) { options_.certificate = certificate; }
 
   bool Running();
   pid_t pid() const { return process_.pid(); }

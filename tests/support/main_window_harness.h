@@ -25,6 +25,13 @@
 namespace zuvek::test {
 
 // Markup lines as one UTF-8 text, a line each, for failure messages and searches.
+inline bool AnyLineContains(const std::vector<std::u16string>& lines, std::u16string_view text) {
+  for (const auto& line : lines) {
+    if (line.find(text) != std::u16string::npos) return true;
+  }
+  return false;
+}
+
 inline std::string Joined(const std::vector<std::u16string>& lines) {
   std::string out;
   for (const auto& line : lines) out += Utf16ToUtf8(line) + "\n";

@@ -52,6 +52,12 @@ const TestCertificate& TestServerCertificate(ServerCertificate which) {
       return pki.wrongHost;
     case ServerCertificate::kUnknownCa:
       return pki.unknownCa;
+    case ServerCertificate::kExpired:
+      return pki.expired;
+    case ServerCertificate::kSelfSigned:
+      return pki.selfSigned;
+    case ServerCertificate::kSelfSignedOther:
+      return pki.selfSignedOther;
     case ServerCertificate::kValid:
       break;
   }

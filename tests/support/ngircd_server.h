@@ -28,6 +28,9 @@ enum class ServerCertificate {
   kValid,      // "localhost" / 127.0.0.1 / ::1, signed by TestPki::caFile
   kWrongHost,  // "wrong.zuvek.test", signed by TestPki::caFile
   kUnknownCa,  // "localhost" / 127.0.0.1, signed by an authority nobody trusts
+  kExpired,    // "localhost" / 127.0.0.1 / ::1, signed by TestPki::caFile, expired
+  kSelfSigned,       // "localhost" / 127.0.0.1 / ::1, signed by itself
+  kSelfSignedOther,  // the same names, another key: what a changed certificate looks like
 };
 
 struct NgircdOptions {

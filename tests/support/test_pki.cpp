@@ -18,7 +18,7 @@ namespace {
 namespace fs = std::filesystem;
 
 // Bump when the set changes, so a kept older set is not used.
-constexpr char kPkiVersion[] = "v4";
+constexpr char kPkiVersion[] = "v5";
 constexpr char kComplete[] = "complete";
 
 void MakeAuthority(const std::string& dir, const std::string& name, const std::string& cn) {
@@ -46,8 +46,10 @@ void MakeAuthority(const std::string& dir, const std::string& name, const std::s
 }
 
 // `extensions` are the certificate's extension lines (subjectAltName, extendedKeyUsage...).
+// `days` of -1 gives a certificate that expired as it was made.
 void MakeCertificate(const std::string& dir, const std::string& name, const std::string& cn,
-                     const std::string& extensions, const std::string& authority, int serial) {
+                     const std::string& extensions, const std::string& authority, int serial,
+                     int days = 3650) {
   const std::string base = dir + "/" + name;
   RunProgram({"openssl", "req", "-newkey", "ec", "-pkeyopt", "ec_paramgen_curve:prime256v1",
               "-nodes", "-keyout", base + ".key", "-out", base + ".csr", "-subj", "/CN=" + cn},
@@ -58,28 +60,47 @@ void MakeCertificate(const std::string& dir, const std::string& name, const std:
   RunProgram(
       {"openssl", "x509", "-req", "-in", base + ".csr", "-CA", dir + "/" + authority + ".pem",
        "-CAkey", dir + "/" + authority + ".key", "-set_serial", std::to_string(serial), "-days",
-       "3650", "-out", base + ".pem", "-extfile", base + ".ext"},
+       std::to_string(days), "-out", base + ".pem", "-extfile", base + ".ext"},
       dir + "/openssl.log");
 }
 
 void MakeServerCertificate(const std::string& dir, const std::string& name, const std::string& cn,
-                           const std::string& altNames, const std::string& authority, int serial) {
+                           const std::string& altNames, const std::string& authority, int serial,
+                           int days = 3650) {
   MakeCertificate(dir, name, cn, "subjectAltName=" + altNames + "\nextendedKeyUsage=serverAuth\n",
-                  authority, serial);
+                  authority, serial, days);
 }
 
-// openssl prints "sha256 Fingerprint=AB:CD:..."; servers and services write "abcd...".
-std::string FingerprintOf(const std::string& dir, const std::string& certFile) {
+// A server certificate that signs itself, for `subject` (a -subj text, UTF-8).
+void MakeSelfSigned(const std::string& dir, const std::string& name, const std::string& subject) {
+  RunProgram({"openssl", "req", "-x509", "-utf8", "-newkey", "ec", "-pkeyopt",
+              "ec_paramgen_curve:prime256v1", "-nodes", "-keyout", dir + "/" + name + ".key",
+              "-out", dir + "/" + name + ".pem", "-days", "3650", "-subj", subject, "-addext",
+              "subjectAltName=DNS:localhost,IP:127.0.0.1,IP:::1", "-addext",
+              "extendedKeyUsage=serverAuth"},
+             dir + "/openssl.log");
+}
+
+// What openssl prints after "sha256 Fingerprint=": "AB:CD:...".
+std::string PrintedFingerprintOf(const std::string& dir, const std::string& certFile) {
   const std::string out = dir + "/fingerprint.txt";
   std::error_code ignored;
   fs::remove(out, ignored);
   RunProgram({"openssl", "x509", "-in", certFile, "-noout", "-fingerprint", "-sha256"}, out);
   const std::string printed = ReadWholeFile(out);
   const std::size_t equals = printed.find('=');
+  if (equals == std::string::npos) throw std::runtime_error("no fingerprint in: " + printed);
+  std::string text = printed.substr(equals + 1);
+  while (!text.empty() && std::isspace(static_cast<unsigned char>(text.back()))) text.pop_back();
+  return text;
+}
+
+// Servers and services write "abcd...".
+std::string FingerprintOf(const std::string& dir, const std::string& certFile) {
+  const std::string printed = PrintedFingerprintOf(dir, certFile);
   std::string hex;
-  for (std::size_t i = equals == std::string::npos ? printed.size() : equals + 1;
-       i < printed.size(); ++i) {
-    const auto c = static_cast<unsigned char>(printed[i]);
+  for (const char ch : printed) {
+    const auto c = static_cast<unsigned char>(ch);
     if (std::isxdigit(c)) hex += static_cast<char>(std::tolower(c));
   }
   if (hex.size() != 64) throw std::runtime_error("no fingerprint in: " + printed);
@@ -93,6 +114,16 @@ void MakeAll(const std::string& dir) {
   MakeServerCertificate(dir, "wrong-host", "wrong.zuvek.test", "DNS:wrong.zuvek.test", "ca", 2);
   MakeServerCertificate(dir, "unknown-ca", "localhost", "DNS:localhost,IP:127.0.0.1", "other-ca",
                         3);
+  MakeServerCertificate(dir, "expired", "localhost", "DNS:localhost,IP:127.0.0.1,IP:::1", "ca", 6,
+                        -1);
+  // Markup, a formatting code and a right-to-left override in its organisation's name.
+  MakeSelfSigned(dir, "self-signed", "/CN=localhost/O=Zuvek <b>Self\x03" "4\u202eTest");
+  MakeSelfSigned(dir, "self-signed-other", "/CN=localhost/O=Zuvek Other");
+  for (const char* name :
+       {"valid", "wrong-host", "unknown-ca", "expired", "self-signed", "self-signed-other"}) {
+    const std::string base = dir + "/" + name;
+    WriteWholeFile(base + ".sha256", PrintedFingerprintOf(dir, base + ".pem"));
+  }
   MakeCertificate(dir, "client", "zuvek-client", "extendedKeyUsage=clientAuth\n", "ca", 4);
   WriteWholeFile(dir + "/client.fingerprint", FingerprintOf(dir, dir + "/client.pem"));
   MakeCertificate(dir, "unknown-client", "zuvek-stranger", "extendedKeyUsage=clientAuth\n",
@@ -137,6 +168,11 @@ std::string KeptFolder() {
 
 }  // namespace
 
+std::string PrintedFingerprint(const TestCertificate& certificate) {
+  const std::string pem = certificate.certFile;
+  return ReadWholeFile(pem.substr(0, pem.size() - 4) + ".sha256");
+}
+
 const TestPki& TestPki::Get() {
   static std::once_flag once;
   static TestPki pki;
@@ -148,6 +184,9 @@ const TestPki& TestPki::Get() {
     pki.valid = {dir + "/valid.pem", dir + "/valid.key"};
     pki.wrongHost = {dir + "/wrong-host.pem", dir + "/wrong-host.key"};
     pki.unknownCa = {dir + "/unknown-ca.pem", dir + "/unknown-ca.key"};
+    pki.expired = {dir + "/expired.pem", dir + "/expired.key"};
+    pki.selfSigned = {dir + "/self-signed.pem", dir + "/self-signed.key"};
+    pki.selfSignedOther = {dir + "/self-signed-other.pem", dir + "/self-signed-other.key"};
     pki.client = {dir + "/client.pem", dir + "/client.key"};
     pki.clientFingerprint = ReadWholeFile(dir + "/client.fingerprint");
     pki.unknownClient = {dir + "/unknown-client.pem", dir + "/unknown-client.key"};

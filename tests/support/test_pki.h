@@ -16,6 +16,11 @@ struct TestPki {
   TestCertificate valid;      // "localhost", 127.0.0.1 and ::1, signed by caFile
   TestCertificate wrongHost;  // "wrong.zuvek.test" only, signed by caFile
   TestCertificate unknownCa;  // "localhost" and 127.0.0.1, signed by otherCaFile
+  TestCertificate expired;    // "localhost", 127.0.0.1 and ::1, signed by caFile, expired
+  // "localhost", 127.0.0.1 and ::1, each signed by itself; the first one's subject holds
+  // markup, an IRC colour code and a right-to-left override: O=Zuvek <b>Self^C4<RLO>Test.
+  TestCertificate selfSigned;
+  TestCertificate selfSignedOther;
   // A client certificate ("zuvek-client", signed by caFile) for SASL EXTERNAL; its key is
   // readable by its owner only, as a client asks of a key file.
   TestCertificate client;
@@ -30,5 +35,9 @@ struct TestPki {
   // process that asks reuses the kept set. Throws std::runtime_error if openssl fails.
   static const TestPki& Get();
 };
+
+// A server certificate's SHA-256 fingerprint as `openssl x509 -fingerprint` prints it
+// ("AB:CD:..."); empty for the client certificates.
+std::string PrintedFingerprint(const TestCertificate& certificate);
 
 }  // namespace zuvek::test

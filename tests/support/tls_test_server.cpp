@@ -15,7 +15,8 @@
 
 namespace zuvek::test {
 
-TlsTestServer::TlsTestServer(const std::string& clientCaFile) : clientCaFile_(clientCaFile) {
+TlsTestServer::TlsTestServer(const std::string& clientCaFile, ServerCertificate presented)
+    : clientCaFile_(clientCaFile), presented_(presented) {
   listen_ = ListenOnLoopback(4, port_);
   if (listen_ < 0) throw std::runtime_error("TlsTestServer: cannot listen");
   thread_ = std::thread([this] { Serve(); });
@@ -30,6 +31,11 @@ TlsTestServer::~TlsTestServer() {
   }
   thread_.join();
   ::close(listen_);
+}
+
+void TlsTestServer::Present(ServerCertificate presented) {
+  std::lock_guard guard(mutex_);
+  presented_ = presented;
 }
 
 std::string TlsTestServer::PeerName() const {
@@ -69,17 +75,25 @@ void TlsTestServer::Serve() {
 }
 
 void TlsTestServer::ServeOne(int fd) {
-  const TestPki& pki = TestPki::Get();
+  TestCertificate presented;
+  {
+    std::lock_guard guard(mutex_);
+    presented = TestServerCertificate(presented_);
+  }
   SSL_CTX* context = SSL_CTX_new(TLS_server_method());
   SSL* ssl = nullptr;
   if (context != nullptr &&
-      SSL_CTX_use_certificate_chain_file(context, pki.valid.certFile.c_str()) == 1 &&
-      SSL_CTX_use_PrivateKey_file(context, pki.valid.keyFile.c_str(), SSL_FILETYPE_PEM) == 1 &&
-      SSL_CTX_load_verify_locations(context, clientCaFile_.c_str(), nullptr) == 1) {
-    SSL_CTX_set_verify(context, SSL_VERIFY_PEER | SSL_VERIFY_FAIL_IF_NO_PEER_CERT, nullptr);
+      SSL_CTX_use_certificate_chain_file(context, presented.certFile.c_str()) == 1 &&
+      SSL_CTX_use_PrivateKey_file(context, presented.keyFile.c_str(), SSL_FILETYPE_PEM) == 1 &&
+      (clientCaFile_.empty() ||
+       SSL_CTX_load_verify_locations(context, clientCaFile_.c_str(), nullptr) == 1)) {
+    if (!clientCaFile_.empty()) {
+      SSL_CTX_set_verify(context, SSL_VERIFY_PEER | SSL_VERIFY_FAIL_IF_NO_PEER_CERT, nullptr);
+    }
     ssl = SSL_new(context);
   }
   if (ssl != nullptr && SSL_set_fd(ssl, fd) == 1 && SSL_accept(ssl) == 1) {
+    ++accepted_;
     std::string name;
     if (X509* peer = SSL_get1_peer_certificate(ssl)) {
       char text[256] = {};

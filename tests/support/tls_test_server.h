@@ -1,25 +1,34 @@
 #pragma once
-// A TLS server on a loopback port, made with OpenSSL, that demands a client certificate:
-// for the client-certificate cases, which the IRC servers of the tests do not check.
-// It presents the test authority's valid "localhost" certificate, takes clients one at a time
-// on a thread of its own, and keeps what each verified client showed and sent.
+// A TLS server on a loopback port, made with OpenSSL: for the client-certificate cases, which
+// the IRC servers of the tests do not check, and for server certificates of every kind. It
+// presents one of the test certificates (the test authority's valid "localhost" one unless
+// told otherwise), takes clients one at a time on a thread of its own, and keeps what each
+// client showed and sent.
 #include <atomic>
 #include <cstdint>
 #include <mutex>
 #include <string>
 #include <thread>
 
+#include "support/ngircd_server.h"
+
 namespace zuvek::test {
 
 class TlsTestServer {
  public:
-  // Clients must show a certificate issued by `clientCaFile`; those that do not are refused.
-  explicit TlsTestServer(const std::string& clientCaFile);
+  // Clients must show a certificate issued by `clientCaFile`, and those that do not are
+  // refused; with an empty one no client certificate is asked for.
+  explicit TlsTestServer(const std::string& clientCaFile,
+                         ServerCertificate presented = ServerCertificate::kValid);
   ~TlsTestServer();
   TlsTestServer(const TlsTestServer&) = delete;
   TlsTestServer& operator=(const TlsTestServer&) = delete;
 
   uint16_t port() const { return port_; }
+  // What the next client is shown.
+  void Present(ServerCertificate presented);
+  // Handshakes that were completed.
+  int Accepted() const { return accepted_.load(); }
   // The common name of the last verified client's certificate; empty before one.
   std::string PeerName() const;
   // What the verified clients sent, in order.
@@ -36,6 +45,8 @@ class TlsTestServer {
   std::string clientCaFile_;
   std::atomic<bool> stopping_{false};
   std::atomic<int> refused_{0};
+  std::atomic<int> accepted_{0};
+  ServerCertificate presented_;  // guarded by mutex_
   mutable std::mutex mutex_;
   int client_ = -1;  // the connection being served, shut down to stop
   std::string peerName_;
