@@ -41,10 +41,11 @@ CertificateDialog::CertificateDialog(const CertificateTrustQuestion& question, Q
   details->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
   details->setFocusPolicy(Qt::NoFocus);
 
-  // "&T": the first letter of "Trust" is the button's shortcut.
-  QString trustText = ToQString(FormatText(LoadString(kStrCertTrustButton), question.server));
-  trust_ = new QPushButton(QStringLiteral("&") + trustText.replace(QLatin1Char('&'), QStringLiteral("&&")),
-                           this);
+  // A "&" in the server's name would make the next letter a shortcut.
+  trust_ = new QPushButton(
+      ToQString(FormatText(LoadString(kStrCertTrustButton), question.server))
+          .replace(QLatin1Char('&'), QStringLiteral("&&")),
+      this);
   trust_->setObjectName(QStringLiteral("trust"));
   trust_->setAutoDefault(false);
   cancel_ = new QPushButton(QStringLiteral("Cancel"), this);

@@ -1,7 +1,7 @@
 #pragma once
 // Asks whether to trust a refused server certificate: what was wrong with it, what it says,
 // and two buttons. "Cancel" has the focus and answers Enter and Escape, so trusting the
-// certificate is always a choice of its own (Tab, then Space, or Alt+T).
+// certificate is always a choice of its own (Tab, then Space).
 #include <QDialog>
 #include <QLabel>
 #include <QPushButton>

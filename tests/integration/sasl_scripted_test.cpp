@@ -181,7 +181,7 @@ TEST_F(ScriptedLogin, PlainIsNotSentInClearToAnotherMachine) {
     ASSERT_TRUE(harness.WaitUntilIdle());
     EXPECT_EQ(server->Poll(),
               "CAP LS 302\r\nNICK zuvek\r\nUSER zuvek_user * 0 :Zuvek Tester\r\nQUIT\r\n");
-    EXPECT_TRUE(harness.context.loginRefused.load());
+    EXPECT_EQ(harness.context.finalFailure.load(), FinalFailure::kLoginRefused);
     const std::vector<std::string> statuses = Statuses();
     EXPECT_NE(std::find(statuses.begin(), statuses.end(), notTried), statuses.end());
     ExpectPasswordShownNowhere();

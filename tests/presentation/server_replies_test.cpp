@@ -450,6 +450,70 @@ TEST_F(ConnectionStates, LossAfterARefusedLoginSchedulesNothing) {
   EXPECT_TRUE(TimerRunning());
 }
 
+// A refused certificate would be refused again: no attempt is made by itself, its details are
+// shown (escaped like any text from outside), and only the kinds a user may trust are offered.
+TEST_F(ConnectionStates, RefusedCertificateShowsItsDetailsAndSchedulesNothing) {
+  struct Case {
+    CertificateRefusalKind kind;
+    const char* reason;
+    bool offered;
+    std::vector<std::u16string> pinLines;  // after the details
+  };
+  const Case cases[] = {
+      {CertificateRefusalKind::kSelfSigned, "self-signed", true, {}},
+      {CertificateRefusalKind::kUnknownAuthority, "unknown authority", true, {}},
+      {CertificateRefusalKind::kExpired, "expired", true, {}},
+      {CertificateRefusalKind::kWrongHost, "wrong host", false, {}},
+      {CertificateRefusalKind::kOther, "revoked", false, {}},
+      {CertificateRefusalKind::kNotPinned,
+       "not the certificate trusted for this server",
+       false,
+       {Red(u"  Trusted for irc.example.net:6697: 11:22"),
+        Red(u"* irc.example.net:6697 shows another certificate than the one trusted for it, "
+            u"perhaps an attacker's; to accept it, first forget the trusted certificate in "
+            u"Preferences")}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.reason);
+    const size_t before = SystemLines().size();
+    window->certificateQuestion.reset();
+    ui.KillTimer(kCertificateQuestionTimer);
+    window->networkContext.finalFailure = FinalFailure::kCertificateRefused;
+    window->networkContext.SetRefusedCertificate(
+        {{"CN=<b>evil</b>", "CN=Issuer", "2026-01-01 00:00:00 UTC", "2027-01-01 00:00:00 UTC",
+          "AA:BB"},
+         c.kind,
+         c.reason,
+         "Irc.Example.Net",
+         6697,
+         c.kind == CertificateRefusalKind::kNotPinned ? "11:22" : ""});
+    IrcEvent lost = NetworkEvent(EvConnectionLost);
+    lost.text = u"* Certificate refused: " + Utf8ToUtf16(c.reason);
+    Deliver(lost);
+
+    std::vector<std::u16string> expected = {
+        Red(u"* Certificate refused: " + Utf8ToUtf16(c.reason)),
+        Red(u"  Subject: CN=&lt;b&gt;evil&lt;/b&gt;"), Red(u"  Issuer: CN=Issuer"),
+        Red(u"  Valid from 2026-01-01 00:00:00 UTC to 2027-01-01 00:00:00 UTC"),
+        Red(u"  SHA-256 fingerprint: AA:BB")};
+    expected.insert(expected.end(), c.pinLines.begin(), c.pinLines.end());
+    expected.push_back(Red(u"Connection with server lost."));
+    expected.push_back(
+        Red(u"* The certificate was refused, so no new attempt is made; Connect tries again"));
+    const std::vector<std::u16string> all = SystemLines();
+    EXPECT_EQ(Utf8Lines({all.begin() + static_cast<std::ptrdiff_t>(before), all.end()}),
+              Utf8Lines(expected));
+    EXPECT_FALSE(TimerRunning());
+    EXPECT_EQ(window->certificateQuestion.has_value(), c.offered);
+    EXPECT_EQ(ui.Running(kCertificateQuestionTimer), c.offered);
+  }
+  window->networkContext.finalFailure = FinalFailure::kNone;
+  window->networkContext.SetRefusedCertificate({});
+  window->lossCount = 0;
+  Lose();
+  EXPECT_TRUE(TimerRunning());
+}
+
 TEST_F(ConnectionStates, LossAfterDisconnectSchedulesNothing) {
   window->disconnectRequested = true;
   Lose();

@@ -8,6 +8,7 @@
 #include "qt/preferences_dialog.h"
 #include "qt/qt_text.h"
 #include "qt/support/qt_test_env.h"
+#include "store/cert_pins.h"
 #include "store/chat_log.h"
 #include "store/preferences.h"
 
@@ -262,6 +263,28 @@ class DialogsPreferencesTest : public QObject {
     settings_->SetServer(1, tls);
     Combo("list1033")->setCurrentIndex(1);
     QVERIFY(!note->isVisibleTo(dialog_.get()));
+  // "Forget trusted certificate" is for the address and port shown, as they are typed, and
+  // forgets at once.
+  void forgetTrustedCertificateFollowsTheShownServer() {
+    QVERIFY(StoreCertPin("irc0.example.net", 6697, "AA:BB"));
+    QVERIFY(StoreCertPin("irc1.example.net", 6697, "CC:DD"));
+    dialog_->Tabs()->setCurrentIndex(1);
+    QPushButton* forget = Button("forgetCertificate");
+    QCOMPARE(forget->text(), QStringLiteral("Forget trusted certificate"));
+    QVERIFY(!forget->isEnabled());  // the slot's port is 6667
+    Edit("edit1006")->clear();
+    QTest::keyClicks(Edit("edit1006"), QStringLiteral("6697"));
+    QVERIFY(forget->isEnabled());
+    Edit("edit1004")->selectAll();
+    QTest::keyClicks(Edit("edit1004"), QStringLiteral("IRC0.Example.Net"));
+    QVERIFY(forget->isEnabled());
+    test::SaveScreenshot(*dialog_, QStringLiteral("preferences_forget_certificate"));
+    forget->setFocus();
+    QTest::keyClick(forget, Qt::Key_Space);
+    QVERIFY(!forget->isEnabled());
+    QCOMPARE(FindCertPin("irc0.example.net", 6697), std::string());
+    QCOMPARE(FindCertPin("irc1.example.net", 6697), std::string("CC:DD"));
+    ForgetCertPin("irc1.example.net", 6697);
   }
 
   void doneWritesTheControlsBack() {

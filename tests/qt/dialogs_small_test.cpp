@@ -1,6 +1,7 @@
 // The small dialogs: the colour picker (cells, captions, codes as undoable edits, placed on the
 // input line), the about box (texts and colours), the traffic counter (figures and reset) and
 // Quick Help (the page read-only in the program's own window).
+#include <QApplication>
 #include <QGroupBox>
 #include <QLineEdit>
 #include <QTest>
@@ -12,6 +13,8 @@
 #include "net/traffic_counters.h"
 #include "net/traffic_totals.h"
 #include "qt/about_dialog.h"
+#include "qt/certificate_dialog.h"
+#include "qt/dialog_frame.h"
 #include "qt/colour_picker_dialog.h"
 #include "qt/help_dialog.h"
 #include "qt/qt_text.h"
@@ -195,6 +198,58 @@ class DialogsSmallTest : public QObject {
     QVERIFY(dialog.isVisible());
     QTest::mouseClick(dialog.Keys()->LeftKey(), Qt::LeftButton);
     QVERIFY(!dialog.isVisible());
+  }
+
+  // Cancel answers Enter and Escape; trusting is reached with Tab and Space. The
+  // server's texts are shown as they are, never as rich text.
+  void certificateQuestionIsAnsweredFromTheKeyboard() {
+    const CertificateTrustQuestion question{
+        u"irc.example.net:6697",
+        u"self-signed",
+        {u"  Subject: O=Zuvek \\<b\\>Self,CN=irc.example.net", u"  Issuer: <b>Issuer</b>",
+         u"  Valid from 2026-12-19 00:56:32 UTC to 2036-12-17 00:56:32 UTC",
+         u"  SHA-256 fingerprint: 3F:A0:5B:12:9C:44:E1:07:6D:2B:88:90:AC:1F:5E:73:"
+         u"C2:19:0B:EE:47:D6:31:8A:F0:62:95:DB:0C:7E:A4:58"}};
+    const auto answer = [&](const std::function<void(CertificateDialog&)>& keys) {
+      CertificateDialog dialog(question, nullptr);
+      dialog.resize(kDialogWidth, kDialogHeight);
+      dialog.show();
+      dialog.activateWindow();
+      if (!QTest::qWaitForWindowActive(&dialog)) return -1;
+      keys(dialog);
+      return dialog.isVisible() ? -2 : dialog.result();
+    };
+    QCOMPARE(answer([](CertificateDialog& d) {
+               QCOMPARE(QApplication::focusWidget(), d.CancelButton());
+               QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+             }),
+             int(QDialog::Rejected));
+    QCOMPARE(answer([](CertificateDialog&) {
+               QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+             }),
+             int(QDialog::Rejected));
+    QCOMPARE(answer([](CertificateDialog& d) {
+               QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+               QCOMPARE(QApplication::focusWidget(), d.TrustButton());
+               QTest::keyClick(QApplication::focusWidget(), Qt::Key_Space);
+             }),
+             int(QDialog::Accepted));
+
+    CertificateDialog dialog(question, nullptr);
+    QCOMPARE(dialog.windowTitle(), QStringLiteral("Certificate refused"));
+    QCOMPARE(dialog.TrustButton()->text(),
+             QStringLiteral("Trust this certificate for irc.example.net:6697"));
+    auto* details = dialog.findChild<QLabel*>(QStringLiteral("details"));
+    QCOMPARE(details->textFormat(), Qt::PlainText);
+    QVERIFY(details->text().contains(QStringLiteral("Issuer: <b>Issuer</b>")));
+    QVERIFY(dialog.findChild<QLabel*>(QStringLiteral("question"))
+                ->text()
+                .startsWith(QStringLiteral(
+                    "The certificate of irc.example.net:6697 was refused: self-signed.")));
+    dialog.resize(kDialogWidth, kDialogHeight);
+    dialog.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+    test::SaveScreenshot(dialog, QStringLiteral("dialogs_certificate"));
   }
 
  private:
