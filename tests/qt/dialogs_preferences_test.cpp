@@ -263,6 +263,8 @@ class DialogsPreferencesTest : public QObject {
     settings_->SetServer(1, tls);
     Combo("list1033")->setCurrentIndex(1);
     QVERIFY(!note->isVisibleTo(dialog_.get()));
+  }
+
   // "Forget trusted certificate" is for the address and port shown, as they are typed, and
   // forgets at once.
   void forgetTrustedCertificateFollowsTheShownServer() {
