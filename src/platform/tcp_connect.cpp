@@ -262,8 +262,7 @@ TcpConnection ConnectToFirstAnswering(const std::vector<TcpAddress>& addresses,
 
     int timeout = cancelled ? kCancelCheckMilliseconds : -1;
     const auto until = [&timeout](Clock::time_point when) {
-      const auto left =
-          std::chrono::ceil<std::chrono::milliseconds>(when - Clock::now()).count();
+      const auto left = std::chrono::ceil<std::chrono::milliseconds>(when - Clock::now()).count();
       const int ms = static_cast<int>(std::clamp<long long>(left, 0, INT_MAX));
       timeout = timeout < 0 ? ms : std::min(timeout, ms);
     };

@@ -51,7 +51,8 @@ TEST(BouncerReconnect, AttemptsGoOnPastTheFirstFiveUntilTheBouncerIsBack) {
     const std::string text = Utf16ToUtf8(line);
     if (text.find("* Connecting to 127.0.0.1 ...") != std::string::npos) ++connecting;
     const size_t at = text.find("* Reconnecting in ");
-    if (at != std::string::npos) delays.push_back(text.substr(at + 18, text.find(' ', at + 18) - at - 18));
+    if (at != std::string::npos)
+      delays.push_back(text.substr(at + 18, text.find(' ', at + 18) - at - 18));
     EXPECT_EQ(text.find("given up"), std::string::npos) << text;
   }
   ASSERT_GE(delays.size(), 7u) << diagnostics();

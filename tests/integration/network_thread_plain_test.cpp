@@ -332,10 +332,9 @@ TEST_F(PlainConnection, AnAttemptOverManyStallingAddressesEndsAtItsLimit) {
   harness.StartThread();
   harness.Connect();
   ASSERT_TRUE(harness.events.WaitForCount(EvConnectionLost, 1)) << Diagnostics();
-  EXPECT_EQ(harness.events.Events().back().text,
-            u"* Cannot connect to blackhole.zuvek.test:" +
-                Utf8ToUtf16(std::to_string(stalled.port())) + u": " +
-                Utf8ToUtf16(std::strerror(ETIMEDOUT)));
+  EXPECT_EQ(harness.events.Events().back().text, u"* Cannot connect to blackhole.zuvek.test:" +
+                                                     Utf8ToUtf16(std::to_string(stalled.port())) +
+                                                     u": " + Utf8ToUtf16(std::strerror(ETIMEDOUT)));
 }
 
 // Resolves every name to the given literals in the given order, the way a name with both an

@@ -228,8 +228,8 @@ TEST_F(ConnectToFirstAnsweringTest, ManyStallingAddressesEndTogetherAtTheLimit) 
   const size_t before = OpenDescriptors();
   for (const auto limit : {std::chrono::milliseconds(0), std::chrono::milliseconds(600)}) {
     SCOPED_TRACE(limit.count());
-    const TcpConnection connection =
-        ConnectToFirstAnswering(addresses, [] { return false; }, limit);
+    const TcpConnection connection = ConnectToFirstAnswering(
+        addresses, [] { return false; }, limit);
     EXPECT_EQ(connection.fd, -1);
     EXPECT_EQ(connection.error, ETIMEDOUT);
     EXPECT_EQ(OpenDescriptors(), before);
@@ -241,9 +241,9 @@ TEST_F(ConnectToFirstAnsweringTest, AnAnsweringAddressBehindStalledOnesWinsWithi
   const test::StalledListener stalled;
   uint16_t port6 = 0;
   const int listener6 = test::ListenOnLoopback(4, port6, AF_INET6);
-  const TcpConnection connection = ConnectToFirstAnswering(
-      {Address("127.0.0.1", stalled.port()), Address("::1", port6)}, nullptr,
-      std::chrono::seconds(20));
+  const TcpConnection connection =
+      ConnectToFirstAnswering({Address("127.0.0.1", stalled.port()), Address("::1", port6)},
+                              nullptr, std::chrono::seconds(20));
   ASSERT_GE(connection.fd, 0) << connection.error;
   EXPECT_EQ(connection.address.Text(), "::1");
   close(connection.fd);

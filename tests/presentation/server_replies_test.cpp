@@ -372,7 +372,7 @@ TEST_F(ConnectionStates, LossesInARowAreRetriedOnAScheduleThatNeverEnds) {
     unsigned loss;
     int seconds;
   };
-  const Case cases[] = {{1, 10}, {2, 10}, {3, 10}, {4, 10}, {5, 30},
+  const Case cases[] = {{1, 10}, {2, 10},  {3, 10},  {4, 10},  {5, 30},
                         {6, 60}, {7, 120}, {8, 300}, {9, 300}, {40, 300}};
   Register();
   for (const Case& c : cases) {

@@ -3,6 +3,8 @@
 // python3-dbusmock service on a private bus that stands in for the system bus, make it ask the
 // server at once. A server that answers keeps the connection; one that does not loses it with
 // a line saying so, and the program reconnects by itself.
+#include "qt/connection_watch.h"
+
 #include <QDBusConnection>
 #include <QDBusMessage>
 #include <QDBusVariant>
@@ -11,7 +13,6 @@
 #include <QTest>
 #include <chrono>
 
-#include "qt/connection_watch.h"
 #include "qt/support/app_fixture.h"
 #include "qt/support/private_bus.h"
 #include "qt/support/qt_test_env.h"
@@ -74,8 +75,7 @@ class ConnectionWatchTest : public QObject {
     env_ = std::make_unique<test::QtTestEnvironment>();
     QString error;
     QVERIFY2(bus_.Start("DBUS_SYSTEM_BUS_ADDRESS", error), qPrintable(error));
-    QVERIFY(bus_.StartMock(QStringLiteral("logind"), {},
-                           QStringLiteral("org.freedesktop.login1")));
+    QVERIFY(bus_.StartMock(QStringLiteral("logind"), {}, QStringLiteral("org.freedesktop.login1")));
     QVERIFY(bus_.StartMock(QStringLiteral("networkmanager"), {},
                            QStringLiteral("org.freedesktop.NetworkManager")));
   }
@@ -112,7 +112,8 @@ class ConnectionWatchTest : public QObject {
     QVERIFY(lost != lines.begin() && lost + 1 != lines.end());
     QVERIFY2((lost - 1)->find(u"* No answer from the server for ") != std::u16string::npos,
              test::Joined(lines).c_str());
-    QVERIFY2(*(lost + 1) == test::Red(u"* Reconnecting in 10 seconds"), test::Joined(lines).c_str());
+    QVERIFY2(*(lost + 1) == test::Red(u"* Reconnecting in 10 seconds"),
+             test::Joined(lines).c_str());
     QCOMPARE(server_->Pings(), 1);
     test::SaveScreenshot(*app_->window, QStringLiteral("no-answer-reconnecting"));
 

@@ -33,26 +33,30 @@ void ZncBouncer::WriteConfiguration() {
                  "ServerThrottle = 0\n"
                  "<Listener irc>\n"
                  "  Host = 127.0.0.1\n"
-                 "  Port = " + std::to_string(port_) + "\n"
-                 "  IPv4 = true\n"
-                 "  IPv6 = false\n"
-                 "  SSL = false\n"
-                 "  AllowIRC = true\n"
-                 "  AllowWeb = false\n"
-                 "</Listener>\n"
-                 "<User zuvek>\n"
-                 "  <Pass password>\n"
-                 "    Method = plain\n"
-                 "    Hash = sesame\n"
-                 "  </Pass>\n"
-                 "  Nick = zuvek\n"
-                 "  AltNick = zuvek_\n"
-                 "  Ident = zuvek\n"
-                 "  RealName = Zuvek Test\n"
-                 "  <Network test>\n"
-                 "    Server = 127.0.0.1 " + std::to_string(serverPort_) + "\n"
-                 "  </Network>\n"
-                 "</User>\n");
+                 "  Port = " +
+                     std::to_string(port_) +
+                     "\n"
+                     "  IPv4 = true\n"
+                     "  IPv6 = false\n"
+                     "  SSL = false\n"
+                     "  AllowIRC = true\n"
+                     "  AllowWeb = false\n"
+                     "</Listener>\n"
+                     "<User zuvek>\n"
+                     "  <Pass password>\n"
+                     "    Method = plain\n"
+                     "    Hash = sesame\n"
+                     "  </Pass>\n"
+                     "  Nick = zuvek\n"
+                     "  AltNick = zuvek_\n"
+                     "  Ident = zuvek\n"
+                     "  RealName = Zuvek Test\n"
+                     "  <Network test>\n"
+                     "    Server = 127.0.0.1 " +
+                     std::to_string(serverPort_) +
+                     "\n"
+                     "  </Network>\n"
+                     "</User>\n");
 }
 
 void ZncBouncer::Start() {
@@ -76,9 +80,8 @@ void ZncBouncer::Start() {
                                "--regid=" + std::to_string(user->pw_gid), "--clear-groups"});
   }
   process_.Spawn(argv, folder_.File("znc.log"));
-  const bool ready =
-      WaitUntil([&] { return !process_.Running() || PortAcceptsConnections(port_); },
-                kStartTimeout);
+  const bool ready = WaitUntil([&] { return !process_.Running() || PortAcceptsConnections(port_); },
+                               kStartTimeout);
   if (!ready || !process_.Running()) {
     process_.Kill();
     throw std::runtime_error("ZNC did not start:\n" + Log());
