@@ -7,6 +7,7 @@
 #include <chrono>
 #include <filesystem>
 #include <stdexcept>
+#include <vector>
 
 #include "support/ngircd_server.h"
 #include "support/wait_until.h"
@@ -26,37 +27,16 @@ ZncBouncer::~ZncBouncer() { Stop(); }
 
 void ZncBouncer::WriteConfiguration() {
   std::filesystem::create_directories(folder_.File("configs"));
-  // The password is "sesame"; ZNC keeps only what the configuration gives it.
-  WriteWholeFile(folder_.File("configs/znc.conf"),
-                 "Version = 1.8.2\n"
-                 "ConnectDelay = 0\n"
-                 "ServerThrottle = 0\n"
-                 "<Listener irc>\n"
-                 "  Host = 127.0.0.1\n"
-                 "  Port = " +
-                     std::to_string(port_) +
-                     "\n"
-                     "  IPv4 = true\n"
-                     "  IPv6 = false\n"
-                     "  SSL = false\n"
-                     "  AllowIRC = true\n"
-                     "  AllowWeb = false\n"
-                     "</Listener>\n"
-                     "<User zuvek>\n"
-                     "  <Pass password>\n"
-                     "    Method = plain\n"
-                     "    Hash = sesame\n"
-                     "  </Pass>\n"
-                     "  Nick = zuvek\n"
-                     "  AltNick = zuvek_\n"
-                     "  Ident = zuvek\n"
-                     "  RealName = Zuvek Test\n"
-                     "  <Network test>\n"
-                     "    Server = 127.0.0.1 " +
-                     std::to_string(serverPort_) +
-                     "\n"
-                     "  </Network>\n"
-                     "</User>\n");
+  std::string config = "Version = 1.8.2\nConnectDelay = 0\nServerThrottle = 0\n";
+  config += "<Listener irc>\n  Host = 127.0.0.1\n  Port = " + std::to_string(port_) + "\n";
+  config += "  IPv4 = true\n  IPv6 = false\n  SSL = false\n  AllowIRC = true\n";
+  config += "  AllowWeb = false\n</Listener>\n";
+  // A throw-away account: its password may stand in the clear.
+  config += "<User zuvek>\n  <Pass password>\n    Method = plain\n    Hash = sesame\n  </Pass>\n";
+  config += "  Nick = zuvek\n  AltNick = zuvek_\n  Ident = zuvek\n  RealName = Zuvek Test\n";
+  config += "  <Network test>\n    Server = 127.0.0.1 " + std::to_string(serverPort_) + "\n";
+  config += "  </Network>\n</User>\n";
+  WriteWholeFile(folder_.File("configs/znc.conf"), config);
 }
 
 void ZncBouncer::Start() {
@@ -68,13 +48,14 @@ void ZncBouncer::Start() {
     const passwd* user = getpwnam(kUnprivilegedUser);
     if (user == nullptr) throw std::runtime_error("no user nobody to run ZNC as");
     // ZNC writes into its folder (its modules' data, the configuration when it saves).
+    std::vector<std::filesystem::path> paths = {folder_.path()};
     for (const auto& entry : std::filesystem::recursive_directory_iterator(folder_.path())) {
-      if (chown(entry.path().c_str(), user->pw_uid, user->pw_gid) != 0) {
-        throw std::runtime_error("cannot give ZNC its folder");
-      }
+      paths.push_back(entry.path());
     }
-    if (chown(folder_.path().c_str(), user->pw_uid, user->pw_gid) != 0) {
-      throw std::runtime_error("cannot give ZNC its folder");
+    for (const auto& path : paths) {
+      if (chown(path.c_str(), user->pw_uid, user->pw_gid) != 0) {
+        throw std::runtime_error("cannot give ZNC " + path.string());
+      }
     }
     argv.insert(argv.begin(), {"setpriv", "--reuid=" + std::to_string(user->pw_uid),
                                "--regid=" + std::to_string(user->pw_gid), "--clear-groups"});
