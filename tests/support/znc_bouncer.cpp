@@ -1,7 +1,6 @@
 #include "support/znc_bouncer.h"
 
 #include <pwd.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <chrono>
