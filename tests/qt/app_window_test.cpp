@@ -8,6 +8,8 @@
 #include <QTest>
 
 #include "app/main_window.h"
+#include "platform/keyring.h"
+#include "platform/registry_store.h"
 #include "qt/chat_view_widget.h"
 #include "qt/input_line_widget.h"
 #include "qt/qt_menus.h"
@@ -15,6 +17,7 @@
 #include "qt/support/app_test_case.h"
 #include "qt/support/qt_test_env.h"
 #include "qt/tab_strip_widget.h"
+#include "store/preferences.h"
 #include "tabs/tab_bar.h"
 
 using namespace zuvek;
@@ -112,6 +115,29 @@ class AppWindowTest : public test::AppTestCase {
     commands->popup(QPoint(0, 0));
     QVERIFY(menus.Action(MenuId::kCommands, kCmdAddToMacros)->isEnabled());
     commands->hide();
+  }
+
+  // A password kept in a keyring that cannot be had is named in System at start, and its
+  // reference stays in the settings.
+  void keyringPasswordThatCannotBeReadIsSaidAtStart() {
+    app_.reset();
+    const std::string reference = "ZVK1" + NewKeyringId();
+    const std::vector<uint8_t> data(reference.begin(), reference.end());
+    OpenUserRegistryKey("Software\\Zuvek").Set("pwd0", data);
+    app_ = std::make_unique<test::AppFixture>();
+    QVERIFY(app_->Start());
+    std::u16string system;
+    for (const ViewLine& line : app_->Tabs().CurrentView()->Lines()) system += line.Text() + u"\n";
+    const std::u16string host = Preferences().GetServer(0).host;
+    QVERIFY2(system.find(u"The server password for " + host + u" is in the desktop keyring") !=
+                 std::u16string::npos,
+             qPrintable(QString::fromStdU16String(system)));
+    test::SaveScreenshot(*app_->window, QStringLiteral("keyring_password_unreadable"));
+    Preferences().Save();
+    QCOMPARE(OpenUserRegistryKey("Software\\Zuvek").Get("pwd0"), RegistryValue(data));
+    // The next tests start from the test settings.
+    UsePasswordKeyring(nullptr);
+    OpenUserRegistryKey("Software\\Zuvek").Remove("pwd0");
   }
 };
 
