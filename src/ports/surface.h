@@ -57,6 +57,8 @@ struct FontDescription {
   int weight = kFontWeightNormal;
   bool italic = false;
   bool underline = false;
+  bool strikeOut = false;
+  bool monospace = false;  // the system's fixed-width face in place of `face`
   bool operator==(const FontDescription&) const = default;
 };
 

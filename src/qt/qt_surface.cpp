@@ -1,6 +1,7 @@
 #include "qt/qt_surface.h"
 
 #include <QApplication>
+#include <QFontDatabase>
 #include <QFontInfo>
 #include <QHash>
 #include <QStaticText>
@@ -60,7 +61,7 @@ namespace {
 
 size_t qHash(const FontDescription& font, size_t seed = 0) {
   return qHashMulti(seed, QStringView(font.face), font.height, font.weight, font.italic,
-                    font.underline);
+                    font.underline, font.strikeOut, font.monospace);
 }
 
 struct FontKeyHash {
@@ -70,9 +71,10 @@ struct FontKeyHash {
 }  // namespace
 
 QFont QtSurface::MakeFont(const FontDescription& description) {
-  QFont font(ToQString(description.face));
+  QFont font = description.monospace ? QFontDatabase::systemFont(QFontDatabase::FixedFont)
+                                     : QFont(ToQString(description.face));
   const QString face = font.family().toLower();
-  if (face.contains(QLatin1String("courier"))) {
+  if (description.monospace || face.contains(QLatin1String("courier"))) {
     font.setStyleHint(QFont::Monospace);
   } else {
     font.setStyleHint(QFont::SansSerif);
@@ -81,6 +83,7 @@ QFont QtSurface::MakeFont(const FontDescription& description) {
   font.setWeight(description.weight >= kFontWeightBold ? QFont::Bold : QFont::Normal);
   font.setItalic(description.italic);
   font.setUnderline(description.underline);
+  font.setStrikeOut(description.strikeOut);
   // Chat text is drawn word by word at fixed positions; kerning across words does not apply.
   font.setKerning(false);
   return font;
@@ -150,9 +153,10 @@ void QtSurface::DrawText(std::u16string_view text, const Rect& box, TextAlign al
     painterPen_ = state_.text;
     penSet_ = true;
   }
-  if (m.font.underline()) {
+  if (m.font.underline() || m.font.strikeOut()) {
     // Under a scaled painter (a device pixel ratio of 2) Qt loses a static text's underline
-    // and draws a stray one elsewhere; the plain path draws it where it belongs.
+    // (and strike-out line) and draws a stray one elsewhere; the plain path draws it where it
+    // belongs.
     painter_->drawText(QPoint(box.left, y + m.ascent), string);
   } else {
     painter_->drawStaticText(QPoint(box.left, y), m.Layout(string));

@@ -26,7 +26,9 @@ inline constexpr unsigned kStyleItalic = 2;
 inline constexpr unsigned kStyleUnderline = 4;
 inline constexpr unsigned kStyleSuperscript = 8;
 inline constexpr unsigned kStyleSubscript = 16;
-inline constexpr int kStyleCount = 32;
+inline constexpr unsigned kStyleStrikeOut = 32;
+inline constexpr unsigned kStyleMonospace = 64;
+inline constexpr int kStyleCount = 128;
 
 // Scroll-bar codes as the window reports them.
 inline constexpr int kScrollLineUp = 0;

@@ -37,6 +37,10 @@ unsigned StyleBit(MarkupTag tag) {
       return kStyleSuperscript;
     case MarkupTag::kSub:
       return kStyleSubscript;
+    case MarkupTag::kStrike:
+      return kStyleStrikeOut;
+    case MarkupTag::kTt:
+      return kStyleMonospace;
     default:
       return 0;
   }
@@ -81,6 +85,8 @@ FontDescription StyleFont(const FontDescription& base, unsigned style) {
   font.weight = (style & kStyleBold) ? kFontWeightBold : kFontWeightNormal;
   font.italic = (style & kStyleItalic) != 0;
   font.underline = (style & kStyleUnderline) != 0;
+  font.strikeOut = (style & kStyleStrikeOut) != 0;
+  font.monospace = (style & kStyleMonospace) != 0;
   if (style & (kStyleSuperscript | kStyleSubscript)) font.height = base.height * 7 / 10;
   return font;
 }
@@ -122,6 +128,7 @@ int ChatView::LayoutMarkup(int offset, Surface* surface, std::u16string_view tex
   int y = 0;
   unsigned style = 0;
   int lastStyle = -1;
+  unsigned wordBeforeStyle = 0;  // the style of the word drawn last on the line
   int spaceWidth = 0;
   bool spaceBefore = false;
   textColours_.Reset(surface->TextColour());
@@ -244,11 +251,21 @@ int ChatView::LayoutMarkup(int offset, Surface* surface, std::u16string_view tex
     }
     place(word, width);
     if (spaceBefore && x >= spaceWidth && !measureOnly) {
-      // The blank is drawn so that a background colour runs on under the gap.
+      // The blank is drawn so that a background colour runs on under the gap; a line under or
+      // through the text only where it runs on from the word before.
+      const unsigned lines = kStyleUnderline | kStyleStrikeOut;
+      const unsigned gapStyle = style & (wordBeforeStyle | ~lines);
+      if (gapStyle != style) {
+        auto& font = fonts[gapStyle];
+        if (!font) font = StyleFont(*fonts[0], gapStyle);
+        surface->SelectFont(*font);
+        lastStyle = static_cast<int>(gapStyle);
+      }
       surface->DrawText(
           u" ", {left + x - spaceWidth, top + y + offset, left + x, top + y + lineHeight + offset},
           TextAlign::kTop);
     }
+    wordBeforeStyle = style;
     x += width;
     spaceBefore = false;
   }

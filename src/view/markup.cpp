@@ -23,30 +23,117 @@ int HexValue(char16_t c) {
   return -1;
 }
 
-// Decimal value of the leading digits, capped well above any palette index.
-int LeadingNumber(std::u16string_view digits) {
-  int value = 0;
-  for (char16_t c : digits) {
-    if (!IsDigit(c)) break;
-    value = value * 10 + (c - u'0');
-    if (value > 1000000) value = 1000000;
-  }
+// A colour as the markup writes it: the first sixteen by name, the rest as the platform value.
+std::u16string ColourAttribute(Colour colour) {
+  static constexpr char16_t kHex[] = u"0123456789abcdef";
+  std::u16string value = u"#";
+  for (int shift = 20; shift >= 0; shift -= 4) value += kHex[(colour >> shift) & 0xF];
   return value;
 }
 
-void AppendColourTag(std::u16string& out, std::u16string_view head, int index) {
-  out += head;
-  out += u'"';
-  out += kIrcPalette[static_cast<size_t>(index)];
-  out += u"\"> ";
+// The markup value of an IRC colour number; empty for 99, the text's own colour.
+std::u16string PaletteAttribute(int index) {
+  if (index < static_cast<int>(kIrcPalette.size())) {
+    return std::u16string(kIrcPalette[static_cast<size_t>(index)]);
+  }
+  if (index >= kIrcDefaultColour) return {};
+  return ColourAttribute(kIrcExtendedPalette[static_cast<size_t>(index - kIrcExtendedFirst)]);
 }
 
-void CloseCodes(std::u16string& out, bool& font, bool& background, bool& bold, bool& underline) {
-  if (font) out += u"</font>";
-  if (background) out += u"</bgfont>";
-  if (bold) out += u"</b>";
-  if (underline) out += u"</u>";
-  font = background = bold = underline = false;
+// The formatting state of received text and the tags open for it. Colours are markup colour
+// values, empty for the text's own.
+class CodeState {
+ public:
+  explicit CodeState(std::u16string& out) : out_(out) {}
+
+  void Toggle(size_t style) {
+    on_[style] = !on_[style];
+    out_ += on_[style] ? kOpen[style] : kClose[style];
+  }
+  void SetColours(std::u16string foreground, std::optional<std::u16string> background) {
+    foreground_ = std::move(foreground);
+    if (background) background_ = std::move(*background);
+    Sync();
+  }
+  void ResetColours() { SetColours({}, std::u16string()); }
+  void ToggleReverse() {
+    reverse_ = !reverse_;
+    Sync();
+  }
+  // Closes every open tag: at a reset and at the end of the text.
+  void Reset() {
+    foreground_.clear();
+    background_.clear();
+    reverse_ = false;
+    Sync();
+    for (size_t style = 0; style < kStyles; ++style) {
+      if (on_[style]) Toggle(style);
+    }
+  }
+
+  static constexpr size_t kBold = 0, kUnderline = 1, kItalic = 2, kStrike = 3, kMono = 4;
+
+ private:
+  static constexpr size_t kStyles = 5;
+  static constexpr std::u16string_view kOpen[kStyles] = {u"<b>", u"<u>", u"<i>", u"<strike>",
+                                                         u"<tt>"};
+  static constexpr std::u16string_view kClose[kStyles] = {u"</b>", u"</u>", u"</i>",
+                                                          u"</strike>", u"</tt>"};
+
+  // Brings the open colour tags in line with the state; reversed, a colour left to the text
+  // is taken as the view's own black on white.
+  void Sync() {
+    std::u16string foreground = foreground_;
+    std::u16string background = background_;
+    if (reverse_) {
+      foreground = background_.empty() ? u"white" : background_;
+      background = foreground_.empty() ? u"black" : foreground_;
+    }
+    Switch(openForeground_, foreground, u"font");
+    Switch(openBackground_, background, u"bgfont");
+  }
+  void Switch(std::u16string& open, const std::u16string& wanted, std::u16string_view tag) {
+    if (open == wanted) return;
+    if (!open.empty()) {
+      out_ += u"</";
+      out_ += tag;
+      out_ += u'>';
+    }
+    if (!wanted.empty()) {
+      out_ += u'<';
+      out_ += tag;
+      out_ += u" color=\"";
+      out_ += wanted;
+      out_ += u"\">";
+    }
+    open = wanted;
+  }
+
+  std::u16string& out_;
+  bool on_[kStyles] = {};
+  bool reverse_ = false;
+  std::u16string foreground_, background_;
+  std::u16string openForeground_, openBackground_;
+};
+
+// Up to two decimal digits at `at`; -1 when there is none.
+int TwoDigits(std::u16string_view text, size_t& at) {
+  if (at >= text.size() || !IsDigit(text[at])) return -1;
+  int value = text[at++] - u'0';
+  if (at < text.size() && IsDigit(text[at])) value = value * 10 + (text[at++] - u'0');
+  return value;
+}
+
+// Six hexadecimal digits RRGGBB at `at`.
+std::optional<Colour> SixHexDigits(std::u16string_view text, size_t at) {
+  if (text.size() < at + 6) return std::nullopt;
+  int rgb = 0;
+  for (size_t i = at; i < at + 6; ++i) {
+    const int digit = HexValue(text[i]);
+    if (digit < 0) return std::nullopt;
+    rgb = rgb << 4 | digit;
+  }
+  return RgbColour(rgb >> 16, rgb >> 8, rgb);
 }
 
 }  // namespace
@@ -186,89 +273,112 @@ std::u16string UnescapeWord(std::u16string_view word) {
 
 ColourCode ParseColourCode(std::u16string_view rest) {
   ColourCode code;
-  size_t run = 0;
-  while (run < rest.size() && run < 6 && (IsDigit(rest[run]) || rest[run] == u',')) ++run;
-  if (run == 0) return code;
-  const std::u16string_view digits = rest.substr(0, run);
-  const size_t comma = digits.find(u',');
-  if (comma == 0) return code;
-
-  code.ok = true;
-  code.consumed = run;
-  if (comma == std::u16string_view::npos) {
-    code.foreground = LeadingNumber(digits);
-  } else {
-    code.foreground = LeadingNumber(digits.substr(0, comma));
-    code.background = LeadingNumber(digits.substr(comma + 1));
+  size_t at = 0;
+  code.foreground = TwoDigits(rest, at);
+  if (code.foreground < 0) return code;
+  if (at + 1 < rest.size() && rest[at] == u',' && IsDigit(rest[at + 1])) {
+    ++at;
+    code.background = TwoDigits(rest, at);
   }
-  if (code.foreground > 15) code.foreground = -1;
-  if (code.background >= 15) code.background = -1;
+  code.consumed = at;
+  return code;
+}
+
+HexColourCode ParseHexColourCode(std::u16string_view rest) {
+  HexColourCode code;
+  code.foreground = SixHexDigits(rest, 0);
+  if (!code.foreground) return code;
+  code.consumed = 6;
+  if (rest.size() > 6 && rest[6] == u',') {
+    code.background = SixHexDigits(rest, 7);
+    if (code.background) code.consumed = 13;
+  }
   return code;
 }
 
 std::u16string IrcCodesToMarkup(std::u16string_view text) {
   std::u16string out;
   out.reserve(text.size() + 16);
-  bool font = false, background = false, bold = false, underline = false;
+  CodeState state(out);
   for (size_t i = 0; i < text.size(); ++i) {
     const char16_t c = text[i];
     switch (c) {
       case kIrcColour: {
-        if (font) out += u"</font>";
-        if (background) out += u"</bgfont>";
-        font = background = false;
         const ColourCode code = ParseColourCode(text.substr(i + 1));
-        if (code.ok && code.consumed > 0) {
-          if (code.foreground != -1) {
-            AppendColourTag(out, u"<font color=", code.foreground);
-            font = true;
-          }
-          if (code.background != -1) {
-            AppendColourTag(out, u"<bgfont color=", code.background);
-            background = true;
-          }
-          i += code.consumed;
+        if (code.consumed == 0) {
+          state.ResetColours();
+        } else {
+          state.SetColours(PaletteAttribute(code.foreground),
+                           code.background < 0
+                               ? std::nullopt
+                               : std::optional<std::u16string>(PaletteAttribute(code.background)));
         }
+        i += code.consumed;
+        break;
+      }
+      case kIrcHexColour: {
+        const HexColourCode code = ParseHexColourCode(text.substr(i + 1));
+        if (code.consumed == 0) {
+          state.ResetColours();
+        } else {
+          state.SetColours(ColourAttribute(*code.foreground),
+                           code.background ? std::optional<std::u16string>(
+                                                 ColourAttribute(*code.background))
+                                           : std::nullopt);
+        }
+        i += code.consumed;
         break;
       }
       case kIrcBold:
-        if (!bold) out += u"<b>";
-        bold = true;
+        state.Toggle(CodeState::kBold);
         break;
       case kIrcUnderline:
-        if (!underline) out += u"<u>";
-        underline = true;
+        state.Toggle(CodeState::kUnderline);
+        break;
+      case kIrcItalic:
+        state.Toggle(CodeState::kItalic);
+        break;
+      case kIrcStrikethrough:
+        state.Toggle(CodeState::kStrike);
+        break;
+      case kIrcMonospace:
+        state.Toggle(CodeState::kMono);
+        break;
+      case kIrcReverse:
+        state.ToggleReverse();
         break;
       case kIrcReset:
-        CloseCodes(out, font, background, bold, underline);
+        state.Reset();
         break;
       default:
         out += c;
     }
   }
-  CloseCodes(out, font, background, bold, underline);
+  state.Reset();
   return out;
 }
 
 std::u16string StripIrcCodes(std::u16string_view text) {
   std::u16string out;
   out.reserve(text.size());
-  size_t i = 0;
-  while (i < text.size()) {
-    const char16_t c = text[i];
-    if (c == kIrcBold || c == kIrcReset || c == kIrcUnderline) {
-      ++i;
-    } else if (c == kIrcColour) {
-      // The colour numbers go with the code: digits, and one comma.
-      ++i;
-      bool comma = false;
-      while (i < text.size() && (IsDigit(text[i]) || (text[i] == u',' && !comma))) {
-        if (text[i] == u',') comma = true;
-        ++i;
-      }
-    } else {
-      out += c;
-      ++i;
+  for (size_t i = 0; i < text.size(); ++i) {
+    switch (const char16_t c = text[i]) {
+      case kIrcColour:
+        i += ParseColourCode(text.substr(i + 1)).consumed;
+        break;
+      case kIrcHexColour:
+        i += ParseHexColourCode(text.substr(i + 1)).consumed;
+        break;
+      case kIrcBold:
+      case kIrcUnderline:
+      case kIrcItalic:
+      case kIrcStrikethrough:
+      case kIrcMonospace:
+      case kIrcReverse:
+      case kIrcReset:
+        break;
+      default:
+        out += c;
     }
   }
   return out;

@@ -3,6 +3,7 @@
 // conversions that turn IRC formatting codes and plain text into it.
 #include <array>
 #include <cstddef>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -25,6 +26,8 @@ enum class MarkupTag {
   kU,
   kBgFont,
   kImg,
+  kStrike,
+  kTt,
 };
 
 struct MarkupTagInfo {
@@ -34,7 +37,7 @@ struct MarkupTagInfo {
   bool breaksLine;
 };
 
-inline constexpr std::array<MarkupTagInfo, 12> kMarkupTags = {{
+inline constexpr std::array<MarkupTagInfo, 14> kMarkupTags = {{
     {MarkupTag::kB, u"b", false, false},
     {MarkupTag::kBr, u"br", false, true},
     {MarkupTag::kEm, u"em", false, false},
@@ -47,6 +50,8 @@ inline constexpr std::array<MarkupTagInfo, 12> kMarkupTags = {{
     {MarkupTag::kU, u"u", false, false},
     {MarkupTag::kBgFont, u"bgfont", true, false},
     {MarkupTag::kImg, u"img", true, true},
+    {MarkupTag::kStrike, u"strike", false, false},  // struck through on / off
+    {MarkupTag::kTt, u"tt", false, false},          // monospace on / off
 }};
 
 struct NamedColour {
@@ -78,11 +83,57 @@ inline constexpr std::array<std::u16string_view, 16> kIrcPalette = {
     u"white",  u"black", u"blue", u"green", u"red",  u"maroon",  u"purple", u"orange",
     u"yellow", u"lime",  u"teal", u"aqua",  u"navy", u"fuchsia", u"gray",   u"silver"};
 
-// IRC formatting codes.
-inline constexpr char16_t kIrcBold = 2;
-inline constexpr char16_t kIrcColour = 3;
-inline constexpr char16_t kIrcReset = 15;
-inline constexpr char16_t kIrcUnderline = 31;
+// IRC colour numbers 16-98, the extended palette senders use beside the first sixteen.
+inline constexpr int kIrcExtendedFirst = 16;
+inline constexpr std::array<Colour, 83> kIrcExtendedPalette = {
+    // 16-27
+    RgbColour(0x47, 0x00, 0x00), RgbColour(0x47, 0x21, 0x00), RgbColour(0x47, 0x47, 0x00),
+    RgbColour(0x32, 0x47, 0x00), RgbColour(0x00, 0x47, 0x00), RgbColour(0x00, 0x47, 0x2c),
+    RgbColour(0x00, 0x47, 0x47), RgbColour(0x00, 0x27, 0x47), RgbColour(0x00, 0x00, 0x47),
+    RgbColour(0x2e, 0x00, 0x47), RgbColour(0x47, 0x00, 0x47), RgbColour(0x47, 0x00, 0x2a),
+    // 28-39
+    RgbColour(0x74, 0x00, 0x00), RgbColour(0x74, 0x3a, 0x00), RgbColour(0x74, 0x74, 0x00),
+    RgbColour(0x51, 0x74, 0x00), RgbColour(0x00, 0x74, 0x00), RgbColour(0x00, 0x74, 0x49),
+    RgbColour(0x00, 0x74, 0x74), RgbColour(0x00, 0x40, 0x74), RgbColour(0x00, 0x00, 0x74),
+    RgbColour(0x4b, 0x00, 0x74), RgbColour(0x74, 0x00, 0x74), RgbColour(0x74, 0x00, 0x45),
+    // 40-51
+    RgbColour(0xb5, 0x00, 0x00), RgbColour(0xb5, 0x63, 0x00), RgbColour(0xb5, 0xb5, 0x00),
+    RgbColour(0x7d, 0xb5, 0x00), RgbColour(0x00, 0xb5, 0x00), RgbColour(0x00, 0xb5, 0x71),
+    RgbColour(0x00, 0xb5, 0xb5), RgbColour(0x00, 0x63, 0xb5), RgbColour(0x00, 0x00, 0xb5),
+    RgbColour(0x75, 0x00, 0xb5), RgbColour(0xb5, 0x00, 0xb5), RgbColour(0xb5, 0x00, 0x6b),
+    // 52-63
+    RgbColour(0xff, 0x00, 0x00), RgbColour(0xff, 0x8c, 0x00), RgbColour(0xff, 0xff, 0x00),
+    RgbColour(0xb2, 0xff, 0x00), RgbColour(0x00, 0xff, 0x00), RgbColour(0x00, 0xff, 0xa0),
+    RgbColour(0x00, 0xff, 0xff), RgbColour(0x00, 0x8c, 0xff), RgbColour(0x00, 0x00, 0xff),
+    RgbColour(0xa5, 0x00, 0xff), RgbColour(0xff, 0x00, 0xff), RgbColour(0xff, 0x00, 0x98),
+    // 64-75
+    RgbColour(0xff, 0x59, 0x59), RgbColour(0xff, 0xb4, 0x59), RgbColour(0xff, 0xff, 0x71),
+    RgbColour(0xcf, 0xff, 0x60), RgbColour(0x6f, 0xff, 0x6f), RgbColour(0x65, 0xff, 0xc9),
+    RgbColour(0x6d, 0xff, 0xff), RgbColour(0x59, 0xb4, 0xff), RgbColour(0x59, 0x59, 0xff),
+    RgbColour(0xc4, 0x59, 0xff), RgbColour(0xff, 0x66, 0xff), RgbColour(0xff, 0x59, 0xbc),
+    // 76-87
+    RgbColour(0xff, 0x9c, 0x9c), RgbColour(0xff, 0xd3, 0x9c), RgbColour(0xff, 0xff, 0x9c),
+    RgbColour(0xe2, 0xff, 0x9c), RgbColour(0x9c, 0xff, 0x9c), RgbColour(0x9c, 0xff, 0xdb),
+    RgbColour(0x9c, 0xff, 0xff), RgbColour(0x9c, 0xd3, 0xff), RgbColour(0x9c, 0x9c, 0xff),
+    RgbColour(0xdc, 0x9c, 0xff), RgbColour(0xff, 0x9c, 0xff), RgbColour(0xff, 0x94, 0xd3),
+    // 88-98
+    RgbColour(0x00, 0x00, 0x00), RgbColour(0x13, 0x13, 0x13), RgbColour(0x28, 0x28, 0x28),
+    RgbColour(0x36, 0x36, 0x36), RgbColour(0x4d, 0x4d, 0x4d), RgbColour(0x65, 0x65, 0x65),
+    RgbColour(0x81, 0x81, 0x81), RgbColour(0x9f, 0x9f, 0x9f), RgbColour(0xbc, 0xbc, 0xbc),
+    RgbColour(0xe2, 0xe2, 0xe2), RgbColour(0xff, 0xff, 0xff)};
+// Colour 99 is no colour: the text's own.
+inline constexpr int kIrcDefaultColour = 99;
+
+// IRC formatting codes: switches, except colours (with their numbers) and the reset.
+inline constexpr char16_t kIrcBold = 0x02;
+inline constexpr char16_t kIrcColour = 0x03;
+inline constexpr char16_t kIrcHexColour = 0x04;
+inline constexpr char16_t kIrcReset = 0x0F;
+inline constexpr char16_t kIrcMonospace = 0x11;
+inline constexpr char16_t kIrcReverse = 0x16;
+inline constexpr char16_t kIrcItalic = 0x1D;
+inline constexpr char16_t kIrcStrikethrough = 0x1E;
+inline constexpr char16_t kIrcUnderline = 0x1F;
 
 bool IsMarkupSpace(char16_t c);
 
@@ -123,20 +174,32 @@ std::u16string EscapeMarkup(std::u16string_view text);
 // A word as the view draws it: "&gt;" -> ">" and then "&lt;" -> "<".
 std::u16string UnescapeWord(std::u16string_view word);
 
-// Bold, colour, underline and reset codes become tags; other characters are copied.
+// IRC formatting codes become tags, as senders mean them: bold, italic, underline,
+// strikethrough and monospace switch on and off, colours (numbered or hexadecimal) change until
+// the next colour code, reverse swaps the current colours, and the reset ends everything.
+// Other characters are copied.
 std::u16string IrcCodesToMarkup(std::u16string_view text);
 
 struct ColourCode {
-  bool ok = false;
-  size_t consumed = 0;
-  int foreground = -1;  // 0-15 or -1
-  int background = -1;  // 0-14 or -1
+  size_t consumed = 0;  // 0: no colour given, the code sets the colours back to the text's own
+  int foreground = -1;  // 0-99, or -1 when only the colours are reset
+  int background = -1;  // 0-99, or -1 when the background stays as it was
 };
 
-// Reads the digits of a colour code; `rest` starts just after the code.
+// Reads the numbers of a colour code, "N[N][,M[M]]"; `rest` starts just after the code. A comma
+// not followed by a digit is text.
 ColourCode ParseColourCode(std::u16string_view rest);
 
-// The text without bold, colour (with its numbers), underline and reset codes.
+struct HexColourCode {
+  size_t consumed = 0;  // 0: no colour given, as for ColourCode
+  std::optional<Colour> foreground;
+  std::optional<Colour> background;
+};
+
+// Reads "RRGGBB[,RRGGBB]" after a hexadecimal colour code.
+HexColourCode ParseHexColourCode(std::u16string_view rest);
+
+// The text without any formatting code (colour codes with their numbers).
 std::u16string StripIrcCodes(std::u16string_view text);
 
 }  // namespace zuvek

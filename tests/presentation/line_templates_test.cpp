@@ -106,11 +106,11 @@ TEST_F(LineTemplatesTest, CodesInActionsNoticesAndInfoLinesAreRendered) {
   const std::u16string red = std::u16string(1, kColour) + u"4red";
   EXPECT_EQ(FormatActionLine(u"Bob", u"is " + red),
             u"<font color=\"blue\">Bob </font><font color=\"gray\">(14:05)</font>:"
-            u"<font color=\"orange\">is <font color=\"red\"> red</font></font>");
+            u"<font color=\"orange\">is <font color=\"red\">red</font></font>");
   EXPECT_EQ(FormatDirectedLine(u"Bob", std::u16string(1, kBold) + u"<x>", false),
             u"<font color=\"blue\"><-- Bob </font><font color=\"gray\">(14:05)</font>:"
             u"<font color=\"maroon\"> <b>&lt;x&gt;</b></font>");
-  EXPECT_EQ(FormatInfoLine(red), u"<font color=\"green\"><font color=\"red\"> red</font></font>");
+  EXPECT_EQ(FormatInfoLine(red), u"<font color=\"green\"><font color=\"red\">red</font></font>");
   // Without codes the text is merely escaped.
   EXPECT_EQ(FormatActionLine(u"Bob", u"a<b>&c"),
             u"<font color=\"blue\">Bob </font><font color=\"gray\">(14:05)</font>:"

@@ -13,6 +13,7 @@
 #include "qt/support/app_test_case.h"
 #include "qt/support/qt_test_env.h"
 #include "tabs/tab_bar.h"
+#include "view/markup.h"
 
 using namespace zuvek;
 
@@ -169,6 +170,29 @@ class ChatViewWidgetTest : public test::AppTestCase {
     QVERIFY(test::CountPixels(image, QRect(0, 1 + line, width, line), QColor(255, 0, 0)) > 20);
     QVERIFY(test::CountPixels(image, QRect(0, 1 + 2 * line, width, line), Qt::black) > 20);
     QCOMPARE(test::CountPixels(image, QRect(0, 1 + 3 * line, width, 40), Qt::white, 0), width * 40);
+  }
+
+  // Received formatting codes in every style and colour, as the user sees them.
+  void paintsReceivedFormatting() {
+    app_->Tabs().AppendToTab(
+        u"System",
+        FormatMessageLine(u"ann", IrcCodesToMarkup(EscapeMarkup(
+                                      u"\x02" "bold\x02 \x1d" "italic\x1d \x1f" "underline\x1f "
+                                      u"\x1e" "struck\x1e \x11" "monospace\x11 plain"))));
+    app_->Tabs().AppendToTab(
+        u"System", FormatMessageLine(u"ann", IrcCodesToMarkup(EscapeMarkup(
+                                                 u"\x03" "4red\x03 \x03" "0,2white/blue\x03 "
+                                                 u"\x03" "52x52\x03 \x03" "88,66x88/66\x03 "
+                                                 u"\x04" "FF8000hex\x04 \x16reverse\x16 <end>"))));
+    ChatViewWidget& widget = app_->CurrentViewWidget();
+    const QImage image = test::SaveScreenshot(widget, QStringLiteral("view_formatting"));
+    const int line = app_->Tabs().CurrentView()->LineHeight();
+    const int width = widget.ClientSize().width;
+    const QRect colours(0, 1 + 2 * line, width, 2 * line);  // the line may wrap once
+    QVERIFY(test::CountPixels(image, colours, QColor(255, 0, 0)) > 20);
+    QVERIFY(test::CountPixels(image, colours, QColor(0, 0, 255)) > 20);
+    QVERIFY(test::CountPixels(image, colours, QColor(255, 89, 89)) > 20);  // 66's background
+    QVERIFY(test::CountPixels(image, colours, Qt::black) > 100);           // reverse
   }
 
   void floodPaintsOncePerFrame() {

@@ -8,6 +8,7 @@
 #include "platform/text_format.h"
 #include "support/fixed_surface.h"
 #include "view/chat_view.h"
+#include "view/markup.h"
 
 namespace zuvek {
 namespace {
@@ -213,6 +214,52 @@ TEST_F(LayoutTest, StyleFontsDeriveFromTheEntryFont) {
   EXPECT_EQ(words[0].font, (FontDescription{u"Tahoma", 12, kFontWeightBold, true, true}));
   EXPECT_EQ(words[1].font, (FontDescription{u"Tahoma", 8, kFontWeightBold, false, false}));
   EXPECT_EQ(StyleFont({u"Verdana", 20}, kStyleSubscript).height, 14);
+}
+
+// Received codes as the view draws them: each word in the style and colours its codes gave it.
+TEST_F(LayoutTest, ReceivedFormattingDrawsEveryStyleAndColour) {
+  Layout(IrcCodesToMarkup(u"\x02" "b\x02 \x1d" "i\x1d \x1f" "u\x1f \x1e" "s\x1e \x11" "m\x11 "
+                          u"\x03" "4,2c\x03 \x03" "52e\x03 \x04" "FF8000h\x04 \x16r\x16 n"));
+  const auto words = Words();
+  std::vector<std::u16string> texts;
+  for (const DrawnText& word : words) {
+    if (word.text != u" ") texts.push_back(word.text);
+  }
+  ASSERT_EQ(texts, (std::vector<std::u16string>{u"b", u"i", u"u", u"s", u"m", u"c", u"e", u"h",
+                                                 u"r", u"n"}));
+  std::vector<DrawnText> drawn;
+  for (const DrawnText& word : words) {
+    if (word.text != u" ") drawn.push_back(word);
+  }
+  FontDescription bold = FixedSurface::DefaultFont();
+  bold.weight = kFontWeightBold;
+  FontDescription italic = FixedSurface::DefaultFont();
+  italic.italic = true;
+  FontDescription underline = FixedSurface::DefaultFont();
+  underline.underline = true;
+  FontDescription struck = FixedSurface::DefaultFont();
+  struck.strikeOut = true;
+  FontDescription mono = FixedSurface::DefaultFont();
+  mono.monospace = true;
+  EXPECT_EQ(drawn[0].font, bold);
+  EXPECT_EQ(drawn[1].font, italic);
+  EXPECT_EQ(drawn[2].font, underline);
+  EXPECT_EQ(drawn[3].font, struck);
+  EXPECT_EQ(drawn[4].font, mono);
+  EXPECT_EQ(drawn[5].font, FixedSurface::DefaultFont());
+  EXPECT_EQ(drawn[5].textColour, RgbColour(255, 0, 0));
+  EXPECT_EQ(drawn[5].backgroundColour, RgbColour(0, 0, 255));
+  EXPECT_EQ(drawn[6].textColour, RgbColour(255, 0, 0));  // 52 of the extended palette
+  EXPECT_EQ(drawn[6].backgroundColour, kWhite);
+  EXPECT_EQ(drawn[7].textColour, RgbColour(255, 128, 0));
+  EXPECT_EQ(drawn[8].textColour, kWhite);
+  EXPECT_EQ(drawn[8].backgroundColour, kBlack);
+  EXPECT_EQ(drawn[9].textColour, kBlack);
+  EXPECT_EQ(drawn[9].backgroundColour, kWhite);
+  EXPECT_EQ(drawn[9].font, FixedSurface::DefaultFont());
+  // One blank between words, as the sender typed them: the codes take no room.
+  EXPECT_EQ(drawn[1].box.left, drawn[0].box.left + 7 + 6);
+  EXPECT_EQ(drawn[6].box.left, drawn[5].box.left + 6 + 6);
 }
 
 TEST_F(LayoutTest, EntitiesAreDrawnAndMeasuredAsTheirCharacters) {

@@ -10,17 +10,22 @@
 namespace zuvek {
 namespace {
 
-// The IRC codes written as in the examples: ^B bold, ^C colour, ^O reset, ^_ underline, ^V.
+// The IRC codes written as in the examples: ^B bold, ^C colour, ^D hexadecimal colour, ^I italic,
+// ^M monospace, ^O reset, ^S strikethrough, ^_ underline, ^V reverse.
 std::u16string Codes(std::u16string_view text) {
   std::u16string out;
   for (size_t i = 0; i < text.size(); ++i) {
     if (text[i] == u'^' && i + 1 < text.size()) {
       const char16_t c = text[i + 1];
-      const char16_t code = c == u'B'   ? 2
-                            : c == u'C' ? 3
-                            : c == u'O' ? 15
-                            : c == u'_' ? 31
-                            : c == u'V' ? 22
+      const char16_t code = c == u'B'   ? 0x02
+                            : c == u'C' ? 0x03
+                            : c == u'D' ? 0x04
+                            : c == u'I' ? 0x1D
+                            : c == u'M' ? 0x11
+                            : c == u'O' ? 0x0F
+                            : c == u'S' ? 0x1E
+                            : c == u'_' ? 0x1F
+                            : c == u'V' ? 0x16
                                         : 0;
       if (code != 0) {
         out += code;
@@ -105,6 +110,11 @@ TEST(NextMarkupToken, TokenStreams) {
       {u"<bgfont color=\"red\">x", {"<bgfont>=<bgfont color=\"red\">", "x"}},
       {u"<font color=red>x", {"<font>=<font color=red>", "x"}},
       {u"<font", {"<font>=<font"}},
+      // The tags for struck-through and monospace text leave the others as they were.
+      {u"<strike>x</strike>", {"<strike>=<strike>", "x", "</strike>=</strike>"}},
+      {u"<tt>x</tt>", {"<tt>=<tt>", "x", "</tt>=</tt>"}},
+      {u"<strong>x<sub>y<sup>z", {"<strong>=<strong>", "x", "<sub>=<sub>", "y", "<sup>=<sup>", "z"}},
+      {u"<s>", {"<s>"}},
       // No tag: drawn as text.
       {u"<hello>", {"<hello>"}},
       {u"<b foo>", {"<b", "_foo>"}},
@@ -167,97 +177,87 @@ struct ConversionCase {
   std::u16string markup;
 };
 
-TEST(IrcCodesToMarkup, Conversions) {
-  const std::vector<ConversionCase> cases = {
-      {u"", u""},
-      {u"plain text", u"plain text"},
-      {u"x^C4,2y", u"x<font color=\"red\"> <bgfont color=\"blue\"> y</font></bgfont>"},
-      {u"abc^C4def", u"abc<font color=\"red\"> def</font>"},
-      {u"^C04x", u"<font color=\"red\"> x</font>"},
-      // Out-of-range numbers are consumed and open nothing.
-      {u"^C99x", u"x"},
-      {u"^C16x", u"x"},
-      {u"^C15,15x", u"<font color=\"silver\"> x</font>"},
-      {u"^C3,14x", u"<font color=\"green\"> <bgfont color=\"gray\"> x</font></bgfont>"},
-      // A code without digits only closes the colours.
-      {u"^C4a^C,4", u"<font color=\"red\"> a</font>,4"},
-      {u"^C,4", u",4"},
-      {u"^C4a^Cb", u"<font color=\"red\"> a</font>b"},
-      {u"^C", u""},
-      // An empty background after the comma reads as 0, white.
-      {u"^C5,x", u"<font color=\"maroon\"> <bgfont color=\"white\"> x</font></bgfont>"},
-      // At most six units are read.
-      {u"^C1234567", u"7"},
-      {u"^C04,012345", u"<font color=\"red\"> <bgfont color=\"navy\"> 345</font></bgfont>"},
-      // Bold and underline open once and close at a reset or at the end.
-      {u"a^Bb^Bc^Od", u"a<b>bc</b>d"},
-      {u"^Bx", u"<b>x</b>"},
-      {u"^_u^_v", u"<u>uv</u>"},
-      {u"^C4,2^B^_x^Oy",
-       u"<font color=\"red\"> <bgfont color=\"blue\"> <b><u>x</font></bgfont></b></u>y"},
-      {u"^B^C4x", u"<b><font color=\"red\"> x</font></b>"},
-      {u"^Ox^O", u"x"},
-      // Other control characters pass through.
-      {u"a^Vb", u"a^Vb"},
-  };
-  for (const ConversionCase& c : cases) {
-    EXPECT_EQ(IrcCodesToMarkup(Codes(c.codes)), Codes(c.markup))
-        << "codes: " << Utf16ToUtf8(c.codes);
-  }
-}
+// Colours as the markup writes them: the first sixteen by name, others as platform values.
+std::u16string Font(std::u16string_view colour) { return u"<font color=\"" + std::u16string(colour) + u"\">"; }
+std::u16string Bg(std::u16string_view colour) { return u"<bgfont color=\"" + std::u16string(colour) + u"\">"; }
 
-TEST(IrcCodesToMarkup, LeavesEscapedTextAlone) {
-  // The second bold code is dropped, not taken as the end of bold.
-  EXPECT_EQ(IrcCodesToMarkup(EscapeMarkup(Codes(u"<^Bnick^B>"))), u"&lt;<b>nick&gt;</b>");
-}
-
-struct ColourCodeCase {
-  std::u16string rest;
-  bool ok;
-  size_t consumed;
-  int foreground;
-  int background;
+// Each row: the received text, its markup, and its text with the codes stripped.
+struct CodesCase {
+  std::u16string codes;
+  std::u16string markup;
+  std::u16string plain;
 };
 
-TEST(ParseColourCode, Table) {
-  const std::vector<ColourCodeCase> cases = {
-      {u"", false, 0, -1, -1},   {u"x", false, 0, -1, -1},      {u",5", false, 0, -1, -1},
-      {u"4", true, 1, 4, -1},    {u"4x", true, 1, 4, -1},       {u"04,02", true, 5, 4, 2},
-      {u"99", true, 2, -1, -1},  {u"15", true, 2, 15, -1},      {u"16", true, 2, -1, -1},
-      {u"3,15", true, 4, 3, -1}, {u"3,14", true, 4, 3, 14},     {u"5,x", true, 2, 5, 0},
-      {u"4,5,6", true, 5, 4, 5}, {u"1234567", true, 6, -1, -1}, {u"1,2345", true, 6, 1, -1},
-      {u"0,0", true, 3, 0, 0},
+TEST(IrcCodes, ToMarkupAndStripped) {
+  const std::vector<CodesCase> cases = {
+      {u"", u"", u""},
+      {u"plain text", u"plain text", u"plain text"},
+      // Every style is a switch.
+      {u"^Bbold^B plain ^_under^_ plain", u"<b>bold</b> plain <u>under</u> plain",
+       u"bold plain under plain"},
+      {u"^Iit^I ^Sstruck^S ^Mmono^M x", u"<i>it</i> <strike>struck</strike> <tt>mono</tt> x",
+       u"it struck mono x"},
+      {u"a^Bb^Bc^Od", u"a<b>b</b>cd", u"abcd"},
+      {u"^B^B^Bx", u"<b></b><b>x</b>", u"x"},
+      // What is open at a reset or at the end is closed.
+      {u"^Bx", u"<b>x</b>", u"x"},
+      {u"^B^_^I^S^Mx^Oy", u"<b><u><i><strike><tt>x</b></u></i></strike></tt>y", u"xy"},
+      // Numbered colours: one or two digits, a comma before a background only with a digit.
+      {u"x^C4,2y", u"x" + Font(u"red") + Bg(u"blue") + u"y</font></bgfont>", u"xy"},
+      {u"abc^C4def", u"abc" + Font(u"red") + u"def</font>", u"abcdef"},
+      {u"^C04x", Font(u"red") + u"x</font>", u"x"},
+      {u"^C1234", Font(u"navy") + u"34</font>", u"34"},
+      {u"^C4,", Font(u"red") + u",</font>", u","},
+      {u"^C5,x", Font(u"maroon") + u",x</font>", u",x"},
+      {u"^C4,5,6", Font(u"red") + Bg(u"maroon") + u",6</font></bgfont>", u",6"},
+      {u"^C,4", u",4", u",4"},
+      {u"^C15,15x", Font(u"silver") + Bg(u"silver") + u"x</font></bgfont>", u"x"},
+      // The extended palette, and 99 for the text's own colour.
+      {u"^C16x^C98y^C52z", Font(u"#000047") + u"x</font>" + Font(u"#ffffff") + u"y</font>" +
+                               Font(u"#0000ff") + u"z</font>",
+       u"xyz"},
+      {u"^C4,99x^C99y", Font(u"red") + u"x</font>y", u"xy"},
+      // A foreground alone keeps the background; a code without numbers ends both.
+      {u"^C4,2a^C3b^Cc", Font(u"red") + Bg(u"blue") + u"a</font>" + Font(u"green") +
+                             u"b</font></bgfont>c",
+       u"abc"},
+      {u"^C4a^C4b", Font(u"red") + u"ab</font>", u"ab"},
+      // Hexadecimal colours, red first on the wire; the markup writes the platform value.
+      {u"^DFF8000x", Font(u"#0080ff") + u"x</font>", u"x"},
+      {u"^D00ff00,0000FFx^Dy", Font(u"#00ff00") + Bg(u"#ff0000") + u"x</font></bgfont>y", u"xy"},
+      {u"^DFF80x", u"FF80x", u"FF80x"},
+      {u"^D123456,12x", Font(u"#563412") + u",12x</font>", u",12x"},
+      // Reverse swaps the colours in effect, the view's black on white when there are none.
+      {u"^Vx^Vy", Font(u"white") + Bg(u"black") + u"x</font></bgfont>y", u"xy"},
+      {u"^C4,2a^Vb^C3c", Font(u"red") + Bg(u"blue") + u"a</font>" + Font(u"blue") +
+                             u"</bgfont>" + Bg(u"red") + u"b</bgfont>" + Bg(u"green") +
+                             u"c</font></bgfont>",
+       u"abc"},
+      {u"^V^C4x^Oy", Font(u"white") + Bg(u"black") + u"</bgfont>" + Bg(u"red") +
+                         u"x</font></bgfont>y",
+       u"xy"},
+      // Other control characters pass through.
+      {u"a\x01b\x07c", u"a\x01b\x07c", u"a\x01b\x07c"},
   };
-  for (const ColourCodeCase& c : cases) {
-    const ColourCode code = ParseColourCode(c.rest);
-    SCOPED_TRACE(Utf16ToUtf8(c.rest));
-    EXPECT_EQ(code.ok, c.ok);
-    EXPECT_EQ(code.consumed, c.consumed);
-    if (c.ok) {
-      EXPECT_EQ(code.foreground, c.foreground);
-      EXPECT_EQ(code.background, c.background);
-    }
+  for (const CodesCase& c : cases) {
+    SCOPED_TRACE(Utf16ToUtf8(c.codes));
+    EXPECT_EQ(Utf16ToUtf8(IrcCodesToMarkup(Codes(c.codes))), Utf16ToUtf8(c.markup));
+    EXPECT_EQ(Utf16ToUtf8(StripIrcCodes(Codes(c.codes))), Utf16ToUtf8(c.plain));
   }
 }
 
-TEST(StripIrcCodes, Table) {
-  const std::vector<ConversionCase> cases = {
-      {u"", u""},
-      {u"^C12345678x", u"x"},
-      {u"^C4,5,6", u",6"},
-      {u"^C,5x", u"x"},
-      {u"^Bbold^B ^_under^_ ^Oend", u"bold under end"},
-      {u"a^C", u"a"},
-      {u"a^C12", u"a"},
-      {u"^C^Cx", u"x"},
-      // A code right after a colour number is removed as well.
-      {u"^C4^Bx^C3,2^Oy", u"xy"},
-      {u"a^Vb", u"a^Vb"},
-      {u"1^C22 3", u"1 3"},
-  };
-  for (const ConversionCase& c : cases) {
-    EXPECT_EQ(StripIrcCodes(Codes(c.codes)), Codes(c.markup)) << "codes: " << Utf16ToUtf8(c.codes);
-  }
+TEST(IrcCodesToMarkup, ReceivedTextCannotMakeTags) {
+  // Escaped first, as every producer does: the angle brackets stay text, whatever the codes.
+  EXPECT_EQ(IrcCodesToMarkup(EscapeMarkup(Codes(u"<^Bnick^B>"))), u"&lt;<b>nick</b>&gt;");
+  EXPECT_EQ(IrcCodesToMarkup(EscapeMarkup(Codes(u"^C4<b>\"x\"</b>^D\"><i>"))),
+            Font(u"red") + u"&lt;b&gt;\"x\"&lt;/b&gt;</font>\"&gt;&lt;i&gt;");
+}
+
+TEST(MarkupTables, ExtendedPaletteRunsFrom16To98) {
+  EXPECT_EQ(kIrcExtendedFirst + kIrcExtendedPalette.size(), static_cast<size_t>(kIrcDefaultColour));
+  EXPECT_EQ(kIrcExtendedPalette.front(), RgbColour(0x47, 0, 0));
+  EXPECT_EQ(kIrcExtendedPalette[52 - 16], RgbColour(0xff, 0, 0));
+  EXPECT_EQ(kIrcExtendedPalette.back(), kWhite);
 }
 
 struct ColourValueCase {
