@@ -1,7 +1,5 @@
 #include "qt/preferences_dialog.h"
 
-#include <algorithm>
-
 #include <QFileDialog>
 #include <QFormLayout>
 #include <QGuiApplication>
@@ -12,6 +10,7 @@
 #include <QScreen>
 #include <QScrollBar>
 #include <QVBoxLayout>
+#include <algorithm>
 
 #include "qt/qt_surface.h"
 #include "qt/qt_text.h"
@@ -88,10 +87,12 @@ QLabel* RefusalLabel(const QString& name, QWidget* parent) {
 QString Q(const std::u16string& text) { return ToQString(text); }
 
 int TabOf(PreferencesPageId page) {
-  const auto found = std::find_if(kPreferencesPages.begin(), kPreferencesPages.end(),
-                                  [page](const PreferencesPageInfo& info) { return info.id == page; });
+  const auto found =
+      std::find_if(kPreferencesPages.begin(), kPreferencesPages.end(),
+                   [page](const PreferencesPageInfo& info) { return info.id == page; });
   return static_cast<int>(found - kPreferencesPages.begin());
 }
+
 std::u16string U(const QString& text) { return ToU16(text); }
 
 }  // namespace

@@ -12,7 +12,9 @@ bool IsAscii(char32_t c) { return c < 0x80; }
 bool IsLetter(char32_t c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
 bool IsDigit(char32_t c) { return c >= '0' && c <= '9'; }
 bool IsControl(char32_t c) { return c < 0x20 || c == 0x7F; }
-bool IsNickSpecial(char32_t c) { return kNickSpecials.find(static_cast<char16_t>(c)) != kNickSpecials.npos; }
+bool IsNickSpecial(char32_t c) {
+  return kNickSpecials.find(static_cast<char16_t>(c)) != kNickSpecials.npos;
+}
 
 // Units as unsigned values: a byte above 0x7F stays above it whatever the sign of char.
 template <typename Char>

@@ -15,6 +15,8 @@
 #include <thread>
 #include <vector>
 
+#include "platform/paths.h"
+#include "support/small_disk.h"
 #include "support/temp_home.h"
 
 namespace zuvek {
@@ -350,18 +352,39 @@ TEST_F(RegistryStoreTest, FolderThatCannotBeMadeGivesAClosedKey) {
   EXPECT_EQ(TempHome::ReadFile(home.ConfigHome()), "not a folder");
 }
 
-TEST_F(RegistryStoreTest, ReadOnlyFolderFailsTheWriteAndKeepsTheOldFile) {
-  if (geteuid() == 0) GTEST_SKIP() << "root writes into read-only folders";
-  {
-    RegistryKey key = OpenUserRegistryKey(kKey);
-    key.Set("Nick", std::u16string(u"old"));
-  }
-  RegistryKey key = OpenUserRegistryKey(kKey);
-  key.Set("Nick", std::u16string(u"new"));
-  chmod(home.ConfigFolder().c_str(), 0500);
-  EXPECT_FALSE(key.Close());
-  chmod(home.ConfigFolder().c_str(), 0700);
-  EXPECT_EQ(OpenUserRegistryKey(kKey).Get("Nick"), RegistryValue(std::u16string(u"old")));
+// A read-only disk (root ignores a folder's mode, not that): the save fails and is told once,
+// the old file stays whole, and the changes stay with the key until a save succeeds.
+TEST_F(RegistryStoreTest, ReadOnlyFolderFailsTheWriteAndKeepsTheChangesForTheNextSave) {
+  ASSERT_TRUE(MakeFolders(home.ConfigHome()));
+  const test::SmallDiskRun run =
+      test::RunOnSmallDisk(home.ConfigHome(), 64, [&](test::SmallDisk& disk) {
+        const std::string file = home.ConfigFolder() + "/Software.Zuvek.json";
+        {
+          RegistryKey key = OpenUserRegistryKey(kKey);
+          key.Set("Nick", std::u16string(u"old"));
+        }
+        const std::optional<std::string> before = TempHome::ReadFile(file);
+        TakeRegistryNotices();
+        ASSERT_TRUE(disk.MakeReadOnly(true));
+        RegistryKey key = OpenUserRegistryKey(kKey);
+        key.Set("Nick", std::u16string(u"new"));
+        EXPECT_FALSE(key.Close());
+        EXPECT_FALSE(OpenUserRegistryKey(kKey).Close()) << "the next holder tries again";
+        const std::vector<RegistryNotice> told = TakeRegistryNotices();
+        ASSERT_EQ(told.size(), 1u);
+        EXPECT_EQ(told[0].kind, RegistryNotice::Kind::kNotSaved);
+        EXPECT_EQ(told[0].path, file);
+        EXPECT_EQ(told[0].reason, "Read-only file system");
+        EXPECT_EQ(TempHome::ReadFile(file), before);
+        EXPECT_EQ(OpenUserRegistryKey(kKey).Get("Nick"), RegistryValue(std::u16string(u"new")));
+
+        ASSERT_TRUE(disk.MakeReadOnly(false));
+        EXPECT_TRUE(OpenUserRegistryKey(kKey).Close());
+        EXPECT_NE(TempHome::ReadFile(file).value_or("").find("\"new\""), std::string::npos);
+        EXPECT_TRUE(TakeRegistryNotices().empty());
+      });
+  if (run == test::SmallDiskRun::kUnavailable) GTEST_SKIP() << test::kNoSmallDisk;
+  EXPECT_EQ(run, test::SmallDiskRun::kPassed);
 }
 
 TEST_F(RegistryStoreTest, KeysOfDifferentFoldersAreDifferentKeys) {

@@ -3,9 +3,9 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
-#include <filesystem>
 #include <cerrno>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <set>
@@ -260,35 +260,36 @@ TEST_F(ChatLogTest, UnusableFolderLosesOnlyThatLine) {
 TEST_F(ChatLogTest, FullDiskLosesWholeLinesAndTellsOncePerSpell) {
   const fs::path disk = root_ / "disk";
   fs::create_directory(disk);
-  const test::SmallDiskRun run = test::RunOnSmallDisk(disk.string(), 64, [&](test::SmallDisk& small) {
-    const std::u16string folder = Utf16((disk / "Logs").string());
-    const fs::path chan = disk / "Logs" / "#chan-03-24.txt";
-    const std::tm now{};
-    // More than the room left in the file's last page, so the write starts and stops short.
-    const std::u16string longLine(6000, u'x');
-    OpenLogFiles files;
-    ASSERT_FALSE(files.Append(folder, u"#chan", u"first", now));
-    small.Fill();
-    const std::optional<LogWriteFailure> lost = files.Append(folder, u"#chan", longLine, now);
-    ASSERT_TRUE(lost.has_value());
-    EXPECT_EQ(lost->path, chan.string());
-    EXPECT_EQ(lost->reason, "No space left on device");
-    EXPECT_EQ(ReadFile(chan), header_ + "first\r\n");
-    EXPECT_FALSE(files.Append(folder, u"#chan", longLine, now)) << "told once a spell";
-    EXPECT_EQ(ReadFile(chan), header_ + "first\r\n");
-    // A new file that cannot take its header is not left without one.
-    EXPECT_TRUE(files.Append(folder, u"bob", longLine, now).has_value());
-    EXPECT_FALSE(fs::exists(disk / "Logs" / "bob-03-24.txt"));
+  const test::SmallDiskRun run =
+      test::RunOnSmallDisk(disk.string(), 64, [&](test::SmallDisk& small) {
+        const std::u16string folder = Utf16((disk / "Logs").string());
+        const fs::path chan = disk / "Logs" / "#chan-03-24.txt";
+        const std::tm now{};
+        // More than the room left in the file's last page, so the write starts and stops short.
+        const std::u16string longLine(6000, u'x');
+        OpenLogFiles files;
+        ASSERT_FALSE(files.Append(folder, u"#chan", u"first", now));
+        small.Fill();
+        const std::optional<LogWriteFailure> lost = files.Append(folder, u"#chan", longLine, now);
+        ASSERT_TRUE(lost.has_value());
+        EXPECT_EQ(lost->path, chan.string());
+        EXPECT_EQ(lost->reason, "No space left on device");
+        EXPECT_EQ(ReadFile(chan), header_ + "first\r\n");
+        EXPECT_FALSE(files.Append(folder, u"#chan", longLine, now)) << "told once a spell";
+        EXPECT_EQ(ReadFile(chan), header_ + "first\r\n");
+        // A new file that cannot take its header is not left without one.
+        EXPECT_TRUE(files.Append(folder, u"bob", longLine, now).has_value());
+        EXPECT_FALSE(fs::exists(disk / "Logs" / "bob-03-24.txt"));
 
-    small.FreeUp();
-    EXPECT_FALSE(files.Append(folder, u"#chan", u"second", now));
-    EXPECT_FALSE(files.Append(folder, u"bob", u"hi", now));
-    EXPECT_EQ(ReadFile(chan), header_ + "first\r\nsecond\r\n");
-    EXPECT_EQ(ReadFile(disk / "Logs" / "bob-03-24.txt"), header_ + "hi\r\n");
-    small.Fill();
-    EXPECT_TRUE(files.Append(folder, u"#chan", longLine, now).has_value()) << "a new spell";
-    EXPECT_EQ(ReadFile(chan), header_ + "first\r\nsecond\r\n");
-  });
+        small.FreeUp();
+        EXPECT_FALSE(files.Append(folder, u"#chan", u"second", now));
+        EXPECT_FALSE(files.Append(folder, u"bob", u"hi", now));
+        EXPECT_EQ(ReadFile(chan), header_ + "first\r\nsecond\r\n");
+        EXPECT_EQ(ReadFile(disk / "Logs" / "bob-03-24.txt"), header_ + "hi\r\n");
+        small.Fill();
+        EXPECT_TRUE(files.Append(folder, u"#chan", longLine, now).has_value()) << "a new spell";
+        EXPECT_EQ(ReadFile(chan), header_ + "first\r\nsecond\r\n");
+      });
   if (run == test::SmallDiskRun::kUnavailable) GTEST_SKIP() << test::kNoSmallDisk;
   EXPECT_EQ(run, test::SmallDiskRun::kPassed);
 }
@@ -298,21 +299,22 @@ TEST_F(ChatLogTest, FullDiskLosesWholeLinesAndTellsOncePerSpell) {
 TEST_F(ChatLogTest, UnwritableOrRemovedFolderIsToldAndTriedAgain) {
   const fs::path disk = root_ / "disk";
   fs::create_directory(disk);
-  const test::SmallDiskRun run = test::RunOnSmallDisk(disk.string(), 64, [&](test::SmallDisk& small) {
-    const std::u16string folder = Utf16((disk / "Logs").string());
-    const std::tm now{};
-    OpenLogFiles files;
-    ASSERT_FALSE(files.Append(folder, u"#chan", u"first", now));
-    files.CloseAll();
-    ASSERT_TRUE(small.MakeReadOnly(true)) << std::strerror(errno);
-    const std::optional<LogWriteFailure> lost = files.Append(folder, u"#chan", u"lost", now);
-    ASSERT_TRUE(lost.has_value());
-    EXPECT_EQ(lost->reason, "Read-only file system");
-    EXPECT_FALSE(files.Append(folder, u"#chan", u"lost too", now));
-    ASSERT_TRUE(small.MakeReadOnly(false)) << std::strerror(errno);
-    EXPECT_FALSE(files.Append(folder, u"#chan", u"back", now));
-    EXPECT_EQ(ReadFile(disk / "Logs" / "#chan-03-24.txt"), header_ + "first\r\nback\r\n");
-  });
+  const test::SmallDiskRun run =
+      test::RunOnSmallDisk(disk.string(), 64, [&](test::SmallDisk& small) {
+        const std::u16string folder = Utf16((disk / "Logs").string());
+        const std::tm now{};
+        OpenLogFiles files;
+        ASSERT_FALSE(files.Append(folder, u"#chan", u"first", now));
+        files.CloseAll();
+        ASSERT_TRUE(small.MakeReadOnly(true)) << std::strerror(errno);
+        const std::optional<LogWriteFailure> lost = files.Append(folder, u"#chan", u"lost", now);
+        ASSERT_TRUE(lost.has_value());
+        EXPECT_EQ(lost->reason, "Read-only file system");
+        EXPECT_FALSE(files.Append(folder, u"#chan", u"lost too", now));
+        ASSERT_TRUE(small.MakeReadOnly(false)) << std::strerror(errno);
+        EXPECT_FALSE(files.Append(folder, u"#chan", u"back", now));
+        EXPECT_EQ(ReadFile(disk / "Logs" / "#chan-03-24.txt"), header_ + "first\r\nback\r\n");
+      });
   if (run == test::SmallDiskRun::kUnavailable) GTEST_SKIP() << test::kNoSmallDisk;
   EXPECT_EQ(run, test::SmallDiskRun::kPassed);
 

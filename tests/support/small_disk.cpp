@@ -22,9 +22,10 @@ std::string Options(int kilobytes) { return "size=" + std::to_string(kilobytes) 
 }  // namespace
 
 void SmallDisk::Fill() {
-  const int fd = open((path_ + "/.filler").c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0600);
+  const int fd =
+      open((path_ + "/.filler").c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0600);
   ASSERT_GE(fd, 0) << std::strerror(errno);
-  // Byte by byte at the end, so that no page with room in it is left behind.
+  // Ever smaller writes, down to one byte, so that no room is left anywhere.
   char block[4096] = {};
   for (size_t size = sizeof block; size > 0; size /= 2) {
     while (write(fd, block, size) == static_cast<ssize_t>(size)) {
@@ -47,7 +48,8 @@ SmallDiskRun RunOnSmallDisk(const std::string& mountPoint, int kilobytes,
   if (child < 0) return SmallDiskRun::kFailed;
   if (child == 0) {
     // The mounts made here stay in this child's namespace and go with it.
-    if (unshare(CLONE_NEWNS) != 0 || mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
+    if (unshare(CLONE_NEWNS) != 0 ||
+        mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
         mount("tmpfs", mountPoint.c_str(), "tmpfs", 0, Options(kilobytes).c_str()) != 0) {
       std::fprintf(stderr, "cannot mount a tmpfs in a mount namespace: %s\n", std::strerror(errno));
       _exit(kCannotMount);
