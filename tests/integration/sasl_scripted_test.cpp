@@ -42,6 +42,19 @@ class ScriptedLogin : public ::testing::Test {
     return seen && (reply.empty() || server->Send(reply));
   }
 
+  // Connects with the slot's login and leads it through PLAIN up to the payload, which the
+  // server answers with `reply`.
+  bool ConnectAndAnswerPlain(const std::string& reply) {
+    UseLogin(false);
+    harness.StartThread();
+    harness.Connect();
+    return Answer("CAP LS 302", ":irc CAP * LS :sasl=PLAIN\r\n") &&
+           Answer("CAP REQ :sasl", ":irc CAP * ACK :sasl\r\n") &&
+           Answer("AUTHENTICATE PLAIN", "AUTHENTICATE +\r\n") &&
+           // base64 of "pat\0pat\0hunter2-über"
+           Answer("AUTHENTICATE cGF0AHBhdABodW50ZXIyLcO8YmVy", reply);
+  }
+
   bool ClientGone() {
     return harness.events.PumpUntil([&] {
       server->Poll();
@@ -77,15 +90,8 @@ class ScriptedLogin : public ::testing::Test {
 // dump leaves out; the login and the attempt share it rather than keep copies of their own.
 TEST_F(ScriptedLogin, PasswordIsInNoMemoryACoreDumpKeeps) {
   const SecretText password(kAccountPassword);
-  UseLogin(false);
-  harness.StartThread();
-  harness.Connect();
-  ASSERT_TRUE(Answer("CAP LS 302", ":irc CAP * LS :sasl=PLAIN\r\n"));
-  ASSERT_TRUE(Answer("CAP REQ :sasl", ":irc CAP * ACK :sasl\r\n"));
-  ASSERT_TRUE(Answer("AUTHENTICATE PLAIN", "AUTHENTICATE +\r\n"));
-  ASSERT_TRUE(Answer("AUTHENTICATE cGF0AHBhdABodW50ZXIyLcO8YmVy",
-                     ":irc 900 pat pat!u@h pat :You are now logged in as pat\r\n"
-                     ":irc 903 pat :SASL authentication successful\r\n"));
+  ASSERT_TRUE(ConnectAndAnswerPlain(":irc 900 pat pat!u@h pat :You are now logged in as pat\r\n"
+                                    ":irc 903 pat :SASL authentication successful\r\n"));
   ASSERT_TRUE(Answer("CAP END", ":irc 001 pat :Welcome\r\n"));
   ASSERT_TRUE(harness.events.WaitForCount(EvWelcome, 1));
   EXPECT_EQ(harness.session.LastLoginOutcome(), LoginOutcome::kLoggedIn);
@@ -93,15 +99,7 @@ TEST_F(ScriptedLogin, PasswordIsInNoMemoryACoreDumpKeeps) {
 }
 
 TEST_F(ScriptedLogin, RefusedPasswordEndsTheAttemptForGood) {
-  UseLogin(false);
-  harness.StartThread();
-  harness.Connect();
-  ASSERT_TRUE(Answer("CAP LS 302", ":irc CAP * LS :sasl=PLAIN\r\n"));
-  ASSERT_TRUE(Answer("CAP REQ :sasl", ":irc CAP * ACK :sasl\r\n"));
-  ASSERT_TRUE(Answer("AUTHENTICATE PLAIN", "AUTHENTICATE +\r\n"));
-  // base64 of "pat\0pat\0hunter2-über"
-  ASSERT_TRUE(Answer("AUTHENTICATE cGF0AHBhdABodW50ZXIyLcO8YmVy",
-                     ":irc 904 pat :SASL authentication failed\r\n"));
+  ASSERT_TRUE(ConnectAndAnswerPlain(":irc 904 pat :SASL authentication failed\r\n"));
   ASSERT_TRUE(ClientGone());
   ASSERT_TRUE(harness.events.WaitForCount(EvConnectionLost, 1));
   ASSERT_TRUE(harness.WaitUntilIdle());
