@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "platform/protection.h"
+#include "store/preferences.h"
 
 namespace zuvek {
 
@@ -231,7 +232,7 @@ class MiscPage {
     std::u16string logPath;  // 1036
     int fontFace = -1;       // 1057 "Chat font face:" (list index, -1 none)
     int fontSize = -1;       // 1056 "Size:"
-    int linesKept = 100;     // "Lines kept per tab:" (kMinLinesKept to kMaxLinesKept)
+    int linesKept = kDefaultLinesKept;  // "Lines kept per tab:" (kMinLinesKept to kMaxLinesKept)
   };
   void Start(const CPreferences& settings);
   // Also hands the log folder to the chat log.

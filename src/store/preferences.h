@@ -16,8 +16,10 @@
 namespace zuvek {
 
 inline constexpr int kServerSlots = 5;
-// "Lines kept per tab": the handheld's 100 at the least and by default.
+// "Lines kept per tab": the handheld's 100 at the least; a desktop's scrollback where the
+// setting was never stored (a stored value is kept).
 inline constexpr int32_t kMinLinesKept = 100;
+inline constexpr int32_t kDefaultLinesKept = 10000;
 inline constexpr int32_t kMaxLinesKept = 100000;
 
 // Copies share their passwords' one buffer (SecretText).
@@ -165,7 +167,7 @@ class CPreferences {
     std::u16string pvtSndFile;
     int32_t logging = 0;
     std::u16string logPath;
-    int32_t linesKept = kMinLinesKept;
+    int32_t linesKept = kDefaultLinesKept;
     std::u16string identUserId = u"zuvek_user";
     std::u16string identSystem = u"UNIX";
     int32_t identPort = 113;

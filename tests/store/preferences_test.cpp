@@ -84,7 +84,8 @@ TEST_F(PreferencesTest, FirstRunWritesEveryValueWithItsDefault) {
   EXPECT_EQ(text("UNIX"), u"UNIX");
   EXPECT_EQ(number("IDPort"), 113u);
   EXPECT_EQ(number("PreventSuspend"), 1u);
-  EXPECT_EQ(number("LinesKept"), 100u);
+  EXPECT_EQ(number("LinesKept"), 10000u);  // a desktop's scrollback, not the handheld's 100
+  EXPECT_EQ(prefs.GetLinesKept(), kDefaultLinesKept);
   EXPECT_EQ(number("ff") + number("fs") + number("aserv") + number("Logging"), 0u);
   EXPECT_EQ(number("PvtFront"), 0u);  // new conversations open behind the current tab
   for (int slot = 0; slot < kServerSlots; ++slot) {
@@ -145,7 +146,9 @@ TEST_F(PreferencesTest, OutOfRangeChoicesLoadAsZeroOrClamped) {
       {"aserv", 0xFFFFFFFF, 0, &CPreferences::GetSelectedServer},
       {"aserv", 4, 4, &CPreferences::GetSelectedServer},
       {"IDPort", 70000, 70000, &CPreferences::GetIdentPort},  // taken as stored
-      // Lines kept per tab: clamped to what the view can hold, not reset.
+      // Lines kept per tab: a stored value is kept, even the old default of 100, and
+      // clamped to what the view can hold, not reset.
+      {"LinesKept", 100, 100, &CPreferences::GetLinesKept},
       {"LinesKept", 5000, 5000, &CPreferences::GetLinesKept},
       {"LinesKept", 99, 100, &CPreferences::GetLinesKept},
       {"LinesKept", 100001, 100000, &CPreferences::GetLinesKept},

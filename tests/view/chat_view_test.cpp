@@ -13,6 +13,7 @@
 #include "store/strings.h"
 #include "support/fake_view_window.h"
 #include "support/fixed_surface.h"
+#include "support/scoped_lines_kept.h"
 
 namespace zuvek {
 namespace {
@@ -66,7 +67,8 @@ TEST_F(ChatViewTest, AppendLineStoresTheMarkupWithItsHeight) {
   EXPECT_EQ(view->Lines().back().height, 24);
 }
 
-TEST_F(ChatViewTest, TheHundredAndFirstLineLeavesTwelve) {
+TEST_F(ChatViewTest, AtTheSmallestLimitTheHundredAndFirstLineLeavesTwelve) {
+  const test::ScopedLinesKept kept(kMinLinesKept);
   // Heights of one, two and three rows in turn.
   int expectedTotal = 0;
   for (int i = 0; i < 100; ++i) {
@@ -98,9 +100,7 @@ TEST_F(ChatViewTest, AnyLinesKeptLimitTrimsAsTheHundredDoesAndKeepsHeightsRight)
     int kept;
     size_t remaining;  // the notice, the newest tenth, the new line
   };
-  struct Restore {
-    ~Restore() { Preferences().SetLinesKept(kMinLinesKept); }
-  } restore;
+  const test::ScopedLinesKept restore(kMinLinesKept);
   window->paintOnRepaint = false;  // a hundred thousand paints would only cost time
   for (const Case& c : {Case{1000, 102}, Case{105, 12}, Case{100000, 10002}}) {
     Preferences().SetLinesKept(c.kept);
@@ -463,10 +463,7 @@ TEST_F(ResizeFixture, ADragResizeMeasuresOncePerPaint) {
 }
 
 TEST_F(ResizeFixture, ALongScrollbackIsFittedOverSeveralPaintsWithTheScreenExactAtEach) {
-  struct Restore {
-    ~Restore() { Preferences().SetLinesKept(kMinLinesKept); }
-  } restore;
-  Preferences().SetLinesKept(5000);
+  const test::ScopedLinesKept kept(5000);
   window->paintOnRepaint = false;
   AppendWideRows(3000);
   for (const bool follow : {false, true}) {

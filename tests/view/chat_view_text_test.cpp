@@ -7,6 +7,7 @@
 
 #include "support/fake_view_window.h"
 #include "support/fixed_surface.h"
+#include "support/scoped_lines_kept.h"
 #include "view/chat_view.h"
 
 namespace zuvek {
@@ -141,6 +142,7 @@ TEST_F(ChatViewTextTest, FindMarksEveryHitWithoutRegardToCaseAndBringsTheCurrent
 }
 
 TEST_F(ChatViewTextTest, ClearingOrTrimmingTheLinesForgetsSelectionAndHits) {
+  const test::ScopedLinesKept kept(kMinLinesKept);
   for (int i = 0; i < 99; ++i) view->AppendLine(u"word");
   view->Find(u"word");
   view->SelectRange({{0, 0}, {5, 2}});
