@@ -192,6 +192,11 @@ void MainWindow::OnTimer(int timer) {
     AskCertificateTrust();
     return;
   }
+  if (timer == kNetsplitTimer) {
+    ui.KillTimer(kNetsplitTimer);
+    ShowNetsplits(*this);
+    return;
+  }
   if (timer != kReconnectTimer) return;
   if (loggedOn || disconnectRequested) {
     KillReconnectTimer();

@@ -28,6 +28,7 @@
 #include "ports/tab_strip_window.h"
 #include "ports/view_window.h"
 #include "presentation/ctcp_answer_limit.h"
+#include "presentation/netsplits.h"
 #include "tabs/tab_bar.h"
 #include "tabs/tab_list.h"
 
@@ -56,6 +57,9 @@ inline constexpr int kSettingsSaveDelayMs = 1000;
 // Asks about a refused certificate once the network thread's report has been handled: the
 // thread never waits on the user.
 inline constexpr int kCertificateQuestionTimer = 450;
+// The lines of a netsplit's quits, or of the users' return, come once this timer has run for
+// netsplitWindow after the last of them.
+inline constexpr int kNetsplitTimer = 470;
 
 inline constexpr unsigned kMenuBarResource = 101;      // "Commands" and "Menu"
 inline constexpr unsigned kContextMenuResource = 134;  // "Edit" and "Tab"
@@ -243,6 +247,9 @@ class MainWindow final : public CommandContext {
   std::u16string linkChannel;
   // How many of the CTCP requests to the user are answered.
   CtcpAnswerLimit ctcpAnswers;
+  // The quits and returns of netsplits waiting for their lines; tests shorten the window.
+  Netsplits netsplits;
+  std::chrono::milliseconds netsplitWindow{kNetsplitWindow};
   ManualResetEvent& connectEvent;
   unsigned lossCount = 0;
   // The reconnect timer runs.

@@ -20,6 +20,8 @@ inline constexpr unsigned kMaxNickRetries = 3;
 // Membership and channel state.
 void OnJoin(MainWindow& window, IrcEvent& event);
 void OnQuit(MainWindow& window, IrcEvent& event);
+// The netsplit lines gathered since the last burst ended.
+void ShowNetsplits(MainWindow& window);
 void OnPart(MainWindow& window, IrcEvent& event);
 void OnMode(MainWindow& window, IrcEvent& event);
 void OnKick(MainWindow& window, IrcEvent& event);

@@ -70,7 +70,12 @@ void OnJoin(MainWindow& window, IrcEvent& event) {
 
   if (!IsOwnNick(event.nick)) {
     const std::u16string text = FormatText(LoadString(kStrHasJoined), event.nick, channel);
-    ShowLine(window, channel, FormatInfoLine(text));
+    // Back from a netsplit: shown with the others who come back with it.
+    if (window.netsplits.AddJoin(channel, event.nick)) {
+      window.ui.StartTimer(kNetsplitTimer, window.netsplitWindow);
+    } else {
+      ShowLine(window, channel, FormatInfoLine(text));
+    }
     LogLine(window, channel, FormatLogTextLine(text));
     return;
   }
@@ -125,8 +130,20 @@ void OnQuit(MainWindow& window, IrcEvent& event) {
   std::u16string reason(WithoutColon(event.text));
   if (reason.empty()) reason = u" ";
   const std::u16string text = FormatText(LoadString(kStrHasQuit), event.nick, reason);
-  ShowLine(window, event.target, FormatInfoLine(text));
+  // A netsplit's quits come by the dozen: one line for them all once they stop coming.
+  if (NetsplitServers(reason).first.empty()) {
+    ShowLine(window, event.target, FormatInfoLine(text));
+  } else {
+    window.netsplits.AddQuit(event.target, event.nick, reason);
+    window.ui.StartTimer(kNetsplitTimer, window.netsplitWindow);
+  }
   LogLine(window, event.target, FormatLogTextLine(text));
+}
+
+void ShowNetsplits(MainWindow& window) {
+  for (const Netsplits::Line& line : window.netsplits.TakeLines()) {
+    ShowLine(window, line.channel, FormatInfoLine(line.text));
+  }
 }
 
 void OnKick(MainWindow& window, IrcEvent& event) {

@@ -172,6 +172,8 @@ constexpr StringEntry kStrings[] = {
     {kStrNoAnswer, u"* No answer from the server for %s seconds"},
     {kStrTopicSetBy, u"* Topic set by %s on %s"},
     {kStrChannelCreated, u"* Channel created on %s"},
+    {kStrNetsplitQuit, u"* Netsplit %s \u2194 %s: %i users quit: %s"},
+    {kStrNetsplitReturned, u"* Netsplit %s \u2194 %s over: %i users returned: %s"},
 };
 
 const std::unordered_map<unsigned, std::u16string>& StringMap() {

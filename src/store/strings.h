@@ -106,5 +106,8 @@ constexpr unsigned kStrNoAnswer = 41451;        // "* No answer from the server 
 // Reply times: who set a channel's topic and when (setter, date), when the channel was made.
 constexpr unsigned kStrTopicSetBy = 41470;      // "* Topic set by %s on %s"
 constexpr unsigned kStrChannelCreated = 41471;  // "* Channel created on %s"
+// A netsplit's quits and the same users' return, per channel (two servers, count, names).
+constexpr unsigned kStrNetsplitQuit = 41472;
+constexpr unsigned kStrNetsplitReturned = 41473;
 
 }  // namespace zuvek
