@@ -134,6 +134,8 @@ void IrcSession::Close() {
       socket_.reset();
       return;
     }
+    // What waits its turn would go behind a QUIT just sent: it is not sent, and said.
+    droppedLines_ += sendQueue_.Reset();
     FlushLocked();
     // The session is closed from here on; the socket lives on for the rest of what is pending.
     socket = std::move(socket_);
@@ -203,7 +205,8 @@ int IrcSession::SendCommand(const char* bytes, size_t length) {
     CloseSocketLocked();
     return -1;
   }
-  NoteJoinLocked(line);
+  // Before the welcome the server refuses a JOIN (451): it joins nothing.
+  if (welcomed_) NoteJoinLocked(line);
   if (atOnce) {
     AppendPendingLocked(line);
     sendQueue_.CountSent();

@@ -225,8 +225,9 @@ class IrcSession {
 
   // ---- Send path ----
   // 0 when not connected (nothing sent); secure mode 1 after queueing; plain mode the number
-  // of bytes handed over (sent, or queued behind what the socket did not take); -1 when the
-  // socket failed or `pending` would pass kMaxPendingBytes (the session is then closed).
+  // of bytes handed over (sent, or queued behind what the socket did not take); 0 too when the
+  // send queue is full and refuses the line; -1 when the socket failed or `pending` alone would
+  // pass the bound (the session is then closed).
   int SendCommand(const char* bytes, size_t length);
   // Network thread: moves the queued lines whose turn has come to `pending` and transmits
   // until the socket would block; then ReportUnsent. Returns the bytes transmitted, or -1 if
@@ -246,8 +247,8 @@ class IrcSession {
   // Network thread: says in "System" how many lines were not sent since it last said so:
   // refused because the send budget was full, or still queued when the connection ended.
   void ReportUnsent();
-  // Whether a JOIN for `channel` went out or waits on this connection (names compared as the
-  // server compares them).
+  // Whether a JOIN for `channel` went out or waits on this connection since the welcome (names
+  // compared as the server compares them).
   bool JoinAsked(std::string_view channel) const;
 
   // ---- Commands ----

@@ -108,6 +108,18 @@ TEST(SendQueue, PongPingAndQuitNeverWaitBehindTheQueue) {
   EXPECT_EQ(paced.Flushed(), "");
   paced.Advance(6s);
   EXPECT_EQ(paced.Flushed(), Line(5));
+
+  // The Quit command closes right after it: nothing goes behind the QUIT, not even lines that
+  // are due by then, and what waited is said.
+  paced.Advance(1min);
+  paced.wired.sink.Clear();
+  session.Close();
+  EXPECT_EQ(paced.wired.WireToEnd(2s), "");
+  session.ReportUnsent();
+  const std::vector<test::DeliveredEvent> said = paced.wired.sink.Events();
+  ASSERT_EQ(said.size(), 1u);
+  EXPECT_EQ(Utf16ToUtf8(said[0].text),
+            "* 2 lines not sent: the connection ended before their turn came");
 }
 
 // The server times the registration and the user has typed nothing yet: every line of it goes

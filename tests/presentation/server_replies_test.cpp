@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "app/main_window.h"
+#include "input/interpreter.h"
 #include "presentation/event_intake.h"
 #include "presentation/handlers.h"
 #include "presentation/line_case.h"
@@ -284,6 +285,7 @@ TEST_F(ConnectionStates, AReconnectJoinsEveryChannelOnce) {
     const char16_t* joinCommands;
     const char* supported;  // a 005 reply before the welcome, or ""
     std::string wire;
+    const char16_t* typedBefore = u"";  // by the user, before the welcome
   } cases[] = {
       {"after-connect join", u"/join #a", "", "JOIN #a\r\nJOIN #b,#c[x]\r\n"},
       {"another case", u"/join #A", "", "JOIN #A\r\nJOIN #b,#c[x]\r\n"},
@@ -293,6 +295,8 @@ TEST_F(ConnectionStates, AReconnectJoinsEveryChannelOnce) {
       {"ascii: they are not", u"/join #C{X}", ":srv 005 Pat CASEMAPPING=ascii :are supported\r\n",
        "JOIN #C{X}\r\nJOIN #a,#b,#c[x]\r\n"},
       {"the short form", u"/j #b", "", "JOIN #b\r\nJOIN #a,#c[x]\r\n"},
+      // A join typed before the welcome is refused by the server (451): it joins nothing.
+      {"typed before the welcome", u"", "", "JOIN #a\r\nJOIN #a,#b,#c[x]\r\n", u"/join #a"},
   };
   OpenTabs({u"#a", u"#b", u"#c[x]"});
   for (const Case& c : cases) {
@@ -301,6 +305,7 @@ TEST_F(ConnectionStates, AReconnectJoinsEveryChannelOnce) {
     Preferences().SetJoinCommands(c.joinCommands);
     Register();
     Receive(c.supported);
+    InterpretLine(*window, c.typedBefore);
     Receive(":srv 001 Pat :Welcome\r\n");
     EXPECT_EQ(Wire(), c.wire);
   }
