@@ -3,6 +3,7 @@
 // answer in a notice.
 #include <sys/utsname.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <ctime>
 #include <optional>
@@ -130,6 +131,34 @@ void SendCtcpReply(MainWindow& window, std::string_view nick, const std::u16stri
   window.Session().SendNotice(nick, encoded);
 }
 
+// The open tab a notice belongs in: its channel's ("@#chan" too), the sender's conversation,
+// or the channel a services greeting names ("[#chan] Welcome!"); "System" for the rest, server
+// notices and notices without a sender among them.
+std::u16string NoticeTab(MainWindow& window, const IrcEvent& event, std::u16string_view plain) {
+  const TabList& tabs = window.Tabs();
+  const auto openTab = [&tabs](std::u16string_view name) {
+    return !name.empty() && tabs.FindTab(name) >= 0 && !tabs.IsSystemTab(name);
+  };
+  if (event.prefix == nullptr || event.nick.empty()) return std::u16string(kSystemTabName);
+  std::u16string_view target = event.target;
+  const std::u16string symbols = Utf8ToUtf16(window.Session().StatusSymbols());
+  target.remove_prefix(std::min(target.find_first_not_of(symbols), target.size()));
+  if (!target.empty() && window.Session().IsChannelName(EncodeForServer(target.substr(0, 1)))) {
+    return std::u16string(openTab(target) ? target : kSystemTabName);
+  }
+  if (plain.starts_with(u'[')) {
+    const size_t close = plain.find(u"] ");
+    const std::u16string_view named =
+        close == plain.npos ? std::u16string_view() : plain.substr(1, close - 1);
+    if (!named.empty() && window.Session().IsChannelName(EncodeForServer(named.substr(0, 1))) &&
+        openTab(named)) {
+      return std::u16string(named);
+    }
+  }
+  if (openTab(event.nick)) return event.nick;
+  return std::u16string(kSystemTabName);
+}
+
 }  // namespace
 
 std::u16string CtcpTimeText(std::time_t when) {
@@ -216,8 +245,10 @@ void OnNotice(MainWindow& window, IrcEvent& event) {
     ShowLine(window, kSystemTabName, FormatInfoLine(line));
     return;
   }
-  ShowLine(window, kSystemTabName,
-           FormatDirectedLine(event.nick, StripIrcCodes(event.text), false));
+  const std::u16string plain = StripIrcCodes(event.text);
+  const std::u16string tab = NoticeTab(window, event, plain);
+  ShowLine(window, tab, FormatDirectedLine(event.nick, plain, false));
+  LogLine(window, tab, FormatLogDirectedLine(false, event.nick, plain));
 }
 
 }  // namespace zuvek

@@ -144,7 +144,7 @@ TEST_F(EventIntake, EachCodeReachesItsHandler) {
       {EvKick, "#x Bob :r", u"#x"},
       {EvTopic, "#x :t", u"#x"},
       {EvTopicReply, "Pat #x :t", u"#x"},
-      {EvNotice, ":n", u"System"},
+      {EvNotice, ":n", u"#x"},
       {EvMotdLine, "Pat :m", u"System"},
       {EvListItem, "Pat #x 1 :t", u"System"},
       {EvListStart, "Pat", u"System"},
