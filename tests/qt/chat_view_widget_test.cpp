@@ -10,6 +10,8 @@
 #include "platform/locale.h"
 #include "presentation/event_intake.h"
 #include "presentation/line_templates.h"
+#include "presentation/netsplits.h"
+#include "platform/text_format.h"
 #include "qt/support/app_test_case.h"
 #include "qt/support/qt_test_env.h"
 #include "tabs/tab_bar.h"
@@ -193,6 +195,26 @@ class ChatViewWidgetTest : public test::AppTestCase {
     QVERIFY(test::CountPixels(image, colours, QColor(0, 0, 255)) > 20);
     QVERIFY(test::CountPixels(image, colours, QColor(255, 89, 89)) > 20);  // 66's background
     QVERIFY(test::CountPixels(image, colours, Qt::black) > 100);           // reverse
+  }
+
+  // A netsplit of forty users and their return, as the channel shows them.
+  void paintsANetsplit() {
+    Netsplits splits;
+    for (int i = 0; i < 40; ++i) {
+      splits.AddQuit(u"System", u"user" + Utf8ToUtf16(std::to_string(i)), u"irc.a.net irc.b.net");
+    }
+    for (const Netsplits::Line& line : splits.TakeLines()) {
+      app_->Tabs().AppendToTab(line.channel, FormatInfoLine(line.text));
+    }
+    for (int i = 0; i < 40; ++i) splits.AddJoin(u"System", u"user" + Utf8ToUtf16(std::to_string(i)));
+    for (const Netsplits::Line& line : splits.TakeLines()) {
+      app_->Tabs().AppendToTab(line.channel, FormatInfoLine(line.text));
+    }
+    ChatViewWidget& widget = app_->CurrentViewWidget();
+    const QImage image = test::SaveScreenshot(widget, QStringLiteral("view_netsplit"));
+    const int line = app_->Tabs().CurrentView()->LineHeight();
+    QVERIFY(test::CountPixels(image, QRect(0, 1 + line, widget.ClientSize().width, 4 * line),
+                              QColor(0, 128, 0)) > 100);
   }
 
   void floodPaintsOncePerFrame() {

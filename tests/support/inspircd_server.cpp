@@ -37,6 +37,7 @@ std::vector<std::string> ModulesFor(const InspircdOptions& options) {
   if (!options.servicesServer.empty()) {
     needed.insert(needed.end(), {"spanningtree", "services_account", "cap", "sasl"});
   }
+  if (!options.peerServer.empty()) needed.push_back("spanningtree");
   for (const std::string& module : needed) {
     if (std::find(modules.begin(), modules.end(), module) == modules.end()) {
       modules.push_back(module);
@@ -56,7 +57,7 @@ void InspircdServer::WriteConfiguration() {
   WriteWholeFile(folder_.File("motd.txt"), options_.motd + "\n");
   std::string config;
   // A fixed server id, so that a linked services server can be given another.
-  config += "<server id=\"0AA\" name=" + Quoted(options_.serverName) +
+  config += "<server id=" + Quoted(options_.serverId) + " name=" + Quoted(options_.serverName) +
             " description=\"Zuvek integration test server\" network=" + Quoted(options_.network) +
             ">\n";
   config += "<admin name=\"Zuvek tests\" nick=\"admin\" email=\"tests@zuvek.invalid\">\n";
@@ -78,6 +79,16 @@ void InspircdServer::WriteConfiguration() {
               kServicesLinkPassword + "\" recvpass=\"" + kServicesLinkPassword + "\">\n";
     config += "<uline server=" + Quoted(options_.servicesServer) + " silent=\"yes\">\n";
     config += "<sasl target=" + Quoted(options_.servicesServer) + ">\n";
+  }
+  if (!options_.peerServer.empty()) {
+    const uint16_t port = options_.peerPort != 0 ? options_.peerPort : linkPort_;
+    config += Bind(linkPort_, "type=\"servers\"");
+    config += "<link name=" + Quoted(options_.peerServer) + " ipaddr=\"127.0.0.1\" port=\"" +
+              std::to_string(port) + "\" allowmask=\"127.0.0.1/32\" sendpass=\"" +
+              kServicesLinkPassword + "\" recvpass=\"" + kServicesLinkPassword + "\">\n";
+    if (options_.peerPort != 0) {
+      config += "<autoconnect period=\"1\" server=" + Quoted(options_.peerServer) + ">\n";
+    }
   }
   // Tests open many connections from one address: no limits on them.
   config +=
@@ -138,7 +149,9 @@ void InspircdServer::Start() {
   for (int attempt = 0; attempt < 8; ++attempt) {
     port_ = FreeLoopbackPort();
     if (options_.tls) tlsPort_ = FreeLoopbackPort();
-    if (!options_.servicesServer.empty()) linkPort_ = FreeLoopbackPort();
+    if (!options_.servicesServer.empty() || !options_.peerServer.empty()) {
+      linkPort_ = FreeLoopbackPort();
+    }
     WriteConfiguration();
     if (Launch()) return;
   }

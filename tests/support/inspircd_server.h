@@ -22,6 +22,10 @@
 // With `servicesServer`, a services server of that name may link on linkPort() with
 // kServicesLinkPassword: it gets a <link> and a <uline> and is the SASL agent (see
 // AthemeServices).
+//
+// With `peerServer`, two InspIRCds make one network: the one with `peerPort` 0 lets the peer
+// link on its linkPort(), the other (a `serverId` of its own, `peerPort` = the first one's
+// linkPort()) connects to it, and again within a second whenever the link is gone.
 #include <sys/types.h>
 
 #include <cstdint>
@@ -50,6 +54,9 @@ struct InspircdOptions {
   bool tls = false;
   ServerCertificate certificate = ServerCertificate::kValid;  // what the TLS port presents
   std::string servicesServer{};
+  std::string serverId = "0AA";
+  std::string peerServer{};
+  uint16_t peerPort = 0;
 };
 
 inline constexpr char kServicesLinkPassword[] = "zuvek-link";
@@ -77,7 +84,7 @@ class InspircdServer {
   pid_t pid() const { return process_.pid(); }
   uint16_t port() const { return port_; }
   uint16_t tlsPort() const { return tlsPort_; }    // 0 without `tls`
-  uint16_t linkPort() const { return linkPort_; }  // 0 without `servicesServer`
+  uint16_t linkPort() const { return linkPort_; }  // 0 without `servicesServer`, `peerServer`
   const InspircdOptions& options() const { return options_; }
   std::string folder() const { return folder_.path(); }
   std::string configPath() const { return folder_.File("inspircd.conf"); }
