@@ -44,8 +44,8 @@ enum class Command {
   kWhois,
 };
 
-// One form of a command family: the letter at position 1 (either case), the text that must
-// follow it from position 2 exactly, and where the argument starts.
+// One form of a command family: the letter at position 1, the text that must follow it from
+// position 2 (both in either case), and where the argument starts.
 struct CommandForm {
   char16_t letter;
   std::u16string_view follows;
@@ -76,8 +76,6 @@ constexpr CommandForm kCommandForms[] = {
 
 bool IsCommandCharacter(char16_t c) { return c == u'/' || c == u'.' || c == u','; }
 
-char16_t LowerAscii(char16_t c) { return c >= u'A' && c <= u'Z' ? char16_t(c - u'A' + u'a') : c; }
-
 // What becomes of the input line once a line has been handled.
 enum class Outcome {
   kEmptyInput,
@@ -98,7 +96,7 @@ class LineBuffer {
     return position < text_.size() ? std::u16string_view(text_).substr(position) : u"";
   }
   bool Follows(size_t position, std::u16string_view form) const {
-    return From(position).substr(0, form.size()) == form;
+    return StartsWithAsciiNoCase(From(position), form);
   }
   const std::u16string& Text() const { return text_; }
 
@@ -412,7 +410,7 @@ void InterpretLine(CommandContext& context, std::u16string_view text, LineSource
   if (!IsCommandCharacter(line.At(0))) {
     outcome = interpretation.PlainText(line);
   } else {
-    const char16_t letter = LowerAscii(line.At(1));
+    const char16_t letter = AsciiLower(line.At(1));
     bool family = false;
     for (const CommandForm& form : kCommandForms) {
       if (form.letter != letter) continue;

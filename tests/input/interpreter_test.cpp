@@ -49,11 +49,18 @@ const std::u16string kSys = u"System";
 
 // clang-format off
 const TypedLine kTypedLines[] = {
-    // Join: three command characters alike; the letter in either case, the rest exact.
+    // Join: three command characters alike; the command word in any case.
     {u"/join #a", kChan, "JOIN #a\r\n", u"", u"", u"", "", false, false},
     {u".join #a", kChan, "JOIN #a\r\n", u"", u"", u"", "", false, false},
     {u",join #a", kChan, "JOIN #a\r\n", u"", u"", u"", "", false, false},
-    {u"/JOIN #a", kChan, "", u"", u"", u"", "", false, false},
+    {u"/JOIN #a", kChan, "JOIN #a\r\n", u"", u"", u"", "", false, false},
+    {u"/jOiN #a", kChan, "JOIN #a\r\n", u"", u"", u"", "", false, false},
+    {u"/AWAY back", kChan, "AWAY :back\r\n", u"", u"", u"", "", false, false},
+    {u"/TOPIC", kChan, "TOPIC #chan\r\n", kChan, Green(u"* Requesting channel topic"), kChan,
+     "* Requesting channel topic", false, false},
+    {u"/Msg bob hi", kChan, "PRIVMSG bob :hi\r\n", u"", u"", u"", "", false, false},
+    {u"/VERSION bob", kChan, "PRIVMSG bob :\x01VERSION\x01\r\n", kChan,
+     Green(u"* Requesting version of bob"), u"bob", "* Requesting version of bob", false, false},
     {u"/Join a", kChan, "JOIN #a\r\n", u"", u"", u"", "", false, false},
     {u"/join &local", kChan, "JOIN #&local\r\n", u"", u"", u"", "", false, false},
     {u"/join ", kChan, "", u"", u"", u"", "", true, true},
