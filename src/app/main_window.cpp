@@ -7,6 +7,7 @@
 
 #include "ports/app_window_port.h"
 #include "ports/dialogs_port.h"
+#include "app/irc_link.h"
 #include "app/menu_commands.h"
 #include "dialogs/users_list.h"
 #include "net/traffic_totals.h"
@@ -229,6 +230,35 @@ void MainWindow::OnSetFocus() {
 int MainWindow::OnKeyDown(int /*key*/) { return 0; }
 
 void MainWindow::OnCommand(unsigned command) { DispatchMenuCommand(*this, command); }
+
+bool MainWindow::RunWindowCommand(WindowCommand command) {
+  switch (command) {
+    case WindowCommand::kConnect:
+      if (loggedOn || connecting) return false;
+      DispatchMenuCommand(*this, kCmdConnect);
+      break;
+    case WindowCommand::kDisconnect:
+      DispatchMenuCommand(*this, kCmdDisconnect);
+      break;
+    case WindowCommand::kReconnect:
+      // The same server again: an unsaved one stays chosen, as a link left it.
+      if (loggedOn || connecting) Disconnect(*this);
+      Connect(*this);
+      break;
+    case WindowCommand::kCloseTab:
+      DispatchMenuCommand(*this, kCmdCloseCurrentTab);
+      break;
+  }
+  return true;
+}
+
+bool MainWindow::OpenServer(std::u16string_view link) {
+  const std::optional<IrcLink> parsed = ParseIrcLink(link);
+  if (!parsed) return false;
+  // Typed by the user, as the program's arguments are: no question first.
+  OpenIrcLink(*this, *parsed, LinkSource::kProgramArguments);
+  return true;
+}
 
 void MainWindow::OnMenuPopup(MenuId menu) {
   const bool hasText = inputEdit != nullptr && !inputEdit->Text().empty();

@@ -186,6 +186,8 @@ class MainWindow final : public CommandContext {
   ShellPort& Shell() override { return shell; }
   InputAidsState& Aids() override { return aids; }
   bool Registered() const override { return registered.load(); }
+  bool RunWindowCommand(WindowCommand command) override;
+  bool OpenServer(std::u16string_view link) override;
 
   // Schedules one reconnect attempt after `delay` (seconds of reconnectSecond each); a running
   // timer restarts.

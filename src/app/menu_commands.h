@@ -9,8 +9,6 @@ namespace zuvek {
 
 class MainWindow;
 
-// The QUIT reason of the Quit command.
-inline constexpr std::string_view kQuitReason = "Zuvek - bye bye!";
 // The help page, in the installed data folder.
 inline constexpr std::string_view kHelpFileName = "zuvek-help.htm";
 

@@ -42,6 +42,34 @@ enum class Command {
   kTopicRequest,
   kVersion,
   kWhois,
+  // Read only as whole words.
+  kBack,
+  kBan,
+  kChanServ,
+  kClear,
+  kClose,
+  kConnect,
+  kCtcp,
+  kDeop,
+  kDevoice,
+  kDisconnect,
+  kHelp,
+  kInvite,
+  kKick,
+  kList,
+  kMemoServ,
+  kMotd,
+  kNames,
+  kNickServ,
+  kOp,
+  kQuit,
+  kRaw,
+  kReconnect,
+  kServer,
+  kUnban,
+  kVoice,
+  kWho,
+  kWhowas,
 };
 
 // One form of a command family: the letter at position 1, the text that must follow it from
@@ -74,13 +102,100 @@ constexpr CommandForm kCommandForms[] = {
 };
 // clang-format on
 
+// A command word: what it runs, its /help text (also the hint when it lacks arguments), how
+// many words it needs at least, and whether it needs a channel as the current tab.
+struct CommandWord {
+  std::u16string_view name;
+  Command command;
+  unsigned help;
+  int words;
+  bool inChannel;
+};
+
+// Every command, in the order /help and completion offer them. A line whose word is here and
+// no form above matched it runs the command with the rest of the line after one blank.
+// clang-format off
+constexpr CommandWord kCommandWords[] = {
+    {u"away",       Command::kAway,       kStrHelpAway,        0, false},
+    {u"back",       Command::kBack,       kStrHelpBack,        0, false},
+    {u"ban",        Command::kBan,        kStrHelpBan,         1, true},
+    {u"clear",      Command::kClear,      kStrHelpClear,       0, false},
+    {u"close",      Command::kClose,      kStrHelpClose,       0, false},
+    {u"connect",    Command::kConnect,    kStrHelpConnect,     0, false},
+    {u"cs",         Command::kChanServ,   kStrHelpServices,    1, false},
+    {u"ctcp",       Command::kCtcp,       kStrHelpCtcp,        2, false},
+    {u"deop",       Command::kDeop,       kStrHelpOp,          1, true},
+    {u"devoice",    Command::kDevoice,    kStrHelpVoice,       1, true},
+    {u"disconnect", Command::kDisconnect, kStrHelpDisconnect,  0, false},
+    {u"help",       Command::kHelp,       kStrHelpHelp,        0, false},
+    {u"invite",     Command::kInvite,     kStrHelpInvite,      1, false},
+    {u"j",          Command::kJoinShort,  kStrHelpJoin,        1, false},
+    {u"join",       Command::kJoin,       kStrHelpJoin,        1, false},
+    {u"kick",       Command::kKick,       kStrHelpKick,        1, true},
+    {u"list",       Command::kList,       kStrHelpListCommand, 0, false},
+    {u"me",         Command::kMe,         kStrHelpMe,          1, false},
+    {u"mode",       Command::kMode,       kStrHelpMode,        1, false},
+    {u"motd",       Command::kMotd,       kStrHelpMotd,        0, false},
+    {u"ms",         Command::kMemoServ,   kStrHelpServices,    1, false},
+    {u"msg",        Command::kMsg,        kStrHelpMsg,         2, false},
+    {u"names",      Command::kNames,      kStrHelpNames,       0, false},
+    {u"nick",       Command::kNick,       kStrHelpNick,        1, false},
+    {u"notice",     Command::kNotice,     kStrHelpNotice,      2, false},
+    {u"ns",         Command::kNickServ,   kStrHelpServices,    1, false},
+    {u"op",         Command::kOp,         kStrHelpOp,          1, true},
+    {u"part",       Command::kPart,       kStrHelpPart,        0, false},
+    {u"privmsg",    Command::kMsg,        kStrHelpMsg,         2, false},
+    {u"query",      Command::kQuery,      kStrHelpQuery,       1, false},
+    {u"quit",       Command::kQuit,       kStrHelpQuit,        0, false},
+    {u"quote",      Command::kRaw,        kStrHelpQuote,       1, false},
+    {u"raw",        Command::kRaw,        kStrHelpQuote,       1, false},
+    {u"reconnect",  Command::kReconnect,  kStrHelpReconnect,   0, false},
+    {u"server",     Command::kServer,     kStrHelpServer,      1, false},
+    {u"topic",      Command::kTopicRequest, kStrHelpTopic,     0, false},
+    {u"unban",      Command::kUnban,      kStrHelpBan,         1, true},
+    {u"ver",        Command::kVersion,    kStrHelpVersion,     1, false},
+    {u"version",    Command::kVersion,    kStrHelpVersion,     1, false},
+    {u"voice",      Command::kVoice,      kStrHelpVoice,       1, true},
+    {u"who",        Command::kWho,        kStrHelpWho,         0, false},
+    {u"whois",      Command::kWhois,      kStrHelpWhois,       1, false},
+    {u"whowas",     Command::kWhowas,     kStrHelpWhowas,      1, false},
+};
+// clang-format on
+
+const CommandWord* FindCommandWord(std::u16string_view name) {
+  for (const CommandWord& word : kCommandWords) {
+    if (EqualsAsciiNoCase(word.name, name)) return &word;
+  }
+  return nullptr;
+}
+
+// The words of `text` split at blanks, empty ones left out.
+size_t CountWords(std::u16string_view text) {
+  size_t count = 0;
+  for (size_t at = 0; at < text.size();) {
+    const size_t start = text.find_first_not_of(u' ', at);
+    if (start == std::u16string_view::npos) break;
+    ++count;
+    at = std::min(text.find(u' ', start), text.size());
+  }
+  return count;
+}
+
+// The first word of `text` and what follows the blank after it.
+std::pair<std::u16string_view, std::u16string_view> SplitWord(std::u16string_view text) {
+  const size_t blank = text.find(u' ');
+  if (blank == std::u16string_view::npos) return {text, u""};
+  return {text.substr(0, blank), text.substr(blank + 1)};
+}
+
 bool IsCommandCharacter(char16_t c) { return c == u'/' || c == u'.' || c == u','; }
 
 // What becomes of the input line once a line has been handled.
 enum class Outcome {
   kEmptyInput,
   kKeepInput,
-  kBeep,  // rejected: the information beep, the input kept
+  kBeep,   // rejected: the information beep, the input kept
+  kUsage,  // arguments missing: the command's help line in the current tab, the input kept
 };
 
 // The line as the interpreter reads it: cut at its first zero, and read past its end as zeros,
@@ -117,9 +232,15 @@ class Interpretation {
 
   Outcome PlainText(const LineBuffer& line);
   Outcome Run(Command command, std::u16string_view argument);
+  Outcome RunWord(const CommandWord& word, std::u16string_view argument);
+  void ShowUsage(const CommandWord& word);
 
  private:
   bool CurrentIsSystem() const { return current_ == kSystemTabName; }
+  bool CurrentIsChannel() const {
+    return !CurrentIsSystem() && !current_.empty() && current_[0] < 0x80 &&
+           session_.IsChannelName(std::string(1, static_cast<char>(current_[0])));
+  }
 
   // Converts the texts to the server's code page and hands them to `send`; a code page the
   // system lacks sends nothing.
@@ -137,6 +258,24 @@ class Interpretation {
 
   static std::u16string WithChannelPrefix(std::u16string_view name) {
     return !name.empty() && name[0] == u'#' ? std::u16string(name) : u"#" + std::u16string(name);
+  }
+
+  // The line `verb argument` (the verb alone for an empty argument) sent as it stands.
+  void SendVerb(std::u16string_view verb, std::u16string_view argument);
+  // Plain text to `target`, echoed and logged in the tab of that name.
+  void Say(std::u16string_view target, std::u16string_view text);
+  Outcome ChannelModes(std::u16string_view change, std::u16string_view nicks);
+  Outcome Ctcp(std::u16string_view argument);
+  Outcome Help(std::u16string_view argument);
+  Outcome Invite(std::u16string_view argument);
+  Outcome Kick(std::u16string_view argument);
+  Outcome Mode(std::u16string_view argument);
+  Outcome PartCurrent();
+  Outcome Quit(std::u16string_view argument);
+  Outcome Server(std::u16string_view argument);
+  Outcome ToCurrentChannel(std::u16string_view verb, std::u16string_view argument);
+  Outcome Window(WindowCommand command) {
+    return context_.RunWindowCommand(command) ? Outcome::kEmptyInput : Outcome::kBeep;
   }
 
   Outcome Join(std::u16string_view argument, bool shortForm);
@@ -184,13 +323,17 @@ void Interpretation::SendMessage(bool notice, bool action, std::u16string_view t
   }
 }
 
+void Interpretation::Say(std::u16string_view target, std::u16string_view text) {
+  SendMessage(false, false, target, text, [&](std::u16string_view part) {
+    // The log keeps the line as typed, formatting codes and all.
+    LogToTab(tabs_, target, FormatLogSpeakerLine(ownNick_, part));
+    tabs_.AppendToTab(target, FormatMessageLine(ownNick_, MessageTextToMarkup(part)));
+  });
+}
+
 Outcome Interpretation::PlainText(const LineBuffer& line) {
   if (CurrentIsSystem()) return Outcome::kBeep;
-  SendMessage(false, false, current_, line.Text(), [&](std::u16string_view text) {
-    // The log keeps the line as typed, formatting codes and all.
-    LogToTab(tabs_, current_, FormatLogSpeakerLine(ownNick_, text));
-    tabs_.AppendToTab(current_, FormatMessageLine(ownNick_, MessageTextToMarkup(text)));
-  });
+  Say(current_, line.Text());
   return Outcome::kEmptyInput;
 }
 
@@ -204,9 +347,7 @@ Outcome Interpretation::Run(Command command, std::u16string_view argument) {
     case Command::kJoin:
       return Join(argument, false);
     case Command::kMode:
-      if (argument.empty()) return Outcome::kBeep;
-      Send([&](std::string_view modes) { session_.SendUserMode(modes); }, argument);
-      return Outcome::kEmptyInput;
+      return Mode(argument);
     case Command::kMe:
       return Me(argument);
     case Command::kMsg:
@@ -230,6 +371,241 @@ Outcome Interpretation::Run(Command command, std::u16string_view argument) {
       if (argument.empty()) return Outcome::kBeep;
       Send([&](std::string_view nick) { session_.SendWhois(nick); }, argument);
       return Outcome::kEmptyInput;
+    case Command::kBack:
+      session_.SendAway({});
+      return Outcome::kEmptyInput;
+    case Command::kBan:
+      return ChannelModes(u"+b", argument);
+    case Command::kUnban:
+      return ChannelModes(u"-b", argument);
+    case Command::kOp:
+      return ChannelModes(u"+o", argument);
+    case Command::kDeop:
+      return ChannelModes(u"-o", argument);
+    case Command::kVoice:
+      return ChannelModes(u"+v", argument);
+    case Command::kDevoice:
+      return ChannelModes(u"-v", argument);
+    case Command::kNickServ:
+      SendMessage(false, false, u"NickServ", argument, [](std::u16string_view) {});
+      return Outcome::kEmptyInput;
+    case Command::kChanServ:
+      SendMessage(false, false, u"ChanServ", argument, [](std::u16string_view) {});
+      return Outcome::kEmptyInput;
+    case Command::kMemoServ:
+      SendMessage(false, false, u"MemoServ", argument, [](std::u16string_view) {});
+      return Outcome::kEmptyInput;
+    case Command::kClear:
+      tabs_.ClearCurrentTab();
+      return Outcome::kEmptyInput;
+    case Command::kClose:
+      return Window(WindowCommand::kCloseTab);
+    case Command::kConnect:
+      return Window(WindowCommand::kConnect);
+    case Command::kDisconnect:
+      return Window(WindowCommand::kDisconnect);
+    case Command::kReconnect:
+      return Window(WindowCommand::kReconnect);
+    case Command::kCtcp:
+      return Ctcp(argument);
+    case Command::kHelp:
+      return Help(argument);
+    case Command::kInvite:
+      return Invite(argument);
+    case Command::kKick:
+      return Kick(argument);
+    case Command::kList:
+      SendVerb(u"LIST", argument);
+      return Outcome::kEmptyInput;
+    case Command::kMotd:
+      SendVerb(u"MOTD", argument);
+      return Outcome::kEmptyInput;
+    case Command::kNames:
+      return ToCurrentChannel(u"NAMES", argument);
+    case Command::kWho:
+      return ToCurrentChannel(u"WHO", argument);
+    case Command::kWhowas:
+      SendVerb(u"WHOWAS", argument);
+      return Outcome::kEmptyInput;
+    case Command::kQuit:
+      return Quit(argument);
+    case Command::kRaw:
+      Send([&](std::string_view raw) { session_.SendRaw(raw); }, argument);
+      return Outcome::kEmptyInput;
+    case Command::kServer:
+      return Server(argument);
+  }
+  return Outcome::kEmptyInput;
+}
+
+Outcome Interpretation::RunWord(const CommandWord& word, std::u16string_view argument) {
+  if (CountWords(argument) < static_cast<size_t>(word.words) ||
+      (word.inChannel && !CurrentIsChannel())) {
+    return Outcome::kUsage;
+  }
+  if (word.command == Command::kPart && argument.empty()) return PartCurrent();
+  return Run(word.command, argument);
+}
+
+void Interpretation::ShowUsage(const CommandWord& word) {
+  tabs_.AppendToTab(current_, FormatInfoLine(LoadString(word.help)));
+}
+
+void Interpretation::SendVerb(std::u16string_view verb, std::u16string_view argument) {
+  std::u16string line(verb);
+  if (!argument.empty()) line += u" " + std::u16string(argument);
+  Send([&](std::string_view raw) { session_.SendRaw(raw); }, line);
+}
+
+Outcome Interpretation::ToCurrentChannel(std::u16string_view verb, std::u16string_view argument) {
+  if (argument.empty()) {
+    if (!CurrentIsChannel()) return Outcome::kUsage;
+    argument = current_;
+  }
+  SendVerb(verb, argument);
+  return Outcome::kEmptyInput;
+}
+
+Outcome Interpretation::Mode(std::u16string_view argument) {
+  if (argument.empty()) return Outcome::kBeep;
+  // "+i" is a change of modes, though "+" may begin a channel's name as well.
+  const char16_t first = argument[0];
+  if (first != u'+' && first != u'-' && first < 0x80 &&
+      session_.IsChannelName(std::string(1, static_cast<char>(first)))) {
+    SendVerb(u"MODE", argument);
+  } else {
+    Send([&](std::string_view text) { session_.SendUserMode(text); }, argument);
+  }
+  return Outcome::kEmptyInput;
+}
+
+// "+o" for "a b c d" with three modes a command: "MODE #c +ooo a b c", "MODE #c +o d".
+Outcome Interpretation::ChannelModes(std::u16string_view change, std::u16string_view nicks) {
+  const size_t perCommand = std::max<size_t>(session_.ModesPerCommand(), 1);
+  std::vector<std::u16string_view> group;
+  const auto flush = [&] {
+    if (group.empty()) return;
+    std::u16string modes(1, change[0]);
+    std::u16string who;
+    for (std::u16string_view nick : group) {
+      modes += change[1];
+      if (!who.empty()) who += u' ';
+      who += nick;
+    }
+    Send([&](std::string_view channel, std::string_view letters,
+             std::string_view targets) { session_.SendMode(channel, letters, targets); },
+         current_, modes, who);
+    group.clear();
+  };
+  while (!nicks.empty()) {
+    auto [nick, rest] = SplitWord(nicks);
+    nicks = rest;
+    if (nick.empty()) continue;
+    group.push_back(nick);
+    if (group.size() == perCommand) flush();
+  }
+  flush();
+  return Outcome::kEmptyInput;
+}
+
+Outcome Interpretation::Kick(std::u16string_view argument) {
+  const auto [nick, reason] = SplitWord(argument);
+  Send([&](std::string_view channel, std::string_view who,
+           std::string_view why) { session_.SendKick(channel, who, why); },
+       current_, nick, reason);
+  return Outcome::kEmptyInput;
+}
+
+Outcome Interpretation::Invite(std::u16string_view argument) {
+  auto [nick, channel] = SplitWord(argument);
+  if (channel.empty()) {
+    if (!CurrentIsChannel()) return Outcome::kUsage;
+    channel = current_;
+  }
+  SendVerb(u"INVITE", std::u16string(nick) + u" " + std::u16string(channel));
+  return Outcome::kEmptyInput;
+}
+
+Outcome Interpretation::Ctcp(std::u16string_view argument) {
+  const auto [nick, request] = SplitWord(argument);
+  std::u16string body(request);
+  const size_t end = std::min(body.find(u' '), body.size());
+  for (size_t i = 0; i < end; ++i) body[i] = AsciiUpper(body[i]);
+  const std::u16string text = FormatText(LoadString(kStrCtcpSent), body.substr(0, end), nick);
+  tabs_.AppendToTab(current_, FormatInfoLine(text));
+  Send(
+      [&](std::string_view who, std::string_view bytes) {
+        session_.SendPrivmsg(who, "\x01" + std::string(bytes) + "\x01");
+      },
+      nick, body);
+  LogToTab(tabs_, nick, FormatLogTextLine(text));
+  return Outcome::kEmptyInput;
+}
+
+Outcome Interpretation::PartCurrent() {
+  if (CurrentIsSystem()) return Outcome::kUsage;
+  if (!CurrentIsChannel()) return Part(current_);  // a conversation closes
+  Send([&](std::string_view channel) { session_.SendPart(channel); }, current_);
+  return Outcome::kEmptyInput;
+}
+
+Outcome Interpretation::Quit(std::u16string_view argument) {
+  if (argument.empty()) {
+    session_.SendQuit(kQuitReason);
+  } else {
+    Send([&](std::string_view reason) { session_.SendQuit(reason); }, argument);
+  }
+  context_.RunWindowCommand(WindowCommand::kDisconnect);
+  return Outcome::kEmptyInput;
+}
+
+// "host [port]" with "-tls" anywhere, or an irc:// or ircs:// link.
+Outcome Interpretation::Server(std::u16string_view argument) {
+  std::vector<std::u16string_view> words;
+  bool secure = false;
+  while (!argument.empty()) {
+    auto [word, rest] = SplitWord(argument);
+    argument = rest;
+    if (word.empty()) continue;
+    if (EqualsAsciiNoCase(word, u"-tls") || EqualsAsciiNoCase(word, u"-ssl")) {
+      secure = true;
+    } else {
+      words.push_back(word);
+    }
+  }
+  if (words.empty() || words.size() > 2) return Outcome::kUsage;
+  std::u16string link;
+  if (StartsWithAsciiNoCase(words[0], u"irc://") || StartsWithAsciiNoCase(words[0], u"ircs://")) {
+    if (words.size() > 1) return Outcome::kUsage;
+    link = words[0];
+  } else {
+    const std::u16string_view host = words[0];
+    if (host.find_first_of(u"/@[]") != std::u16string_view::npos) return Outcome::kUsage;
+    link = secure ? u"ircs://" : u"irc://";
+    // A literal IPv6 address goes in brackets, as a link writes it.
+    link += host.find(u':') != std::u16string_view::npos ? u"[" + std::u16string(host) + u"]"
+                                                         : std::u16string(host);
+    if (words.size() > 1) link += u":" + std::u16string(words[1]);
+  }
+  return context_.OpenServer(link) ? Outcome::kEmptyInput : Outcome::kUsage;
+}
+
+Outcome Interpretation::Help(std::u16string_view argument) {
+  const std::u16string_view name = SplitWord(argument).first;
+  if (name.empty()) {
+    std::u16string names;
+    for (const CommandWord& word : kCommandWords) {
+      if (!names.empty()) names += u", ";
+      names += u"/" + std::u16string(word.name);
+    }
+    tabs_.AppendToTab(current_, FormatInfoLine(FormatText(LoadString(kStrHelpList), names)));
+    return Outcome::kEmptyInput;
+  }
+  const std::u16string_view bare = IsCommandCharacter(name[0]) ? name.substr(1) : name;
+  if (const CommandWord* word = FindCommandWord(bare)) {
+    ShowUsage(*word);
+  } else {
+    tabs_.AppendToTab(current_, FormatInfoLine(FormatText(LoadString(kStrNoSuchCommand), bare)));
   }
   return Outcome::kEmptyInput;
 }
@@ -294,13 +670,19 @@ Outcome Interpretation::Part(std::u16string_view argument) {
     return Outcome::kEmptyInput;
   }
   // The tab goes when the server reports the part.
-  Send([&](std::string_view channel) { session_.SendPart(channel); }, WithChannelPrefix(argument));
+  const auto [channel, reason] = SplitWord(argument);
+  Send([&](std::string_view name, std::string_view why) { session_.SendPart(name, why); },
+       WithChannelPrefix(channel), reason);
   return Outcome::kEmptyInput;
 }
 
 Outcome Interpretation::Query(std::u16string_view argument) {
   if (argument.empty() || argument[0] == u'#') return Outcome::kBeep;
-  return OpenQueryTab(tabs_, argument) ? Outcome::kEmptyInput : Outcome::kKeepInput;
+  const auto [nick, message] = SplitWord(argument);
+  if (nick.empty()) return Outcome::kBeep;
+  if (!OpenQueryTab(tabs_, nick)) return Outcome::kKeepInput;
+  if (!message.empty()) Say(nick, message);
+  return Outcome::kEmptyInput;
 }
 
 Outcome Interpretation::TopicText(std::u16string_view argument) {
@@ -411,22 +793,26 @@ void InterpretLine(CommandContext& context, std::u16string_view text, LineSource
     outcome = interpretation.PlainText(line);
   } else {
     const char16_t letter = AsciiLower(line.At(1));
-    bool family = false;
+    bool matched = false;
     for (const CommandForm& form : kCommandForms) {
-      if (form.letter != letter) continue;
-      family = true;
-      if (line.Follows(2, form.follows)) {
+      if (form.letter == letter && line.Follows(2, form.follows)) {
         outcome = interpretation.Run(form.command, line.From(form.argumentAt));
+        matched = true;
         break;
       }
     }
-    if (!family) {
-      // Commands the client has no form for go to the server as they are typed.
-      SendEncoded(
-          static_cast<unsigned>(Preferences().GetCodePage()),
-          [&](std::string_view raw) { context.Session().SendRaw(raw); }, line.From(1));
+    if (!matched) {
+      const auto [name, argument] = SplitWord(line.From(1));
+      if (const CommandWord* word = FindCommandWord(name)) {
+        outcome = interpretation.RunWord(*word, argument);
+        if (outcome == Outcome::kUsage) interpretation.ShowUsage(*word);
+      } else {
+        // Commands the client does not know go to the server as they are typed.
+        SendEncoded(
+            static_cast<unsigned>(Preferences().GetCodePage()),
+            [&](std::string_view raw) { context.Session().SendRaw(raw); }, line.From(1));
+      }
     }
-    // A known letter with an unknown form is dropped (the input is emptied all the same).
   }
 
   switch (outcome) {
@@ -435,6 +821,7 @@ void InterpretLine(CommandContext& context, std::u16string_view text, LineSource
       if (source == LineSource::kInputLine) context.InputEdit().SetText(u"");
       break;
     case Outcome::kKeepInput:
+    case Outcome::kUsage:
       break;
     case Outcome::kBeep:
       context.Shell().Beep();
@@ -478,12 +865,7 @@ bool OpenQueryTab(TabList& tabs, std::u16string_view nick) {
 
 std::vector<std::u16string> CommandNames() {
   std::vector<std::u16string> names;
-  for (const CommandForm& form : kCommandForms) {
-    std::u16string name(1, form.letter);
-    name += form.follows;
-    while (!name.empty() && name.back() == u' ') name.pop_back();
-    if (std::find(names.begin(), names.end(), name) == names.end()) names.push_back(name);
-  }
+  for (const CommandWord& word : kCommandWords) names.emplace_back(word.name);
   return names;
 }
 

@@ -91,6 +91,7 @@ bool IrcSession::AttachSocket(std::shared_ptr<StreamSocket> socket, SessionMode 
   peerLoopback_ = false;
   connected_ = true;
   channelTypes_ = kDefaultChannelTypes;
+  modesPerCommand_ = kDefaultModesPerCommand;
   prefixes_.Reset();
   ownUser_.clear();
   ownHost_.clear();
@@ -385,10 +386,14 @@ int IrcSession::SendNotice(std::string_view target, std::string_view text) {
 
 int IrcSession::SendJoin(std::string_view channel) { return SendLine("JOIN %s\r\n", {channel}); }
 
-int IrcSession::SendPart(std::string_view channel) { return SendLine("PART %s\r\n", {channel}); }
+int IrcSession::SendPart(std::string_view channel, std::string_view reason) {
+  if (reason.empty()) return SendLine("PART %s\r\n", {channel});
+  return SendLine("PART %s :%s\r\n", {channel, reason});
+}
 
-int IrcSession::SendKick(std::string_view channel, std::string_view nick) {
-  return SendLine("KICK %s %s\r\n", {channel, nick});
+int IrcSession::SendKick(std::string_view channel, std::string_view nick, std::string_view reason) {
+  if (reason.empty()) return SendLine("KICK %s %s\r\n", {channel, nick});
+  return SendLine("KICK %s %s :%s\r\n", {channel, nick, reason});
 }
 
 int IrcSession::SendRaw(std::string_view line) { return SendLine("%s\r\n", {line}); }

@@ -3,6 +3,7 @@
 #include "net/irc_session.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cstring>
 #include <span>
 #include <utility>
@@ -564,6 +565,7 @@ void IrcSession::ProcessSupported(const char* params) {
     constexpr std::string_view kChannelTypes = "CHANTYPES=";
     constexpr std::string_view kPrefix = "PREFIX=";
     constexpr std::string_view kCaseMapping = "CASEMAPPING=";
+    constexpr std::string_view kModes = "MODES";
     std::lock_guard guard(lock_);
     if (token.starts_with(kChannelTypes)) {
       channelTypes_ = token.substr(kChannelTypes.size());
@@ -577,6 +579,16 @@ void IrcSession::ProcessSupported(const char* params) {
     } else if (token == "SAFERATE" || token.starts_with("SAFERATE=")) {
       // The server (soju, say) promises never to close the link for a flood.
       sendQueue_.Lift();
+    } else if (token == kModes || token == "MODES=") {
+      modesPerCommand_ = kUnlimitedModesPerCommand;
+    } else if (token.starts_with("MODES=")) {
+      size_t count = 0;
+      const std::string_view digits = token.substr(kModes.size() + 1);
+      const auto [end, error] =
+          std::from_chars(digits.data(), digits.data() + digits.size(), count);
+      if (error == std::errc() && end == digits.data() + digits.size() && count > 0) {
+        modesPerCommand_ = std::min(count, kUnlimitedModesPerCommand);
+      }
     }
   }
 }
@@ -584,6 +596,11 @@ void IrcSession::ProcessSupported(const char* params) {
 bool IrcSession::IsChannelName(std::string_view name) const {
   std::lock_guard guard(lock_);
   return !name.empty() && channelTypes_.find(name.front()) != std::string::npos;
+}
+
+size_t IrcSession::ModesPerCommand() const {
+  std::lock_guard guard(lock_);
+  return modesPerCommand_;
 }
 
 std::string IrcSession::StatusSymbols() const {

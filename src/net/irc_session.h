@@ -64,6 +64,11 @@ constexpr size_t kMaxLineBytes = 8192;
 constexpr size_t kMemberTextUnits = 255;
 // The channel prefixes of a server whose 005 reply names none (CHANTYPES).
 inline constexpr std::string_view kDefaultChannelTypes = "#&+!";
+inline constexpr size_t kDefaultModesPerCommand = 3;
+// "MODES" without a number sets no limit; one command still has to fit a line.
+inline constexpr size_t kUnlimitedModesPerCommand = 12;
+// The reason the program gives when the user quits without one.
+inline constexpr std::string_view kQuitReason = "Zuvek - bye bye!";
 // How long Close gives a busy socket to take what is still pending (a QUIT), without the lock.
 constexpr int kCloseFlushMilliseconds = 2000;
 // The most that may wait in `pending` and the send queue together. A line the queue has no
@@ -187,6 +192,8 @@ class IrcSession {
   bool IsChannelName(std::string_view name) const;
   // The server's membership status symbols, highest first (PREFIX, "@+").
   std::string StatusSymbols() const;
+  // How many modes with an argument one MODE command may change (MODES, 3 when not told).
+  size_t ModesPerCommand() const;
 
   // ---- Connection ----
   // Network thread: takes over a connected socket and forgets the old connection's unterminated
@@ -259,8 +266,9 @@ class IrcSession {
   int SendPrivmsg(std::string_view target, std::string_view text);
   int SendNotice(std::string_view target, std::string_view text);
   int SendJoin(std::string_view channel);
-  int SendPart(std::string_view channel);
-  int SendKick(std::string_view channel, std::string_view nick);
+  // An empty reason sends the form without one.
+  int SendPart(std::string_view channel, std::string_view reason = {});
+  int SendKick(std::string_view channel, std::string_view nick, std::string_view reason = {});
   int SendRaw(std::string_view line);
   // An empty argument sends the two-parameter form.
   int SendMode(std::string_view target, std::string_view modes, std::string_view argument = {});
@@ -364,6 +372,7 @@ class IrcSession {
   std::string ownHost_;
   MemberTable members_;
   std::string channelTypes_{kDefaultChannelTypes};
+  size_t modesPerCommand_ = kDefaultModesPerCommand;
   StatusPrefixes prefixes_;
   std::vector<HandlerEntry> handlers_;
   std::array<char, kCommandBufferSize> commandBuffer_{};

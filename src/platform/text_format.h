@@ -54,6 +54,7 @@ std::u16string Utf8ToUtf16(std::string_view text);
 
 // ASCII letters without regard to case (protocol words: schemes, host names).
 char16_t AsciiLower(char16_t c);
+char16_t AsciiUpper(char16_t c);
 bool StartsWithAsciiNoCase(std::u16string_view text, std::u16string_view head);
 bool EqualsAsciiNoCase(std::u16string_view a, std::u16string_view b);
 

@@ -109,5 +109,44 @@ constexpr unsigned kStrChannelCreated = 41471;  // "* Channel created on %s"
 // A netsplit's quits and the same users' return, per channel (two servers, count, names).
 constexpr unsigned kStrNetsplitQuit = 41472;
 constexpr unsigned kStrNetsplitReturned = 41473;
+// Typed commands: the list, a word that is none, a CTCP request (command, nick), and what
+// each command takes and does, shown by /help and when its arguments are missing.
+constexpr unsigned kStrHelpList = 41500;
+constexpr unsigned kStrNoSuchCommand = 41501;
+constexpr unsigned kStrCtcpSent = 41502;
+constexpr unsigned kStrHelpAway = 41503;
+constexpr unsigned kStrHelpBack = 41504;
+constexpr unsigned kStrHelpBan = 41505;
+constexpr unsigned kStrHelpClear = 41506;
+constexpr unsigned kStrHelpClose = 41507;
+constexpr unsigned kStrHelpConnect = 41508;
+constexpr unsigned kStrHelpCtcp = 41509;
+constexpr unsigned kStrHelpOp = 41510;
+constexpr unsigned kStrHelpVoice = 41511;
+constexpr unsigned kStrHelpDisconnect = 41512;
+constexpr unsigned kStrHelpHelp = 41513;
+constexpr unsigned kStrHelpInvite = 41514;
+constexpr unsigned kStrHelpJoin = 41515;
+constexpr unsigned kStrHelpKick = 41516;
+constexpr unsigned kStrHelpListCommand = 41517;
+constexpr unsigned kStrHelpMe = 41518;
+constexpr unsigned kStrHelpMode = 41519;
+constexpr unsigned kStrHelpMotd = 41520;
+constexpr unsigned kStrHelpMsg = 41521;
+constexpr unsigned kStrHelpNames = 41522;
+constexpr unsigned kStrHelpNick = 41523;
+constexpr unsigned kStrHelpNotice = 41524;
+constexpr unsigned kStrHelpServices = 41525;
+constexpr unsigned kStrHelpPart = 41526;
+constexpr unsigned kStrHelpQuery = 41527;
+constexpr unsigned kStrHelpQuit = 41528;
+constexpr unsigned kStrHelpQuote = 41529;
+constexpr unsigned kStrHelpReconnect = 41530;
+constexpr unsigned kStrHelpServer = 41531;
+constexpr unsigned kStrHelpTopic = 41532;
+constexpr unsigned kStrHelpVersion = 41533;
+constexpr unsigned kStrHelpWho = 41534;
+constexpr unsigned kStrHelpWhois = 41535;
+constexpr unsigned kStrHelpWhowas = 41536;
 
 }  // namespace zuvek

@@ -12,6 +12,7 @@
 #include <iterator>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "input/command_context.h"
 #include "input/input_aids.h"
@@ -47,6 +48,14 @@ class TestCommandContext final : public CommandContext {
   ShellPort& Shell() override { return shell; }
   InputAidsState& Aids() override { return aids; }
   bool Registered() const override { return registered; }
+  bool RunWindowCommand(WindowCommand command) override {
+    windowCommands.push_back(command);
+    return refuseWindowCommands == 0;
+  }
+  bool OpenServer(std::u16string_view link) override {
+    servers.emplace_back(link);
+    return link.find(u"bad") == std::u16string_view::npos;
+  }
 
   FakeTabListOwner owner;
   TabList tabs{owner};
@@ -57,6 +66,11 @@ class TestCommandContext final : public CommandContext {
   FakeMenus menus;
   FakeShell shell;
   bool registered = true;
+  // What the window was asked to do; it refuses while refuseWindowCommands is not 0, and
+  // takes every server link without "bad" in it.
+  std::vector<WindowCommand> windowCommands;
+  int refuseWindowCommands = 0;
+  std::vector<std::u16string> servers;
 };
 
 class CommandTest : public ::testing::Test {

@@ -8,6 +8,7 @@
 #include "input/command_fixture.h"
 #include "input/input_aids.h"
 #include "input/interpreter.h"
+#include "platform/text_format.h"
 
 namespace zuvek {
 namespace {
@@ -24,12 +25,10 @@ TEST(CompletionWords, WordBeforeTheCaret) {
     bool command;
   };
   const Case cases[] = {
-      {u"al", 2, 0, u"al", false},
-      {u"hi al", 5, 3, u"al", false},
+      {u"al", 2, 0, u"al", false},          {u"hi al", 5, 3, u"al", false},
       {u"hi al there", 5, 3, u"al", false},  // caret at the word's end, text after it
       {u"hi alice", 5, 3, u"al", false},     // caret inside: its first part
-      {u"hi ", 3, 3, u"", false},
-      {u"/jo", 3, 0, u"/jo", true},
+      {u"hi ", 3, 3, u"", false},           {u"/jo", 3, 0, u"/jo", true},
       {u"say /jo", 7, 4, u"/jo", false},  // only the line's first word is a command
       {u"x", 99, 0, u"x", false},         // a caret past the end is the end
   };
@@ -104,7 +103,18 @@ TEST_F(NickCompletionTest, QueryTabCompletesTheOtherNickAndSlashCompletesCommand
   TypeIn(u"d");
   EXPECT_EQ(Tab(), u"Dana: ");
   TypeIn(u"/wh");
+  EXPECT_EQ(Tab(), u"/who ");
+  TypeIn(u"/whoi");
   EXPECT_EQ(Tab(), u"/whois ");
+  // Every command word, any case typed.
+  for (const std::u16string& name : CommandNames()) {
+    std::u16string typed = u"/" + name;
+    typed[1] = AsciiUpper(typed[1]);
+    TypeIn(typed);
+    EXPECT_EQ(Tab(), u"/" + name + u" ");
+  }
+  TypeIn(u"/RECO");
+  EXPECT_EQ(Tab(), u"/reconnect ");
   TypeIn(u"/to");
   EXPECT_EQ(Tab(), u"/topic ");
   EXPECT_EQ(Tab(), u"/topic ");  // one "topic" though the table has two forms of it

@@ -31,6 +31,14 @@ std::u16string OutgoingNotice(std::u16string_view to, std::u16string_view text) 
 }
 using test::Green;
 using test::Red;
+// A command's help line, as /help and a command lacking arguments show it.
+std::u16string Hint(unsigned text) { return Green(LoadString(text)); }
+
+std::u16string Words(int count) {
+  std::u16string text;
+  for (int i = 0; i < count; ++i) text += FormatText(i == 0 ? u"word%i" : u" word%i", i);
+  return text;
+}
 
 struct TypedLine {
   std::u16string typed;
@@ -64,9 +72,10 @@ const TypedLine kTypedLines[] = {
     {u"/Join a", kChan, "JOIN #a\r\n", u"", u"", u"", "", false, false},
     {u"/join &local", kChan, "JOIN #&local\r\n", u"", u"", u"", "", false, false},
     {u"/join ", kChan, "", u"", u"", u"", "", true, true},
-    {u"/join", kChan, "", u"", u"", u"", "", false, false},
+    // A command word without what it needs shows its usage, and the line stays.
+    {u"/join", kChan, "", kChan, Hint(kStrHelpJoin), u"", "", true, false},
     {u"/j #a", kSys, "JOIN #a\r\n", u"", u"", u"", "", false, false},
-    {u"/j", kChan, "", u"", u"", u"", "", false, false},
+    {u"/j", kChan, "", kChan, Hint(kStrHelpJoin), u"", "", true, false},
     {u"/j ", kChan, "", u"", u"", u"", "", false, false},
     // Away: the argument always starts at position 6.
     {u"/away", kChan, "AWAY\r\n", u"", u"", u"", "", false, false},
@@ -101,10 +110,15 @@ const TypedLine kTypedLines[] = {
      Action(u"* waves"), u"bob", "Pat (14:05): * waves", false, false},
     {u"/me waves", kSys, "", u"", u"", u"", "", true, false},
     {u"/me ", kChan, "", u"", u"", u"", "", true, true},
-    {u"/me", kChan, "", u"", u"", u"", "", false, false},
-    // Mode always addresses the own nickname.
+    {u"/me", kChan, "", kChan, Hint(kStrHelpMe), u"", "", true, false},
+    // Mode addresses a channel named first, otherwise the own nickname.
     {u"/mode +i", kChan, "MODE Pat +i\r\n", u"", u"", u"", "", false, false},
+    {u"/mode -x", kChan, "MODE Pat -x\r\n", u"", u"", u"", "", false, false},
+    {u"/mode #lane +m", kChan, "MODE #lane +m\r\n", u"", u"", u"", "", false, false},
+    {u"/MODE &loc +nt", kSys, "MODE &loc +nt\r\n", u"", u"", u"", "", false, false},
+    {u"/mode #lane", kChan, "MODE #lane\r\n", u"", u"", u"", "", false, false},
     {u"/mode ", kChan, "", u"", u"", u"", "", true, true},
+    {u"/mode", kChan, "", kChan, Hint(kStrHelpMode), u"", "", true, false},
     {u"/nick ", kChan, "", u"", u"", u"", "", true, true},
     {u"/nick Kim", kChan, "NICK Kim\r\n", u"", u"", u"", "", false, false},
     // A nickname IRC cannot carry is refused, the typed line kept for mending.
@@ -114,6 +128,12 @@ const TypedLine kTypedLines[] = {
     {u"/part #chan", kChan, "PART #chan\r\n", u"", u"", u"", "", false, false},
     {u"/part carol", kChan, "PART #carol\r\n", u"", u"", u"", "", false, false},
     {u"/part ", kChan, "", u"", u"", u"", "", true, true},
+    {u"/part #chan gone fishing", kSys, "PART #chan :gone fishing\r\n", u"", u"", u"", "", false,
+     false},
+    {u"/part carol bye", kChan, "PART #carol :bye\r\n", u"", u"", u"", "", false, false},
+    // Without an argument: the current channel.
+    {u"/part", kChan, "PART #chan\r\n", u"", u"", u"", "", false, false},
+    {u"/PART", kSys, "", kSys, Hint(kStrHelpPart), u"", "", true, false},
     // "System" is never parted, in any case of its name.
     {u"/part system", kChan, "", u"", u"", u"", "", true, true},
     {u"/part SYSTEM", kSys, "", u"", u"", u"", "", true, true},
@@ -122,6 +142,7 @@ const TypedLine kTypedLines[] = {
     {u"/query ", kChan, "", u"", u"", u"", "", true, true},
     {u"/query carol", kChan, "", u"carol", Green(u"* Now talking with carol"), u"carol",
      "* Now talking with carol", false, false},
+    {u"/query", kChan, "", kChan, Hint(kStrHelpQuery), u"", "", true, false},
     // Version: the info line in the current tab, the log in the target's.
     {u"/ver bob", kChan, "PRIVMSG bob :\x01VERSION\x01\r\n", kChan,
      Green(u"* Requesting version of bob"), u"bob", "* Requesting version of bob", false, false},
@@ -134,15 +155,77 @@ const TypedLine kTypedLines[] = {
     {u"/version ", kChan, "", u"", u"", u"", "", true, true},
     {u"/whois bob", kChan, "WHOIS bob\r\n", u"", u"", u"", "", false, false},
     {u"/whois ", kChan, "", u"", u"", u"", "", true, true},
-    // Other letters go out raw; known letters with unknown forms are dropped.
-    {u"/list", kChan, "list\r\n", u"", u"", u"", "", false, false},
-    {u"/LIST >10", kSys, "LIST >10\r\n", u"", u"", u"", "", false, false},
+    // Words the client does not know go out raw, whatever their first letter.
     {u".hello", kChan, "hello\r\n", u"", u"", u"", "", false, false},
-    {u",ctcp bob ping", kChan, "ctcp bob ping\r\n", u"", u"", u"", "", false, false},
-    {u"/quit", kChan, "", u"", u"", u"", "", false, false},
-    {u"/who #chan", kChan, "", u"", u"", u"", "", false, false},
-    {u"/names #chan", kChan, "", u"", u"", u"", "", false, false},
-    {u"/motd", kChan, "", u"", u"", u"", "", false, false},
+    {u"/Wallops x y", kChan, "Wallops x y\r\n", u"", u"", u"", "", false, false},
+    {u"/quitx", kChan, "quitx\r\n", u"", u"", u"", "", false, false},
+    {u"/mo", kChan, "mo\r\n", u"", u"", u"", "", false, false},
+    // Server queries; those that take a channel take the current one when none is given.
+    {u"/list", kChan, "LIST\r\n", u"", u"", u"", "", false, false},
+    {u"/LIST >10", kSys, "LIST >10\r\n", u"", u"", u"", "", false, false},
+    {u"/motd", kChan, "MOTD\r\n", u"", u"", u"", "", false, false},
+    {u"/motd irc.b.net", kChan, "MOTD irc.b.net\r\n", u"", u"", u"", "", false, false},
+    {u"/names #other", kChan, "NAMES #other\r\n", u"", u"", u"", "", false, false},
+    {u"/names", kChan, "NAMES #chan\r\n", u"", u"", u"", "", false, false},
+    {u"/names", u"bob", "", u"bob", Hint(kStrHelpNames), u"", "", true, false},
+    {u"/who #chan", kSys, "WHO #chan\r\n", u"", u"", u"", "", false, false},
+    {u"/who", kChan, "WHO #chan\r\n", u"", u"", u"", "", false, false},
+    {u"/who", kSys, "", kSys, Hint(kStrHelpWho), u"", "", true, false},
+    {u"/whowas bob", kChan, "WHOWAS bob\r\n", u"", u"", u"", "", false, false},
+    {u"/whowas", kChan, "", kChan, Hint(kStrHelpWhowas), u"", "", true, false},
+    {u"/whois", kChan, "", kChan, Hint(kStrHelpWhois), u"", "", true, false},
+    // Channel operations: the current channel, several nicknames as MODES allows (3 here).
+    {u"/invite carol", kChan, "INVITE carol #chan\r\n", u"", u"", u"", "", false, false},
+    {u"/invite carol #x", kSys, "INVITE carol #x\r\n", u"", u"", u"", "", false, false},
+    {u"/invite carol", kSys, "", kSys, Hint(kStrHelpInvite), u"", "", true, false},
+    {u"/invite", kChan, "", kChan, Hint(kStrHelpInvite), u"", "", true, false},
+    {u"/kick bob", kChan, "KICK #chan bob\r\n", u"", u"", u"", "", false, false},
+    {u"/kick bob take a break", kChan, "KICK #chan bob :take a break\r\n", u"", u"", u"", "",
+     false, false},
+    {u"/kick", kChan, "", kChan, Hint(kStrHelpKick), u"", "", true, false},
+    {u"/kick bob", u"bob", "", u"bob", Hint(kStrHelpKick), u"", "", true, false},
+    {u"/op bob", kChan, "MODE #chan +o bob\r\n", u"", u"", u"", "", false, false},
+    {u"/op a  b c d", kChan, "MODE #chan +ooo a b c\r\nMODE #chan +o d\r\n", u"", u"", u"", "",
+     false, false},
+    {u"/deop bob", kChan, "MODE #chan -o bob\r\n", u"", u"", u"", "", false, false},
+    {u"/voice a b", kChan, "MODE #chan +vv a b\r\n", u"", u"", u"", "", false, false},
+    {u"/devoice bob", kChan, "MODE #chan -v bob\r\n", u"", u"", u"", "", false, false},
+    {u"/ban bob", kChan, "MODE #chan +b bob\r\n", u"", u"", u"", "", false, false},
+    {u"/ban *!*@spam.net", kChan, "MODE #chan +b *!*@spam.net\r\n", u"", u"", u"", "", false,
+     false},
+    {u"/unban bob", kChan, "MODE #chan -b bob\r\n", u"", u"", u"", "", false, false},
+    {u"/op", kChan, "", kChan, Hint(kStrHelpOp), u"", "", true, false},
+    {u"/op bob", kSys, "", kSys, Hint(kStrHelpOp), u"", "", true, false},
+    {u"/ban ", kChan, "", kChan, Hint(kStrHelpBan), u"", "", true, false},
+    // CTCP: the request in capitals, its info line here and in the nickname's log.
+    {u",ctcp bob ping", kChan, "PRIVMSG bob :\x01PING\x01\r\n", kChan,
+     Green(u"* Sending CTCP PING to bob"), u"bob", "* Sending CTCP PING to bob", false, false},
+    {u"/ctcp bob clientinfo now", kSys, "PRIVMSG bob :\x01" "CLIENTINFO now\x01\r\n", kSys,
+     Green(u"* Sending CTCP CLIENTINFO to bob"), u"bob", "* Sending CTCP CLIENTINFO to bob",
+     false, false},
+    {u"/ctcp bob", kChan, "", kChan, Hint(kStrHelpCtcp), u"", "", true, false},
+    // Raw lines, services and messages.
+    {u"/quote PRIVMSG bob :x y", kChan, "PRIVMSG bob :x y\r\n", u"", u"", u"", "", false, false},
+    {u"/RAW who", kChan, "who\r\n", u"", u"", u"", "", false, false},
+    {u"/raw", kChan, "", kChan, Hint(kStrHelpQuote), u"", "", true, false},
+    {u"/ns identify secret", kChan, "PRIVMSG NickServ :identify secret\r\n", u"", u"", u"", "",
+     false, false},
+    {u"/cs op #chan", kSys, "PRIVMSG ChanServ :op #chan\r\n", u"", u"", u"", "", false, false},
+    {u"/ms read 1", kChan, "PRIVMSG MemoServ :read 1\r\n", u"", u"", u"", "", false, false},
+    {u"/ns", kChan, "", kChan, Hint(kStrHelpServices), u"", "", true, false},
+    {u"/privmsg bob hi  there", kChan, "PRIVMSG bob :hi  there\r\n", u"", u"", u"", "", false,
+     false},
+    {u"/privmsg bob", kChan, "", kChan, Hint(kStrHelpMsg), u"", "", true, false},
+    {u"/msg", kChan, "", kChan, Hint(kStrHelpMsg), u"", "", true, false},
+    {u"/back", kChan, "AWAY\r\n", u"", u"", u"", "", false, false},
+    // Quit: the reason given, or the program's own.
+    {u"/quit", kChan, "QUIT :Zuvek - bye bye!\r\n", u"", u"", u"", "", false, false},
+    {u"/quit see you", kChan, "QUIT :see you\r\n", u"", u"", u"", "", false, false},
+    // Help: the list, or one command's line, in the current tab.
+    {u"/help kick", kChan, "", kChan, Hint(kStrHelpKick), u"", "", false, false},
+    {u"/HELP /Raw", kSys, "", kSys, Hint(kStrHelpQuote), u"", "", false, false},
+    {u"/help frob", kChan, "", kChan, Green(u"* There is no command /frob; /help lists them"),
+     u"", "", false, false},
     // Plain text: to the current tab, echoed with its markup, logged as typed.
     {u"hello there", kChan, "PRIVMSG #chan :hello there\r\n", kChan, Message(u"hello there"),
      kChan, "Pat (14:05): hello there", false, false},
@@ -226,6 +309,112 @@ TEST_F(CommandTest, QueryTwiceMakesOneTabWithTwoLines) {
   ASSERT_EQ(lines.size(), 2u);
   EXPECT_EQ(lines[0].Text(), Green(u"* Now talking with bob"));
   EXPECT_EQ(lines[1].Text(), Green(u"* Now talking with Bob"));
+}
+
+TEST_F(CommandTest, QueryWithAMessageSendsItAsIfTypedInTheNewTab) {
+  Connect();
+  Open(u"#chan");
+  Type(u"/QUERY carol hi  there");
+  EXPECT_EQ(Wire(), "PRIVMSG carol :hi  there\r\n");
+  EXPECT_EQ(C().tabs.CurrentTabName(), u"carol");
+  const auto& lines = C().tabs.Tab(C().tabs.FindTab(u"carol")).view->Lines();
+  ASSERT_EQ(lines.size(), 2u);
+  EXPECT_EQ(lines[0].Text(), Green(u"* Now talking with carol"));
+  EXPECT_EQ(lines[1].Text(), Message(u"hi  there"));
+  EXPECT_EQ(LogOf(u"carol"), Logged("* Now talking with carol") + "Pat (14:05): hi  there\r\n");
+  // A long one is split as any message is.
+  Type(u"/query carol " + Words(120));
+  EXPECT_GT(C().tabs.Tab(C().tabs.FindTab(u"carol")).view->Lines().size(), 4u);
+}
+
+// Commands the window carries out, and the links /server hands it.
+TEST_F(CommandTest, WindowCommandsAndServerLinks) {
+  struct Case {
+    std::u16string typed;
+    std::vector<WindowCommand> commands;
+    std::u16string link;  // what /server asked for, "" for nothing
+    bool hint;            // the usage line instead
+  };
+  const Case cases[] = {
+      {u"/connect", {WindowCommand::kConnect}, u"", false},
+      {u"/Disconnect", {WindowCommand::kDisconnect}, u"", false},
+      {u"/reconnect", {WindowCommand::kReconnect}, u"", false},
+      {u"/close", {WindowCommand::kCloseTab}, u"", false},
+      {u"/quit bye", {WindowCommand::kDisconnect}, u"", false},
+      {u"/server irc.b.net", {}, u"irc://irc.b.net", false},
+      {u"/server irc.b.net 7000", {}, u"irc://irc.b.net:7000", false},
+      {u"/server -tls irc.b.net", {}, u"ircs://irc.b.net", false},
+      {u"/server irc.b.net 6697 -TLS", {}, u"ircs://irc.b.net:6697", false},
+      {u"/server ::1 6667", {}, u"irc://[::1]:6667", false},
+      {u"/server ircs://irc.b.net:7000/#x", {}, u"ircs://irc.b.net:7000/#x", false},
+      // A link the window does not take, and forms that are none.
+      {u"/server bad.host", {}, u"irc://bad.host", true},
+      {u"/server", {}, u"", true},
+      {u"/server a b c", {}, u"", true},
+      {u"/server irc.b.net/#x", {}, u"", true},
+      {u"/server ircs://a.net 7000", {}, u"", true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(Utf16ToUtf8(c.typed));
+    Reset();
+    Open(u"#chan");
+    Type(c.typed);
+    EXPECT_EQ(C().windowCommands, c.commands);
+    EXPECT_EQ(C().servers,
+              c.link.empty() ? std::vector<std::u16string>{} : std::vector<std::u16string>{c.link});
+    EXPECT_EQ(C().input.Text(), c.hint ? c.typed : u"");
+    EXPECT_EQ(LastLineOf(u"#chan"), c.hint ? Hint(kStrHelpServer) : u"");
+    EXPECT_EQ(C().shell.beeps, 0);
+  }
+  // A command the window refuses (connecting while connected) beeps and keeps the line.
+  C().refuseWindowCommands = 1;
+  Type(u"/connect");
+  EXPECT_EQ(C().shell.beeps, 1);
+  EXPECT_EQ(C().input.Text(), u"/connect");
+}
+
+TEST_F(CommandTest, ClearEmptiesTheCurrentTabOnly) {
+  Open(u"#other");
+  C().tabs.AppendToTab(u"#other", u"kept");
+  Open(u"#chan");
+  C().tabs.AppendToTab(u"#chan", u"gone");
+  Type(u"/CLEAR");
+  // Only the menu's line that says so is left.
+  EXPECT_EQ(C().tabs.Tab(C().tabs.FindTab(u"#chan")).view->Lines().size(), 1u);
+  EXPECT_EQ(LastLineOf(u"#chan"), Red(u"Current tab has been cleared."));
+  EXPECT_EQ(LastLineOf(u"#other"), u"kept");
+}
+
+TEST_F(CommandTest, HelpListsEveryCommandInTheCurrentTab) {
+  Open(u"bob");
+  Type(u"/help");
+  std::u16string names;
+  for (const std::u16string& name : CommandNames()) names += (names.empty() ? u"/" : u", /") + name;
+  EXPECT_EQ(LastLineOf(u"bob"),
+            Green(u"* Commands: " + names + u". /help and a command tells more"));
+  EXPECT_NE(names.find(u"/away, /back, /ban, "), std::u16string::npos);
+  EXPECT_EQ(CommandNames().size(), 43u);
+}
+
+TEST_F(CommandTest, TheHelpPageListsEveryCommand) {
+  std::ifstream in(std::string(ZUVEK_SOURCE_DIR) + "/data/zuvek-help.htm");
+  ASSERT_TRUE(in);
+  const std::string page(std::istreambuf_iterator<char>(in), {});
+  for (const std::u16string& name : CommandNames()) {
+    const std::string word = "<code>/" + Utf16ToUtf8(name);
+    EXPECT_TRUE(page.find(word + " ") != std::string::npos ||
+                page.find(word + "<") != std::string::npos)
+        << word;
+  }
+}
+
+// The channel's MODES decides how many nicknames go in one MODE.
+TEST_F(CommandTest, OpGroupsAsTheServersModesAllow) {
+  Connect();
+  Open(u"#chan");
+  C().session.FeedReceived(":irc.a.net 005 Pat MODES=2 :are supported by this server\r\n");
+  Type(u"/voice a b c");
+  EXPECT_EQ(Wire(), "MODE #chan +vv a b\r\nMODE #chan +v c\r\n");
 }
 
 TEST_F(CommandTest, PartOfAnOpenConversationClosesItWithoutTheServer) {
@@ -336,12 +525,6 @@ struct LongLine {
   LineSource source;
 };
 
-std::u16string Words(int count) {
-  std::u16string text;
-  for (int i = 0; i < count; ++i) text += FormatText(i == 0 ? u"word%i" : u" word%i", i);
-  return text;
-}
-
 TEST_F(CommandTest, LongMessagesGoOutInLinesThatFitAndEachIsEchoedAsSent) {
   const std::u16string accents(600, u'\u00e9');
   const std::u16string cjk = [] {
@@ -359,8 +542,8 @@ TEST_F(CommandTest, LongMessagesGoOutInLinesThatFitAndEachIsEchoedAsSent) {
        LineSource::kInputLine},
       {"notice", u"/notice bob " + Words(100), 65001, Words(100), "NOTICE bob", false,
        LongLine::kNotice, LineSource::kInputLine},
-      {"msg without a blank", u"/msg bob " + xs, 65001, xs, "PRIVMSG bob", false,
-       LongLine::kNone, LineSource::kInputLine},
+      {"msg without a blank", u"/msg bob " + xs, 65001, xs, "PRIVMSG bob", false, LongLine::kNone,
+       LineSource::kInputLine},
       {"after connect", u"/msg bob " + Words(100), 65001, Words(100), "PRIVMSG bob", false,
        LongLine::kNone, LineSource::kAfterConnect},
   };
