@@ -237,6 +237,9 @@ std::unique_ptr<ViewWindow> AppWindow::CreateViewWindow(ChatView& view) {
   requests.selected = [this](std::u16string_view text) {
     if (shell_) shell_->SetClipboardText(text, true);
   };
+  requests.pasteSelection = [this] {
+    if (input_) input_->PasteSelection();
+  };
   auto widget = std::make_unique<ChatViewWidget>(view, std::move(requests), client_);
   // Below the strip and the input line, which never overlap it anyway.
   widget->lower();

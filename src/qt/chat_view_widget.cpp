@@ -6,6 +6,8 @@
 #include <QContextMenuEvent>
 #include <QPaintEvent>
 #include <QPainter>
+#include <QPointingDevice>
+#include <QStyleHints>
 #include <QWheelEvent>
 
 #include <cstdlib>
@@ -20,6 +22,20 @@ constexpr int kWheelStep = 120;
 // The shortest time between two paints.
 constexpr int kFrameMs = 16;
 
+// A synthesised mouse event from a touch screen carries that screen as its device.
+PointerKind PointerKindOf(const QPointerEvent& event) {
+  const QPointingDevice* device = event.pointingDevice();
+  switch (device != nullptr ? device->type() : QInputDevice::DeviceType::Mouse) {
+    case QInputDevice::DeviceType::TouchScreen:
+    case QInputDevice::DeviceType::Stylus:
+    case QInputDevice::DeviceType::Airbrush:
+    case QInputDevice::DeviceType::Puck:
+      return PointerKind::kTouch;
+    default:
+      return PointerKind::kMouse;
+  }
+}
+
 }  // namespace
 
 ChatViewWidget::ChatViewWidget(ChatView& view, ChatViewRequests requests, QWidget* parent)
@@ -28,7 +44,7 @@ ChatViewWidget::ChatViewWidget(ChatView& view, ChatViewRequests requests, QWidge
       requests_(std::move(requests)),
       bar_(new QScrollBar(Qt::Vertical, this)),
       press_(
-          this, [this](QPoint p) { Tap(p); }, [this](QPoint l, QPoint g) { Hold(l, g); }) {
+          this, [this](QPoint p) { Click(p, 1); }, [this](QPoint l, QPoint g) { Hold(l, g); }) {
   setAttribute(Qt::WA_OpaquePaintEvent);
   setAutoFillBackground(false);
   setFocusPolicy(Qt::NoFocus);
@@ -165,21 +181,53 @@ void ChatViewWidget::wheelEvent(QWheelEvent* event) {
 }
 
 void ChatViewWidget::mousePressEvent(QMouseEvent* event) {
-  if (event->button() == Qt::LeftButton) {
-    pressedAt_ = event->position().toPoint();
-    selecting_ = false;
+  // Also the second press of a double click: QWidget hands that on to here.
+  pointer_ = PointerKindOf(*event);
+  if (event->button() == Qt::MiddleButton && pointer_ == PointerKind::kMouse) {
+    event->accept();  // the release pastes
+    return;
   }
-  if (!press_.Press(event)) QWidget::mousePressEvent(event);
+  if (event->button() != Qt::LeftButton) return QWidget::mousePressEvent(event);
+  pressedAt_ = event->position().toPoint();
+  selecting_ = false;
+  if (pointer_ == PointerKind::kTouch) {
+    press_.Press(event);
+    return;
+  }
+  // A held mouse button is no hold: the right button opens the menu.
+  const int count = ClickCount(*event);
+  mousePressed_ = count == 1;
+  if (count > 1) Click(pressedAt_, count);
+  event->accept();
+}
+
+int ChatViewWidget::ClickCount(const QMouseEvent& event) {
+  const QPoint at = event.position().toPoint();
+  if (event.type() == QEvent::MouseButtonDblClick) {
+    doubleClicked_ = true;
+    doubleClickAt_ = at;
+    doubleClickTime_ = event.timestamp();
+    return 2;
+  }
+  const bool triple =
+      doubleClicked_ &&
+      event.timestamp() - doubleClickTime_ <
+          static_cast<ulong>(QApplication::styleHints()->mouseDoubleClickInterval()) &&
+      (at - doubleClickAt_).manhattanLength() <= QApplication::startDragDistance();
+  doubleClicked_ = false;
+  return triple ? 3 : 1;
 }
 
 void ChatViewWidget::mouseMoveEvent(QMouseEvent* event) {
   const QPoint at = event->position().toPoint();
-  if ((event->buttons() & Qt::LeftButton) && !selecting_ && press_.Pressed() &&
+  const bool pressed = pointer_ == PointerKind::kTouch ? press_.Pressed() : mousePressed_;
+  if ((event->buttons() & Qt::LeftButton) && !selecting_ && pressed &&
       (at - pressedAt_).manhattanLength() > QApplication::startDragDistance()) {
     selecting_ = true;
   }
   if (selecting_) {
     press_.Cancel();
+    mousePressed_ = false;
     view_.SelectBetween({pressedAt_.x(), pressedAt_.y()}, {at.x(), at.y()});
     event->accept();
     return;
@@ -194,6 +242,16 @@ void ChatViewWidget::mouseReleaseEvent(QMouseEvent* event) {
     event->accept();
     return;
   }
+  if (PointerKindOf(*event) == PointerKind::kMouse) {
+    if (event->button() == Qt::LeftButton && mousePressed_) Click(event->position().toPoint(), 1);
+    mousePressed_ = false;
+    // The X11 habit: the middle button pastes what was selected last, anywhere.
+    if (event->button() == Qt::MiddleButton && requests_.pasteSelection) {
+      requests_.pasteSelection();
+    }
+    event->accept();
+    return;
+  }
   if (!press_.Release(event)) QWidget::mouseReleaseEvent(event);
 }
 
@@ -203,15 +261,21 @@ void ChatViewWidget::contextMenuEvent(QContextMenuEvent* event) {
   event->accept();
 }
 
-void ChatViewWidget::Tap(QPoint point) {
-  view_.ClearSelection();
-  // A link opens; any other word goes into the input line, as it always did.
-  if (const std::u16string link = view_.LinkAt({point.x(), point.y()}); !link.empty()) {
-    if (requests_.openLink) requests_.openLink(link);
-    return;
+void ChatViewWidget::Click(QPoint point, int count) {
+  const ClickRequest request = view_.Click({point.x(), point.y()}, pointer_, count);
+  switch (request.kind) {
+    case ClickRequest::Kind::kOpenLink:
+      if (requests_.openLink) requests_.openLink(request.text);
+      break;
+    case ClickRequest::Kind::kInsertText:
+      if (requests_.insertText) requests_.insertText(request.text);
+      break;
+    case ClickRequest::Kind::kSelected:
+      if (requests_.selected) requests_.selected(request.text);
+      break;
+    case ClickRequest::Kind::kNone:
+      break;
   }
-  const std::u16string text = view_.InsertTextForTap({point.x(), point.y()});
-  if (!text.empty() && requests_.insertText) requests_.insertText(text);
 }
 
 void ChatViewWidget::Hold(QPoint local, QPoint global) {

@@ -1,7 +1,8 @@
 #pragma once
 // The window of one chat view: paints the view through a QtSurface, carries its own vertical
-// scroll bar (range 0-100, page and position as the view sets them) and turns taps into
-// "insert this word" and holds into "show the Tab menu" requests to the main window.
+// scroll bar (range 0-100, page and position as the view sets them) and turns taps of a finger
+// or a stylus into "insert this word" and their holds into "show the Tab menu" requests to the
+// main window; a mouse clicks, selects words and lines, and pastes with the middle button.
 #include <QElapsedTimer>
 #include <QScrollBar>
 #include <QTimer>
@@ -23,8 +24,10 @@ struct ChatViewRequests {
   std::function<void(Point screen)> tabMenu;
   // A link was clicked: what it opens.
   std::function<void(std::u16string_view target)> openLink;
-  // A drag ended with text selected: it goes to the primary selection.
+  // A drag or a double or triple click selected text: it goes to the primary selection.
   std::function<void(std::u16string_view text)> selected;
+  // The middle button: the primary selection goes into the input line.
+  std::function<void()> pasteSelection;
 };
 
 class ChatViewWidget final : public QWidget, public ViewWindow {
@@ -66,13 +69,22 @@ class ChatViewWidget final : public QWidget, public ViewWindow {
  private:
   void OnBarAction(int action);
   void ReportSize();
-  void Tap(QPoint point);
+  void Click(QPoint point, int count);
   void Hold(QPoint local, QPoint global);
+  // 1 for a press, 2 for a double click, 3 for a press soon after a double click.
+  int ClickCount(const QMouseEvent& event);
 
   ChatView& view_;
   ChatViewRequests requests_;
   QScrollBar* bar_;
+  // A finger's or a stylus's presses: taps and holds.
   LongPress press_;
+  PointerKind pointer_ = PointerKind::kMouse;  // of the press being handled
+  // A mouse's single press, which clicks when let go where it was.
+  bool mousePressed_ = false;
+  QPoint doubleClickAt_;
+  ulong doubleClickTime_ = 0;
+  bool doubleClicked_ = false;
   // A press that moved further than a tap may becomes a selection from where it began.
   QPoint pressedAt_;
   bool selecting_ = false;

@@ -34,6 +34,11 @@ void InputLineWidget::SetText(std::u16string_view text) {
 
 void InputLineWidget::Paste() { PasteText(QGuiApplication::clipboard()->text(QClipboard::Clipboard)); }
 
+void InputLineWidget::PasteSelection() {
+  QClipboard* clipboard = QGuiApplication::clipboard();
+  if (clipboard->supportsSelection()) PasteText(clipboard->text(QClipboard::Selection));
+}
+
 void InputLineWidget::PasteText(const QString& text) {
   if (isReadOnly()) return;
   if (handlers_.paste) {
@@ -168,7 +173,7 @@ void InputLineWidget::mouseReleaseEvent(QMouseEvent* event) {
   // The middle button pastes the selection where the press put the caret.
   if (event->button() == Qt::MiddleButton && QGuiApplication::clipboard()->supportsSelection()) {
     deselect();
-    PasteText(QGuiApplication::clipboard()->text(QClipboard::Selection));
+    PasteSelection();
     event->accept();
     return;
   }

@@ -43,6 +43,8 @@ class InputLineWidget final : public QLineEdit, public InputLine {
   void Copy() override { copy(); }
   // The clipboard's text, for the menus and the keys; every way of pasting ends in PasteText.
   void Paste() override;
+  // The primary selection (the X11 middle button), where the platform has one.
+  void PasteSelection();
   void SetFocus() override { setFocus(Qt::OtherFocusReason); }
 
   static InputKey KeyOf(int qtKey, Qt::KeyboardModifiers modifiers = Qt::NoModifier);

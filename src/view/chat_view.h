@@ -38,6 +38,18 @@ inline constexpr int kScrollPageDown = 3;
 inline constexpr int kScrollThumbPosition = 4;
 inline constexpr int kScrollThumbTrack = 5;
 
+// Who pressed: a mouse or a touchpad clicks, selects and pastes as on a desktop; a finger, a
+// stylus or a puck taps words into the input line as on the handheld.
+enum class PointerKind { kMouse, kTouch };
+
+// What a click on the view asks of the window around it.
+struct ClickRequest {
+  enum class Kind { kNone, kOpenLink, kInsertText, kSelected };
+  Kind kind = Kind::kNone;
+  std::u16string text;  // the link's target, the text for the input line, or the selection
+  bool operator==(const ClickRequest&) const = default;
+};
+
 struct ViewLine {
   // UTF-8: the markup is mostly ASCII, and a long scrollback is mostly these bytes.
   std::string markup;
@@ -179,6 +191,11 @@ class ChatView {
   std::u16string LinkAt(Point point);
   // What a tap at the point inserts into the input line: the word and a blank, or empty.
   std::u16string InsertTextForTap(Point point);
+  // A click at a client point: `count` 1 for a single click or tap, 2 and 3 for the second
+  // and third press of a double and a triple click. A tap opens a link or inserts its word;
+  // a mouse click opens a link and clears the selection, a double click selects the word, a
+  // triple click the whole line.
+  ClickRequest Click(Point point, PointerKind kind, int count);
 
   void Repaint();
   void Show();
@@ -207,6 +224,9 @@ class ChatView {
   void UpdateThumb();
   void LayoutVisibleLines(Surface& surface, bool measureOnly);
   void CollectVisibleBoxes();
+  // The whole word, or the whole line, under a client point.
+  std::optional<TextRange> WordRangeAt(Point point);
+  std::optional<TextRange> LineRangeAt(Point point);
   // TextPointAt over the boxes already collected.
   std::optional<TextPoint> TextPointInBoxes(Point point);
   void PaintHighlights(Surface& surface);

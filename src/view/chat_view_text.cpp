@@ -105,6 +105,41 @@ void ChatView::SelectBetween(Point from, Point to) {
   SelectRange({std::min(*a, *b), std::max(*a, *b)});
 }
 
+std::optional<TextRange> ChatView::WordRangeAt(Point point) {
+  CollectVisibleBoxes();
+  for (const WordBox& box : wordBoxes_) {
+    if (!box.box.Contains(point)) continue;
+    // A word cut at the view's width is drawn in pieces; the range is the word's, not the
+    // piece's.
+    const int begin = box.start - box.wordOffset;
+    return TextRange{{box.line, begin}, {box.line, begin + static_cast<int>(box.word.size())}};
+  }
+  return std::nullopt;
+}
+
+std::optional<TextRange> ChatView::LineRangeAt(Point point) {
+  const std::optional<TextPoint> at = TextPointAt(point);
+  if (!at || at->line < 0 || static_cast<size_t>(at->line) >= lines_.size()) return std::nullopt;
+  const size_t length = PlainTextOfMarkup(lines_[static_cast<size_t>(at->line)].Text()).size();
+  return TextRange{{at->line, 0}, {at->line, static_cast<int>(length)}};
+}
+
+ClickRequest ChatView::Click(Point point, PointerKind kind, int count) {
+  using Kind = ClickRequest::Kind;
+  if (kind == PointerKind::kMouse && count >= 2) {
+    const std::optional<TextRange> range = count == 2 ? WordRangeAt(point) : LineRangeAt(point);
+    SelectRange(range.value_or(TextRange{}));
+    if (!range) return {};
+    return {Kind::kSelected, SelectedText()};
+  }
+  ClearSelection();
+  if (std::u16string link = LinkAt(point); !link.empty()) return {Kind::kOpenLink, std::move(link)};
+  if (kind == PointerKind::kMouse) return {};
+  std::u16string text = InsertTextForTap(point);
+  if (text.empty()) return {};
+  return {Kind::kInsertText, std::move(text)};
+}
+
 void ChatView::SelectRange(const TextRange& range) {
   if (range == selection_) return;
   selection_ = range;

@@ -10,6 +10,7 @@
 
 #include "qt/find_bar.h"
 #include "qt/support/app_test_case.h"
+#include "qt/support/pointers.h"
 #include "qt/support/qt_test_env.h"
 #include "tabs/tab_bar.h"
 #include "view/links.h"
@@ -65,7 +66,7 @@ class ChatTextTest : public test::AppTestCase {
                  QStringLiteral("first line\nsecond line <here>"));
 
     // A tap clears the selection and inserts its word, as before.
-    QTest::mouseClick(&widget, Qt::LeftButton, {}, first.center());
+    test::Click(widget, first.center(), test::TouchScreen());
     QVERIFY(!view.HasSelection());
     QCOMPARE(app_->Input().text(), QStringLiteral("first "));
     // Ctrl+C with text selected in the input line copies that, not the view.
@@ -93,8 +94,10 @@ class ChatTextTest : public test::AppTestCase {
     QCOMPARE(recorder.opened, (QStringList{QStringLiteral("https://example.org/page"),
                                            QStringLiteral("http://www.example.com")}));
     QVERIFY(app_->Input().text().isEmpty());  // a link is opened, not inserted
-    QTest::mouseClick(&widget, Qt::LeftButton, {}, see.center());
+    test::Click(widget, see.center(), test::TouchScreen());
     QCOMPARE(app_->Input().text(), QStringLiteral("see "));
+    test::Click(widget, link.center(), test::TouchScreen());  // a tap opens a link too
+    QCOMPARE(recorder.opened.size(), 3);
 
     // The Tab menu opened on a link offers "Copy Link".
     QContextMenuEvent event(QContextMenuEvent::Mouse, link.center(), widget.mapToGlobal(link.center()));

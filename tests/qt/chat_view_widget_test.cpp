@@ -1,6 +1,8 @@
 // The chat view widget: scroll-bar actions, the wheel and the Up/Down scrolling reach the
-// view's scrolling; a tap inserts the word under it into the input line; a hold, the right
-// button and the menu key open the "Tab" menu; what it paints is the view's markup.
+// view's scrolling; a tap of a finger or a stylus inserts the word under it into the input
+// line, a mouse clicks, selects and pastes; a hold, the right button and the menu key open the
+// "Tab" menu; what it paints is the view's markup.
+#include <QClipboard>
 #include <QContextMenuEvent>
 #include <QMenu>
 #include <QTest>
@@ -13,6 +15,7 @@
 #include "presentation/netsplits.h"
 #include "platform/text_format.h"
 #include "qt/support/app_test_case.h"
+#include "qt/support/pointers.h"
 #include "qt/support/qt_test_env.h"
 #include "tabs/tab_bar.h"
 #include "view/markup.h"
@@ -121,9 +124,92 @@ class ChatViewWidgetTest : public test::AppTestCase {
     app_->Input().undo();
     QCOMPARE(app_->Input().text(), QStringLiteral("to alice "));
     // Empty space inserts nothing.
-    QTest::mouseClick(&widget, Qt::LeftButton, {},
-                      QPoint(widget.width() / 2, widget.height() - 20));
+    test::Click(widget, QPoint(widget.width() / 2, widget.height() - 20), test::TouchScreen());
     QCOMPARE(app_->Input().text(), QStringLiteral("to alice "));
+    // A stylus taps as a finger does.
+    test::Click(widget, WordCentre(widget, u"there"), test::Stylus());
+    QCOMPARE(app_->Input().text(), QStringLiteral("to alice there "));
+  }
+
+  // A finger on a real touch screen: the window system's touch points, which the view takes
+  // as the mouse events Qt makes of them.
+  void aTouchScreenTapInsertsTheWord() {
+    app_->Tabs().AppendToTab(u"System", u"bob: compiler");
+    ChatViewWidget& widget = app_->CurrentViewWidget();
+    const QPoint at = WordCentre(widget, u"compiler");
+    auto* device = const_cast<QPointingDevice*>(test::TouchScreen());
+    QTest::touchEvent(&widget, device).press(0, at, &widget);
+    QTest::touchEvent(&widget, device).release(0, at, &widget);
+    QTRY_COMPARE(app_->Input().text(), QStringLiteral("compiler "));
+  }
+
+  // A click only clears the selection, a double click selects the word (it typed the word
+  // twice: "compiler bob compiler compiler"), a triple click the line; none types anything.
+  void mouseClicksSelectAndInsertNothing() {
+    app_->Tabs().AppendToTab(u"System", u"bob: the compiler crashed");
+    ChatViewWidget& widget = app_->CurrentViewWidget();
+    ChatView& view = widget.View();
+    QClipboard* clipboard = QGuiApplication::clipboard();
+    const QPoint at = WordCentre(widget, u"compiler");
+
+    test::Click(widget, at, test::Mouse());
+    QVERIFY(app_->Input().text().isEmpty());
+    QVERIFY(!view.HasSelection());
+
+    test::MultiClick(widget, at, 2);
+    QCOMPARE(view.SelectedText(), std::u16string(u"compiler"));
+    QVERIFY(app_->Input().text().isEmpty());
+    if (clipboard->supportsSelection()) {
+      QCOMPARE(clipboard->text(QClipboard::Selection), QStringLiteral("compiler"));
+    }
+    test::SaveScreenshot(widget, QStringLiteral("view_double_click"));
+
+    test::MultiClick(widget, at, 3);
+    QCOMPARE(view.SelectedText(), std::u16string(u"bob: the compiler crashed"));
+    QVERIFY(app_->Input().text().isEmpty());
+    // The next click on its own (a second later) clears the selection.
+    test::Click(widget, at, test::Mouse());
+    QVERIFY(!view.HasSelection());
+    QVERIFY(app_->Input().text().isEmpty());
+
+    // A held left button is still a click: the right button opens the menu.
+    test::SendMouse(widget, QEvent::MouseButtonPress, at, test::Mouse());
+    QTest::qWait(LongPress::kHoldTimeMs + 100);
+    QVERIFY(!app_->Menus().Menu(MenuId::kTab)->isVisible());
+    test::SendMouse(widget, QEvent::MouseButtonRelease, at, test::Mouse());
+    QVERIFY(app_->Input().text().isEmpty());
+  }
+
+  // The middle button pastes the primary selection into the input line, where the platform
+  // has one (the offscreen platform may not); by the input line's own way of pasting.
+  void middleClickPastesTheSelection() {
+    ChatViewWidget& widget = app_->CurrentViewWidget();
+    QClipboard* clipboard = QGuiApplication::clipboard();
+    QTest::keyClicks(&app_->Input(), QStringLiteral("see "));
+    if (clipboard->supportsSelection())
+      clipboard->setText(QStringLiteral("pasted"), QClipboard::Selection);
+    test::Click(widget, QPoint(20, 20), test::Mouse(), Qt::MiddleButton);
+    QCOMPARE(app_->Input().text(), clipboard->supportsSelection() ? QStringLiteral("see pasted")
+                                                                  : QStringLiteral("see "));
+
+    // The request itself, on a view of its own.
+    int pastes = 0;
+    std::u16string inserted;
+    ChatViewRequests requests;
+    requests.pasteSelection = [&] { ++pastes; };
+    requests.insertText = [&](std::u16string_view text) { inserted += text; };
+    ChatView view;
+    auto own = std::make_unique<ChatViewWidget>(view, std::move(requests), nullptr);
+    ChatViewWidget& alone = *own;
+    view.AttachWindow(std::move(own));
+    view.AppendLine(u"word");
+    test::Click(alone, WordCentre(alone, u"word"), test::Mouse(), Qt::MiddleButton);
+    QCOMPARE(pastes, 1);
+    QVERIFY(inserted.empty());
+    // A finger has no middle button; its tap still inserts.
+    test::Click(alone, WordCentre(alone, u"word"), test::TouchScreen());
+    QCOMPARE(pastes, 1);
+    QCOMPARE(inserted, std::u16string(u"word "));
   }
 
   void holdRightButtonAndMenuKeyOpenTheTabMenu() {
@@ -131,9 +217,9 @@ class ChatViewWidgetTest : public test::AppTestCase {
     QMenu* tabMenu = app_->Menus().Menu(MenuId::kTab);
     const QPoint point(40, 40);
 
-    QTest::mousePress(&widget, Qt::LeftButton, {}, point);
+    test::SendMouse(widget, QEvent::MouseButtonPress, point, test::TouchScreen());
     QTRY_VERIFY(tabMenu->isVisible());
-    QTest::mouseRelease(&widget, Qt::LeftButton, {}, point);
+    test::SendMouse(widget, QEvent::MouseButtonRelease, point, test::TouchScreen());
     // The "System" tab while disconnected: only "Clear Current Tab" can be chosen.
     QVERIFY(!app_->Menus().Action(MenuId::kTab, kCmdUsersList)->isEnabled());
     QVERIFY(!app_->Menus().Action(MenuId::kTab, kCmdRequestTopic)->isEnabled());
@@ -331,19 +417,21 @@ class ChatViewWidgetTest : public test::AppTestCase {
     QApplication::sendEvent(&widget, &event);
   }
 
-  // Clicks the middle of the word's box as the view lays it out now.
-  static void TapWord(ChatViewWidget& widget, std::u16string_view word) {
+  // The middle of the word's box as the view lays it out now.
+  static QPoint WordCentre(ChatViewWidget& widget, std::u16string_view word) {
     ChatView& view = widget.View();
     view.WordAt({-1, -1});
     for (const WordBox& box : view.WordBoxes()) {
       if (box.word == word) {
-        QTest::mouseClick(
-            &widget, Qt::LeftButton, {},
-            QPoint((box.box.left + box.box.right) / 2, (box.box.top + box.box.bottom) / 2));
-        return;
+        return {(box.box.left + box.box.right) / 2, (box.box.top + box.box.bottom) / 2};
       }
     }
-    QFAIL("word not on screen");
+    qFatal("word not on screen");
+  }
+
+  // A finger's tap on the word.
+  static void TapWord(ChatViewWidget& widget, std::u16string_view word) {
+    test::Click(widget, WordCentre(widget, word), test::TouchScreen());
   }
 };
 

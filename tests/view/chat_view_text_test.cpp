@@ -155,5 +155,64 @@ TEST_F(ChatViewTextTest, ClearingOrTrimmingTheLinesForgetsSelectionAndHits) {
   EXPECT_TRUE(view->FindHits().empty());
 }
 
+// A finger or a stylus taps words into the input line as the handheld did; a mouse selects.
+TEST_F(ChatViewTextTest, AClickDoesWhatItsPointerAndCountSay) {
+  view->AppendLine(u"bob wrote compiler errors");
+  view->AppendLine(u"see https://example.org/x now");
+  // "see" on row 2; the long word cut over rows 3 and 4, " end" after it.
+  view->AppendLine(u"see " + std::u16string(60, u'w') + u" end");
+  using Kind = ClickRequest::Kind;
+  constexpr PointerKind kMouse = PointerKind::kMouse;
+  constexpr PointerKind kTouch = PointerKind::kTouch;
+  const std::u16string wrapped = u"see " + std::u16string(60, u'w') + u" end";
+  struct Case {
+    const char* what;
+    PointerKind kind;
+    int count;
+    Point point;
+    ClickRequest expected;
+    TextRange selection;
+  };
+  const Case cases[] = {
+      {"tap", kTouch, 1, At(12, 0), {Kind::kInsertText, u"compiler "}, {}},
+      {"a second quick tap inserts again",
+       kTouch,
+       2,
+       At(12, 0),
+       {Kind::kInsertText, u"compiler "},
+       {}},
+      {"tap on a link", kTouch, 1, At(6, 1), {Kind::kOpenLink, u"https://example.org/x"}, {}},
+      {"tap on nothing", kTouch, 1, At(5, 11), {}, {}},
+      {"click", kMouse, 1, At(12, 0), {}, {}},
+      {"click on a link", kMouse, 1, At(6, 1), {Kind::kOpenLink, u"https://example.org/x"}, {}},
+      {"double click", kMouse, 2, At(12, 0), {Kind::kSelected, u"compiler"}, {{0, 10}, {0, 18}}},
+      {"double click on a cut word's second piece",
+       kMouse,
+       2,
+       At(3, 4),
+       {Kind::kSelected, std::u16string(60, u'w')},
+       {{2, 4}, {2, 64}}},
+      {"double click on nothing", kMouse, 2, At(30, 0), {}, {}},
+      {"triple click",
+       kMouse,
+       3,
+       At(12, 0),
+       {Kind::kSelected, u"bob wrote compiler errors"},
+       {{0, 0}, {0, 25}}},
+      {"triple click on a wrapped line's last row, right of its text",
+       kMouse,
+       3,
+       At(45, 4),
+       {Kind::kSelected, wrapped},
+       {{2, 0}, {2, static_cast<int>(wrapped.size())}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    view->SelectRange({{1, 0}, {1, 3}});  // a selection from before
+    EXPECT_EQ(view->Click(c.point, c.kind, c.count), c.expected);
+    EXPECT_EQ(view->Selection(), c.selection);
+  }
+}
+
 }  // namespace
 }  // namespace zuvek
