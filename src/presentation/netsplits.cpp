@@ -19,7 +19,11 @@ bool IsHostName(std::u16string_view word) {
   if (word.find(u'.') == std::u16string_view::npos) return false;
   for (char16_t c : word) {
     const bool letter = (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z');
-    if (!letter && !(c >= u'0' && c <= u'9') && c != u'.' && c != u'-' && c != u'_') return false;
+    // "*" where a network hides its server names ("*.net *.split").
+    if (!letter && !(c >= u'0' && c <= u'9') && c != u'.' && c != u'-' && c != u'_' &&
+        c != u'*') {
+      return false;
+    }
   }
   return word.find(u"..") == std::u16string_view::npos;
 }

@@ -17,7 +17,8 @@ inline constexpr std::chrono::milliseconds kNetsplitWindow{2000};
 inline constexpr size_t kNetsplitNamesShown = 12;
 
 // The two servers of a quit reason that is a netsplit's: exactly two words, each a host name
-// with a dot ("irc.a.net irc.b.net"). Empty when the reason is any other text.
+// with a dot ("irc.a.net irc.b.net", or "*.net *.split" where a network hides them). Empty
+// when the reason is any other text.
 std::pair<std::u16string_view, std::u16string_view> NetsplitServers(std::u16string_view reason);
 
 class Netsplits {

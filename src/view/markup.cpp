@@ -40,6 +40,18 @@ std::u16string PaletteAttribute(int index) {
   return ColourAttribute(kIrcExtendedPalette[static_cast<size_t>(index - kIrcExtendedFirst)]);
 }
 
+// The codes that switch a style, in the order of CodeState's tags.
+constexpr std::array<char16_t, 5> kStyleCodes = {kIrcBold, kIrcUnderline, kIrcItalic,
+                                                 kIrcStrikethrough, kIrcMonospace};
+
+// The index of a style-switching code in kStyleCodes, or -1.
+int StyleOfCode(char16_t c) {
+  for (size_t i = 0; i < kStyleCodes.size(); ++i) {
+    if (kStyleCodes[i] == c) return static_cast<int>(i);
+  }
+  return -1;
+}
+
 // The formatting state of received text and the tags open for it. Colours are markup colour
 // values, empty for the text's own.
 class CodeState {
@@ -71,10 +83,8 @@ class CodeState {
     }
   }
 
-  static constexpr size_t kBold = 0, kUnderline = 1, kItalic = 2, kStrike = 3, kMono = 4;
-
  private:
-  static constexpr size_t kStyles = 5;
+  static constexpr size_t kStyles = kStyleCodes.size();
   static constexpr std::u16string_view kOpen[kStyles] = {u"<b>", u"<u>", u"<i>", u"<strike>",
                                                          u"<tt>"};
   static constexpr std::u16string_view kClose[kStyles] = {u"</b>", u"</u>", u"</i>",
@@ -329,21 +339,6 @@ std::u16string IrcCodesToMarkup(std::u16string_view text) {
         i += code.consumed;
         break;
       }
-      case kIrcBold:
-        state.Toggle(CodeState::kBold);
-        break;
-      case kIrcUnderline:
-        state.Toggle(CodeState::kUnderline);
-        break;
-      case kIrcItalic:
-        state.Toggle(CodeState::kItalic);
-        break;
-      case kIrcStrikethrough:
-        state.Toggle(CodeState::kStrike);
-        break;
-      case kIrcMonospace:
-        state.Toggle(CodeState::kMono);
-        break;
       case kIrcReverse:
         state.ToggleReverse();
         break;
@@ -351,7 +346,11 @@ std::u16string IrcCodesToMarkup(std::u16string_view text) {
         state.Reset();
         break;
       default:
-        out += c;
+        if (const int style = StyleOfCode(c); style >= 0) {
+          state.Toggle(static_cast<size_t>(style));
+        } else {
+          out += c;
+        }
     }
   }
   state.Reset();
@@ -369,16 +368,11 @@ std::u16string StripIrcCodes(std::u16string_view text) {
       case kIrcHexColour:
         i += ParseHexColourCode(text.substr(i + 1)).consumed;
         break;
-      case kIrcBold:
-      case kIrcUnderline:
-      case kIrcItalic:
-      case kIrcStrikethrough:
-      case kIrcMonospace:
       case kIrcReverse:
       case kIrcReset:
         break;
       default:
-        out += c;
+        if (StyleOfCode(c) < 0) out += c;
     }
   }
   return out;

@@ -30,15 +30,17 @@ constexpr char kHub[] = "irc.zuvek.test";
 constexpr char kLeaf[] = "leaf.zuvek.test";
 constexpr int kLeafUsers = 5;
 
+// An operator who may split servers off and link them again, on either server.
+constexpr char kOperConfig[] =
+    "<class name=\"Links\" commands=\"SQUIT CONNECT\" privs=\"*\" usermodes=\"*\" "
+    "chanmodes=\"*\">\n<type name=\"Linker\" classes=\"Links\">\n"
+    "<oper name=\"root\" password=\"zuvek-oper\" host=\"*@*\" type=\"Linker\">\n";
+
 InspircdOptions HubOptions() {
   InspircdOptions options;
   options.serverName = kHub;
   options.peerServer = kLeaf;
-  // An operator who may split servers off.
-  options.extraConfig =
-      "<class name=\"Links\" commands=\"SQUIT CONNECT\" privs=\"*\" usermodes=\"*\" "
-      "chanmodes=\"*\">\n<type name=\"Linker\" classes=\"Links\">\n"
-      "<oper name=\"root\" password=\"zuvek-oper\" host=\"*@*\" type=\"Linker\">\n";
+  options.extraConfig = kOperConfig;
   return options;
 }
 
@@ -52,6 +54,7 @@ class NetsplitOnInspircd : public ::testing::Test {
     leafOptions.serverId = "1BB";
     leafOptions.peerServer = kHub;
     leafOptions.peerPort = hub->linkPort();
+    leafOptions.extraConfig = kOperConfig;
     leaf = new InspircdServer(leafOptions);
     leaf->Start();
   }
@@ -143,7 +146,13 @@ TEST_F(NetsplitOnInspircd, TheSplitAndTheReturnAreOneLineEach) {
     EXPECT_EQ(line.find(u"has quit IRC"), std::u16string::npos) << Diagnostics();
   }
 
-  // The leaf links again within a second; its users come back with the burst.
+  // Linked again from the leaf (its own retries may take a while after a split); its users
+  // come back with the burst.
+  RawIrcClient leafOper;
+  ASSERT_TRUE(leafOper.Register(leaf->port(), "leafroot"));
+  leafOper.Send("OPER root zuvek-oper");
+  ASSERT_FALSE(leafOper.WaitForLine(" 381 ").empty()) << leaf->Log();
+  leafOper.Send(std::string("CONNECT ") + kHub);
   const std::u16string back = u"* Netsplit " + Utf8ToUtf16(kHub) + u" \u2194 " +
                               Utf8ToUtf16(kLeaf) + u" over: 5 users returned: ";
   ASSERT_TRUE(Pump([&] { return Shows(back); })) << Diagnostics();
