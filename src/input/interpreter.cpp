@@ -421,7 +421,10 @@ Outcome Interpretation::Run(Command command, std::u16string_view argument) {
       SendVerb(u"MOTD", argument);
       return Outcome::kEmptyInput;
     case Command::kNames:
-      return ToCurrentChannel(u"NAMES", argument);
+      if (argument.empty() && !CurrentIsChannel()) return Outcome::kUsage;
+      Send([&](std::string_view channels) { session_.SendNames(channels); },
+           argument.empty() ? current_ : argument);
+      return Outcome::kEmptyInput;
     case Command::kWho:
       return ToCurrentChannel(u"WHO", argument);
     case Command::kWhowas:

@@ -92,6 +92,7 @@ bool IrcSession::AttachSocket(std::shared_ptr<StreamSocket> socket, SessionMode 
   connected_ = true;
   channelTypes_ = kDefaultChannelTypes;
   modesPerCommand_ = kDefaultModesPerCommand;
+  namesAsked_.clear();
   prefixes_.Reset();
   ownUser_.clear();
   ownHost_.clear();
@@ -426,6 +427,18 @@ int IrcSession::SendAway(std::string_view text) {
 }
 
 int IrcSession::SendWhois(std::string_view nick) { return SendLine("WHOIS %s\r\n", {nick}); }
+
+int IrcSession::SendNames(std::string_view channels) {
+  {
+    std::lock_guard guard(lock_);
+    for (std::string_view rest = channels; !rest.empty();) {
+      const size_t comma = std::min(rest.find(','), rest.size());
+      if (comma > 0) namesAsked_.emplace_back(rest.substr(0, comma));
+      rest.remove_prefix(std::min(comma + 1, rest.size()));
+    }
+  }
+  return SendLine("NAMES %s\r\n", {channels});
+}
 
 int IrcSession::SendTopic(std::string_view channel, std::string_view topic) {
   return SendLine("TOPIC %s :%s\r\n", {channel, topic});

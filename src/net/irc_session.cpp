@@ -331,10 +331,12 @@ void IrcSession::ParsePrefixedLine(char* line) {
       ProcessMode(prefix, params);
       return;
     } else if (std::strcmp(command, "353") == 0) {
-      // The names only fill the table; the user interface reads it when it needs it.
+      // The names fill the table, which the user interface reads when it needs it; only a
+      // list the user asked for is shown as well.
       DeliverPosted();
-      ProcessNames(params);
-      return;
+      if (!ProcessNames(params)) return;
+    } else if (std::strcmp(command, "366") == 0) {
+      EndNames(params);
     } else if (std::strcmp(command, "NICK") == 0) {
       // A nickname cut at a NUL is not the server's: nobody is renamed to a part of it.
       if (lineCutAtNul_) return;
@@ -515,7 +517,7 @@ void IrcSession::ProcessMode(const IrcPrefix& prefix, const char* params) {
 
 // "me = #channel :@alice +bob carol", with every status symbol a user has when the server
 // sends several ("@+bob").
-void IrcSession::ProcessNames(const char* params) {
+bool IrcSession::ProcessNames(const char* params) {
   std::string_view rest(params);
   std::string_view channel;
   std::string_view names;
@@ -525,7 +527,10 @@ void IrcSession::ProcessNames(const char* params) {
   }
   std::lock_guard guard(lock_);
   members_.MakePresent();
-  if (!IsChannelName(channel)) return;
+  const bool asked =
+      std::any_of(namesAsked_.begin(), namesAsked_.end(),
+                  [&](const std::string& name) { return EqualsNoCase(name, channel); });
+  if (!IsChannelName(channel)) return asked;
   std::string_view name;
   while (NextParam(names, name)) {
     const size_t nickAt = std::min(name.find_first_not_of(prefixes_.Symbols()), name.size());
@@ -538,6 +543,17 @@ void IrcSession::ProcessNames(const char* params) {
       entry->flags = prefixes_.FlagsOf(entry->status);
     }
   }
+  return asked;
+}
+
+// "366 me #chan :End of /NAMES list."
+void IrcSession::EndNames(const char* params) {
+  if (params == nullptr) return;
+  std::string_view rest(params);
+  std::string_view channel;
+  if (!NextParam(rest, channel) || !NextParam(rest, channel)) return;
+  std::lock_guard guard(lock_);
+  std::erase_if(namesAsked_, [&](const std::string& name) { return EqualsNoCase(name, channel); });
 }
 
 void IrcSession::ProcessNick(std::string_view nick, const char* params) {

@@ -280,6 +280,8 @@ class IrcSession {
   // Empty text: "AWAY" alone, which ends being away.
   int SendAway(std::string_view text);
   int SendWhois(std::string_view nick);
+  // NAMES for the channels (comma-separated); their replies are shown, not only recorded.
+  int SendNames(std::string_view channels);
   int SendTopic(std::string_view channel, std::string_view topic);
   int QueryTopic(std::string_view channel);
   // Empty reason: "QUIT" alone.
@@ -316,7 +318,9 @@ class IrcSession {
   void StampLineTime(IrcEvent& event) const;
   void ProcessQuit(std::string_view nick, const char* params);
   void ProcessMode(const IrcPrefix& prefix, const char* params);
-  void ProcessNames(const char* params);
+  // Records the names; true when the user asked for them.
+  bool ProcessNames(const char* params);
+  void EndNames(const char* params);
   void ProcessNick(std::string_view nick, const char* params);
   void ProcessJoin(std::string_view nick, char* params);
   void ProcessAway(std::string_view nick, const char* params);
@@ -373,6 +377,7 @@ class IrcSession {
   MemberTable members_;
   std::string channelTypes_{kDefaultChannelTypes};
   size_t modesPerCommand_ = kDefaultModesPerCommand;
+  std::vector<std::string> namesAsked_;  // channels whose names the user asked for
   StatusPrefixes prefixes_;
   std::vector<HandlerEntry> handlers_;
   std::array<char, kCommandBufferSize> commandBuffer_{};

@@ -4,8 +4,6 @@
 
 namespace zuvek {
 
-namespace {
-
 bool EqualsNoCase(std::string_view a, std::string_view b) {
   if (a.size() != b.size()) return false;
   for (size_t i = 0; i < a.size(); ++i) {
@@ -16,8 +14,6 @@ bool EqualsNoCase(std::string_view a, std::string_view b) {
   }
   return true;
 }
-
-}  // namespace
 
 bool StatusPrefixes::Parse(std::string_view value) {
   if (value.empty()) {  // the server has no membership prefixes at all

@@ -14,6 +14,9 @@
 
 namespace zuvek {
 
+// Channel and nickname bytes compared with ASCII letters in either case.
+bool EqualsNoCase(std::string_view a, std::string_view b);
+
 constexpr uint8_t kMemberOperator = 4;
 constexpr uint8_t kMemberVoice = 1;
 
