@@ -50,12 +50,7 @@ TEST_F(CommandsOnInspircd, NamesModeKickAndQuitAsTheServerAnswersThem) {
   InterpretLine(main, u"/JOIN #a");
   ASSERT_TRUE(Pump([&] { return main.tabs.FindTab(u"#a") >= 0; })) << Diagnostics();
   RawIrcClient bob;
-  ASSERT_EQ(Beside([&] {
-              if (!bob.Register(server.port(), "bob")) return std::string("not registered");
-              bob.Send("JOIN #a");
-              return bob.WaitForLine(" 366 ").empty() ? std::string("bob not in #a") : "ok";
-            }),
-            "ok");
+  ASSERT_EQ(JoinBeside(bob, "bob", "#a"), "ok");
   ASSERT_TRUE(Pump([&] { return BobIsIn(); })) << Diagnostics();
   main.tabs.SelectTabByName(u"#a");
 

@@ -28,12 +28,7 @@ std::u16string Words(int count, std::u16string_view word) {
 TEST_F(LongLinesOnInspircd, AnotherUserReceivesEveryWordInLinesThatFit) {
   MainWindow& main = *harness->main;
   RawIrcClient bob;
-  ASSERT_EQ(Beside([&] {
-              if (!bob.Register(server.port(), "bob")) return std::string("not registered");
-              bob.Send("JOIN #a");
-              return bob.WaitForLine(" 366 ").empty() ? std::string("bob not in #a") : "ok";
-            }),
-            "ok");
+  ASSERT_EQ(JoinBeside(bob, "bob", "#a"), "ok");
   main.OnCommand(kCmdConnect);
   ASSERT_TRUE(Pump([&] { return main.registered.load(); }));
   InterpretLine(main, u"/join #a");

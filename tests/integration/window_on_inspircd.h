@@ -11,6 +11,7 @@
 
 #include "support/inspircd_server.h"
 #include "support/main_window_harness.h"
+#include "support/raw_irc_client.h"
 
 namespace zuvek::test {
 
@@ -34,6 +35,16 @@ class WindowOnInspircd : public ::testing::Test {
             [&] { return result.wait_for(std::chrono::seconds(0)) == std::future_status::ready; }))
       return "timeout";
     return result.get();
+  }
+
+  // `client` registers as `nick` and joins `channel` beside the window: "ok" or what failed.
+  std::string JoinBeside(RawIrcClient& client, const std::string& nick,
+                         const std::string& channel) {
+    return Beside([&] {
+      if (!client.Register(server.port(), nick)) return std::string("not registered");
+      client.Send("JOIN " + channel);
+      return client.WaitForLine(" 366 ").empty() ? nick + " not in " + channel : "ok";
+    });
   }
 
   InspircdServer server;
