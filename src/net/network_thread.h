@@ -130,9 +130,9 @@ struct NetworkContext {
   mutable std::mutex failureLock_;
   std::string lastFailure_;
   std::u16string failureLine_;
+  RefusedCertificate refused_;
   mutable std::mutex unsavedLock_;
   std::optional<ServerEntry> unsavedServer_;
-  RefusedCertificate refused_;
 };
 
 // The host the connection uses: the unsaved server's, or else the selected slot's.
