@@ -96,6 +96,8 @@ MainWindow::~MainWindow() {
   WaitForNetworkThread();
   session.SetNotifyTarget(nullptr);
   ui.SetTimerHandler({});
+  SetSettingsProblemsListener({});
+  *alive_ = false;  // for a listener call already on its way
 }
 
 bool MainWindow::OnCreate() {
@@ -133,6 +135,12 @@ bool MainWindow::OnCreate() {
   tabs.SelectTab(0);
   tabs.AppendToTab(kSystemTabName, FormatInfoLine(LoadString(kStrWelcome)));
   ShowSettingsProblems();
+  // And those the keyring's answers bring later.
+  SetSettingsProblemsListener([this, alive = alive_] {
+    ui.RunAndWait([&] {
+      if (*alive) ShowSettingsProblems();
+    });
+  });
 
   history = NewHistory();
 

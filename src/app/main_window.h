@@ -291,6 +291,8 @@ class MainWindow final : public CommandContext {
 
   std::thread networkThreadHandle_;
   std::atomic<bool> networkThreadEnded_{false};
+  // UI thread only: false once the window is going, for calls the keyring's thread queued.
+  std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };
 
 // Keeps the menu bar's items (enabled, checked, tab names) in step with the state.

@@ -247,18 +247,28 @@ void ServerPage::Start(CPreferences& settings) {
   ShowCurrentSlot(settings);
 }
 
+namespace {
+
+// The password for its field; the user interface never waits for the keyring, so one still
+// coming from it is shown by a mask of its own.
+std::u16string ShownSecret(const SecretText& secret) {
+  return secret.Pending() ? std::u16string(kPasswordComingShown) : secret.ToUtf16();
+}
+
+}  // namespace
+
 void ServerPage::ShowCurrentSlot(const CPreferences& settings) {
   const int slot = settings.GetSelectedServer();
   const ServerEntry entry = settings.GetServer(slot);
   fields.server = slot;
   fields.host = entry.host;
-  fields.password = entry.password.ToUtf16();
+  fields.password = ShownSecret(entry.password);
   fields.port = UnsignedFieldText(entry.port);
   fields.afterConnect = AfterConnectForEdit(entry.joinCommands);
   fields.secure = entry.secure != 0;
   fields.codePage = CodePageIndex(entry.codePage);
   fields.account = entry.account;
-  fields.accountPassword = entry.accountPassword.ToUtf16();
+  fields.accountPassword = ShownSecret(entry.accountPassword);
   fields.clientCertFile = entry.clientCertFile;
   fields.clientKeyFile = entry.clientKeyFile;
   fields.continueWithoutLogin = entry.continueWithoutLogin != 0;
@@ -267,8 +277,10 @@ void ServerPage::ShowCurrentSlot(const CPreferences& settings) {
 
 namespace {
 
-// An unchanged password keeps its buffer, so that the settings know it is the one they stored.
+// An unchanged password keeps its buffer, so that the settings know it is the one they stored;
+// so does one still shown as coming from the keyring, whatever the keyring has answered since.
 void KeepOrReplaceSecret(SecretText& secret, const std::u16string& shown) {
+  if (secret.Promised() && shown == kPasswordComingShown) return;
   std::u16string cut = CutText(shown, kTextFieldUnits);
   if (!(secret == cut)) secret = SecretText(cut);
   WipeSecret(cut);

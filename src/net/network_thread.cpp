@@ -76,17 +76,15 @@ SecretText PassPassword(const SecretText& password, unsigned codePage) {
 AttemptSettings CopySettings(const NetworkContext& context) {
   AttemptSettings settings;
   const CPreferences& prefs = context.prefs;
-  std::lock_guard guard(prefs.Lock());
-  const ServerEntry server = ConnectionServer(context);
+  std::unique_lock guard(prefs.Lock());
+  ServerEntry server = ConnectionServer(context);
   const unsigned codePage = static_cast<unsigned>(server.codePage);
   settings.host = server.host;
   settings.target.host = Encode(server.host, codePage);
   settings.target.port = server.port;
   settings.target.secure = server.secure != 0;
-  settings.target.password = PassPassword(server.password, codePage);
   // SASL carries UTF-8 whatever the server's code page; paths are the system's (UTF-8).
   settings.target.account = Utf16ToUtf8(server.account);
-  settings.target.accountPassword = server.accountPassword;
   settings.target.clientCertFile = Utf16ToUtf8(server.clientCertFile);
   settings.target.clientKeyFile = Utf16ToUtf8(server.clientKeyFile);
   settings.target.continueWithoutLogin = server.continueWithoutLogin != 0;
@@ -98,6 +96,12 @@ AttemptSettings CopySettings(const NetworkContext& context) {
   settings.identUserId = prefs.GetIdentUserId();
   settings.identSystem = prefs.GetIdentSystem();
   settings.identPort = prefs.GetIdentPort();
+  guard.unlock();
+  // Passwords still coming from the keyring are waited for here, never by the user interface:
+  // as long as the keyring's own limit for a call, and once more for the calls queued before.
+  constexpr auto kPasswordWait = 2 * kKeyringTimeout;
+  settings.target.password = PassPassword(server.password.Awaited(kPasswordWait), codePage);
+  settings.target.accountPassword = server.accountPassword.Awaited(kPasswordWait);
   return settings;
 }
 

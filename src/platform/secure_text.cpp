@@ -5,7 +5,9 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <condition_variable>
 #include <cstring>
+#include <mutex>
 #include <new>
 #include <utility>
 
@@ -90,7 +92,48 @@ SecretText SecretText::FromBuffer(SecureBuffer buffer, size_t length) {
   return secret;
 }
 
+struct SecretText::Promise {
+  mutable std::mutex lock;
+  std::condition_variable given;
+  bool answered = false;
+  SecretText text;  // unchanged once answered
+};
+
+SecretText SecretText::Later() {
+  SecretText secret;
+  secret.later_ = std::make_shared<Promise>();
+  return secret;
+}
+
+void SecretText::Fulfil(const SecretText& text) const {
+  if (!later_) return;
+  {
+    std::lock_guard guard(later_->lock);
+    if (later_->answered) return;
+    later_->text = text.Pending() ? SecretText{} : text;
+    later_->answered = true;
+  }
+  later_->given.notify_all();
+}
+
+bool SecretText::Pending() const {
+  if (!later_) return false;
+  std::lock_guard guard(later_->lock);
+  return !later_->answered;
+}
+
+SecretText SecretText::Awaited(std::chrono::milliseconds limit) const {
+  if (!later_) return *this;
+  std::unique_lock guard(later_->lock);
+  if (!later_->given.wait_for(guard, limit, [&] { return later_->answered; })) return {};
+  return later_->text;
+}
+
 std::string_view SecretText::Utf8() const {
+  if (later_) {
+    std::lock_guard guard(later_->lock);
+    return later_->answered ? later_->text.Utf8() : std::string_view{};
+  }
   if (!block_) return {};
   return {block_->buffer.Data(), block_->length};
 }

@@ -2,6 +2,7 @@
 // Secrets in memory (passwords): each in pages of its own that a core dump leaves out
 // (MADV_DONTDUMP) and, when the locked-memory limit allows, that are never swapped out
 // (mlock); wiped when the last holder lets go. Copies of a secret share its one buffer.
+#include <chrono>
 #include <concepts>
 #include <cstddef>
 #include <memory>
@@ -34,7 +35,8 @@ class SecureBuffer {
   bool locked_ = false;
 };
 
-// An unchangeable secret text, UTF-8 inside, shared by its copies.
+// An unchangeable secret text, UTF-8 inside, shared by its copies. It may be one still to
+// come (from the keyring): pending until Fulfil gives its text, which every copy then sees.
 class SecretText {
  public:
   SecretText() = default;
@@ -46,14 +48,30 @@ class SecretText {
   // Takes the first `length` bytes of `buffer`.
   static SecretText FromBuffer(SecureBuffer buffer, size_t length);
 
+  static SecretText Later();
+  // Gives a pending secret its text (itself never pending); only the first answer counts.
+  void Fulfil(const SecretText& text) const;
+  bool Pending() const;
+  // Made by Later, answered or not.
+  bool Promised() const { return later_ != nullptr; }
+  // The text, waiting at most `limit` for a pending one (empty when none came in time).
+  SecretText Awaited(std::chrono::milliseconds limit) const;
+
+  // Never waits: a pending secret reads as empty text.
   std::string_view Utf8() const;
-  bool empty() const { return Utf8().empty(); }
+  // A pending secret is taken to exist until its answer says otherwise.
+  bool empty() const { return !Pending() && Utf8().empty(); }
   // For an edit field; the caller wipes it (WipeSecret).
   std::u16string ToUtf16() const;
-  // The same buffer, not only the same text.
-  bool SharesBufferWith(const SecretText& other) const { return block_ == other.block_; }
+  // The same buffer (or the same secret to come), not only the same text.
+  bool SharesBufferWith(const SecretText& other) const {
+    return block_ == other.block_ && later_ == other.later_;
+  }
 
-  bool SameText(const SecretText& other) const { return Utf8() == other.Utf8(); }
+  // A pending secret is the same only as its own copies.
+  bool SameText(const SecretText& other) const {
+    return Pending() || other.Pending() ? SharesBufferWith(other) : Utf8() == other.Utf8();
+  }
   // Two secrets only: a text literal compares through the overload below.
   template <typename T>
     requires std::same_as<T, SecretText>
@@ -67,7 +85,9 @@ class SecretText {
     SecureBuffer buffer;
     size_t length = 0;
   };
+  struct Promise;
   std::shared_ptr<const Block> block_;
+  std::shared_ptr<Promise> later_;
 };
 
 }  // namespace zuvek

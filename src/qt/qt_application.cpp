@@ -157,9 +157,10 @@ int RunApplication(int argc, char** argv) {
     }
     running = nullptr;
     window.Shutdown();
+    // The keyring's calls end while the UI thread they may report to still exists.
+    UsePasswordKeyring(nullptr);
   }
   SetLocale(nullptr);
-  UsePasswordKeyring(nullptr);
   return code;
 }
 

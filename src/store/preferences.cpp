@@ -1,9 +1,13 @@
 #include "store/preferences.h"
 
 #include <algorithm>
+#include <condition_variable>
+#include <deque>
+#include <functional>
 #include <map>
 #include <optional>
 #include <set>
+#include <thread>
 #include <utility>
 
 #include "platform/paths.h"
@@ -97,21 +101,67 @@ void WriteSealedPassword(CVORegistry& reg, const char16_t* name, const SecretTex
 struct PasswordValue {
   std::u16string name;
   unsigned kind;  // kStrServerPasswordKind or kStrAccountPasswordKind
-  const std::u16string& host;
+  std::u16string host;
 };
 
 // What each password value names in the keyring, with the secret the item holds (shared, not
 // copied): a Save of an unchanged password leaves the keyring alone, and a password the
-// keyring could not give keeps its reference instead of being written over.
+// keyring could not give keeps its reference instead of being written over. Until the keyring
+// has confirmed a store, the settings hold the password sealed.
 struct KeyringItem {
   std::string id;
   SecretText secret;
+  bool stored = false;
+};
+
+// Keyring calls for the settings, one after another on a thread of their own, so that whoever
+// loads or saves never waits for the keyring. Those still queued run before it ends, so that
+// no secret to come is left pending.
+class KeyringErrands {
+ public:
+  ~KeyringErrands() {
+    {
+      std::lock_guard guard(lock_);
+      stopping_ = true;
+    }
+    wake_.notify_all();
+    if (worker_.joinable()) worker_.join();
+  }
+
+  void Add(std::function<void()> errand) {
+    std::lock_guard guard(lock_);
+    queue_.push_back(std::move(errand));
+    if (!worker_.joinable()) worker_ = std::thread([this] { Work(); });
+    wake_.notify_all();
+  }
+
+ private:
+  void Work() {
+    std::unique_lock guard(lock_);
+    for (;;) {
+      wake_.wait(guard, [&] { return stopping_ || !queue_.empty(); });
+      if (queue_.empty()) return;
+      std::function<void()> errand = std::move(queue_.front());
+      queue_.pop_front();
+      guard.unlock();
+      errand();
+      guard.lock();
+    }
+  }
+
+  std::mutex lock_;
+  std::condition_variable wake_;
+  std::deque<std::function<void()>> queue_;
+  bool stopping_ = false;
+  std::thread worker_;
 };
 
 struct KeyringState {
   std::mutex lock;
   std::shared_ptr<Keyring> keyring;
   std::map<std::u16string, KeyringItem> items;
+  std::unique_ptr<KeyringErrands> errands;
+  std::function<void()> listener;
 };
 
 KeyringState& TheKeyring() {
@@ -124,56 +174,127 @@ bool HaveKeyring() {
   return TheKeyring().keyring != nullptr;
 }
 
+// Under the state's lock.
+void AddErrand(KeyringState& state, std::function<void()> errand) {
+  if (!state.errands) state.errands = std::make_unique<KeyringErrands>();
+  state.errands->Add(std::move(errand));
+}
+
+// On the errands' thread, after a problem was noted there.
+void TellListener() {
+  std::function<void()> listener;
+  {
+    std::lock_guard guard(TheKeyring().lock);
+    listener = TheKeyring().listener;
+  }
+  if (listener) listener();
+}
+
+void ForgetKeyringItem(KeyringState& state, const std::u16string& name) {
+  const auto known = state.items.find(name);
+  if (known == state.items.end()) return;
+  if (state.keyring) {
+    AddErrand(state, [keyring = state.keyring, id = known->second.id] { keyring->Remove(id); });
+  }
+  state.items.erase(known);
+}
+
+// Once the keyring holds the password, its reference replaces the sealed form in the settings;
+// a password changed in the meantime is left to its own store.
+void StoreInKeyring(KeyringState& state, const PasswordValue& value, const std::string& id,
+                    const SecretText& password) {
+  const std::string kind = Utf16ToUtf8(LoadString(value.kind));
+  const std::string label = Utf16ToUtf8(
+      FormatText(LoadString(kStrKeyringLabel), LoadString(value.kind), value.host));
+  AddErrand(state, [keyring = state.keyring, name = value.name, id, kind, label, password] {
+    const KeyringAnswer answer = keyring->Store(id, kind, label, password);
+    KeyringState& state = TheKeyring();
+    {
+      std::lock_guard guard(state.lock);
+      const auto known = state.items.find(name);
+      if (known == state.items.end() || known->second.id != id ||
+          !known->second.secret.SharesBufferWith(password)) {
+        return;
+      }
+      if (answer == KeyringAnswer::kDone) {
+        known->second.stored = true;
+        CVORegistry reg(RegistryRoot::kCurrentUser, kZuvekKey);
+        WriteKeyringReference(reg, name.c_str(), id);
+        return;
+      }
+      // Kept in the file from now on; a later save tries the keyring again.
+      state.items.erase(known);
+    }
+    // The item may still hold an older password of this value.
+    keyring->Remove(id);
+  });
+}
+
 void WritePassword(CVORegistry& reg, const PasswordValue& value, const SecretText& password) {
   KeyringState& state = TheKeyring();
   std::lock_guard guard(state.lock);
   const auto known = state.items.find(value.name);
   if (known != state.items.end() && known->second.secret.SameText(password)) {
-    WriteKeyringReference(reg, value.name.c_str(), known->second.id);
+    if (known->second.stored) {
+      WriteKeyringReference(reg, value.name.c_str(), known->second.id);
+    } else {
+      WriteSealedPassword(reg, value.name.c_str(), password);
+    }
     return;
   }
+  // A password still to come from an item this keyring does not know: the stored value stays.
+  if (password.Pending()) return;
   if (state.keyring && !password.empty()) {
     const std::string id = known != state.items.end() ? known->second.id : NewKeyringId();
-    const std::string kind = Utf16ToUtf8(LoadString(value.kind));
-    const std::string label = Utf16ToUtf8(FormatText(LoadString(kStrKeyringLabel),
-                                                     LoadString(value.kind), value.host));
-    if (!id.empty() && state.keyring->Store(id, kind, label, password) == KeyringAnswer::kDone) {
-      WriteKeyringReference(reg, value.name.c_str(), id);
-      state.items[value.name] = {id, password};
+    if (!id.empty()) {
+      state.items[value.name] = {id, password, false};
+      WriteSealedPassword(reg, value.name.c_str(), password);
+      StoreInKeyring(state, value, id, password);
       return;
     }
   }
   // Changed, and kept in the file from now on: its old item goes.
-  if (known != state.items.end()) {
-    if (state.keyring) state.keyring->Remove(known->second.id);
-    state.items.erase(known);
-  }
+  ForgetKeyringItem(state, value.name);
   WriteSealedPassword(reg, value.name.c_str(), password);
 }
 
+void NoteUnreadable(const PasswordValue& value, const std::string& id, KeyringAnswer answer,
+                    const std::string& why) {
+  const std::u16string kind = LoadString(value.kind);
+  if (answer == KeyringAnswer::kMissing) {
+    NoteProblem(id + "\nmissing", FormatText(LoadString(kStrKeyringItemMissing), kind, value.host));
+    return;
+  }
+  NoteProblem(id + "\n" + why,
+              FormatText(LoadString(kStrKeyringUnreadable), kind, value.host, Utf8ToUtf16(why)));
+}
+
+// The password becomes one still to come, answered from the keyring's thread; one the keyring
+// cannot give stays as it was in memory, and its reference in the settings, until the user
+// types another.
 void ReadKeyringPassword(const PasswordValue& value, const std::string& id,
                          SecretText& password) {
   KeyringState& state = TheKeyring();
   std::lock_guard guard(state.lock);
-  SecretText found;
-  const KeyringAnswer answer =
-      state.keyring ? state.keyring->Lookup(id, found) : KeyringAnswer::kUnavailable;
-  if (answer == KeyringAnswer::kDone) {
-    password = found;
-    state.items[value.name] = {id, found};
+  if (!state.keyring) {
+    state.items[value.name] = {id, password, true};
+    NoteUnreadable(value, id, KeyringAnswer::kUnavailable, "no keyring is in use");
     return;
   }
-  // Kept as it is in memory, and its reference in the settings, until the user types another.
-  state.items[value.name] = {id, password};
-  const std::u16string kind = LoadString(value.kind);
-  if (answer == KeyringAnswer::kMissing) {
-    NoteProblem(id + "\nmissing",
-                FormatText(LoadString(kStrKeyringItemMissing), kind, value.host));
-    return;
-  }
-  const std::string why = state.keyring ? state.keyring->LastProblem() : "no keyring is in use";
-  NoteProblem(id + "\n" + why, FormatText(LoadString(kStrKeyringUnreadable), kind, value.host,
-                                          Utf8ToUtf16(why)));
+  const SecretText before = password;
+  password = SecretText::Later();
+  state.items[value.name] = {id, password, true};
+  AddErrand(state, [keyring = state.keyring, value, id, before, later = password] {
+    SecretText found;
+    const KeyringAnswer answer = keyring->Lookup(id, found);
+    if (answer == KeyringAnswer::kDone) {
+      later.Fulfil(found);
+      return;
+    }
+    later.Fulfil(before);
+    NoteUnreadable(value, id, answer, keyring->LastProblem());
+    TellListener();
+  });
 }
 
 // A keyring reference is looked up; a sealed value is opened (and moved into the keyring when
@@ -190,6 +311,7 @@ void ReadPassword(CVORegistry& reg, const PasswordValue& value, SecretText& pass
     } else if (auto plain = Unprotect(data)) {
       password = SecretText::FromUtf8(*plain);
       WipeSecret(*plain);
+      // Moved into the keyring in the background; the sealed value stays until it is there.
       if (HaveKeyring()) WritePassword(reg, value, password);
     } else {
       NoteKeyProblem();
@@ -475,10 +597,23 @@ CPreferences& Preferences() {
 
 void UsePasswordKeyring(std::shared_ptr<Keyring> keyring) {
   KeyringState& state = TheKeyring();
+  std::unique_ptr<KeyringErrands> finishing;
+  {
+    std::lock_guard guard(state.lock);
+    finishing = std::move(state.errands);
+    state.keyring = nullptr;
+  }
+  // The old keyring's errands end first (they take the lock themselves).
+  finishing.reset();
   std::lock_guard guard(state.lock);
   state.keyring = std::move(keyring);
   // What another keyring held says nothing about this one.
   state.items.clear();
+}
+
+void SetSettingsProblemsListener(std::function<void()> listener) {
+  std::lock_guard guard(TheKeyring().lock);
+  TheKeyring().listener = std::move(listener);
 }
 
 std::vector<std::u16string> TakeSettingsProblems() {

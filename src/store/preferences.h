@@ -4,6 +4,7 @@
 // reads the names and the current server entry while the user interface may change them.
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -53,9 +54,12 @@ class CPreferences {
   CPreferences& operator=(const CPreferences&) = delete;
 
   // Reads every value, creating a missing one with the value in memory; range checks on
-  // "ff", "fs" and "aserv". An empty "LogPath" becomes the data folder's "Logs".
+  // "ff", "fs" and "aserv". An empty "LogPath" becomes the data folder's "Logs". Never waits
+  // for the keyring: a password kept there is pending (SecretText::Pending) until it answers.
   void Load();
-  // Writes every value; failures are silent and leave the stored value as it was.
+  // Writes every value; failures are silent and leave the stored value as it was. Never waits
+  // for the keyring: a changed password is written sealed, and its keyring reference replaces
+  // it once the keyring has stored it.
   void Save();
 
   // Held by whoever needs several fields that belong together; the accessors take it too.
@@ -189,8 +193,12 @@ CPreferences& Preferences();
 
 // Where Load and Save keep the passwords: in `keyring` while it answers (the settings then
 // hold a reference to its item), else sealed in the settings (the key file beside them).
-// None (the start): the sealed form only.
+// None (the start): the sealed form only. Waits for the calls still made on the old keyring.
 void UsePasswordKeyring(std::shared_ptr<Keyring> keyring);
+
+// Called on the keyring's thread once it has noted a problem for TakeSettingsProblems (a
+// password it could not give), so that the user interface can fetch it; empty: nobody.
+void SetSettingsProblemsListener(std::function<void()> listener);
 
 // What went wrong with the stored settings since the last call, as texts for "System": a
 // settings file that was reset or could not be read, a password key that cannot be used, a

@@ -11,12 +11,15 @@
 #include <unistd.h>
 
 #include <array>
+#include <atomic>
 #include <cstdlib>
 #include <future>
+#include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "integration/network_harness.h"
 #include "platform/keyring.h"
 #include "platform/protection.h"
 #include "platform/registry_store.h"
@@ -195,8 +198,9 @@ class KeyringTest : public test::TempHomeTest {
   }
   void TearDown() override { UsePasswordKeyring(nullptr); }
 
-  // A run of the program: a fresh record and a fresh keyring connection.
-  static void Restart(std::unique_ptr<Keyring> keyring) {
+  // A run of the program: a fresh record and a fresh keyring connection. The last run's
+  // keyring calls end first.
+  static void Restart(std::shared_ptr<Keyring> keyring) {
     UsePasswordKeyring(std::move(keyring));
   }
 
@@ -220,8 +224,8 @@ class KeyringTest : public test::TempHomeTest {
     for (const Slot& slot : kSlots) {
       SCOPED_TRACE(slot.index);
       const ServerEntry entry = prefs.GetServer(slot.index);
-      EXPECT_TRUE(entry.password == slot.password);
-      EXPECT_TRUE(entry.accountPassword == slot.accountPassword);
+      EXPECT_TRUE(entry.password.Awaited(test::kWaitTimeout) == slot.password);
+      EXPECT_TRUE(entry.accountPassword.Awaited(test::kWaitTimeout) == slot.accountPassword);
     }
   }
 
@@ -300,6 +304,7 @@ TEST_F(KeyringTest, PasswordsLiveInTheKeyringAndComeBackAfterARestart) {
   KeyringDaemon daemon(home);
   Restart(OpenSecretServiceKeyring());
   SaveSlots();
+  Restart(OpenSecretServiceKeyring());
   ExpectAllInTheKeyring();
   const auto references = [] {
     std::vector<std::string> ids;
@@ -318,6 +323,7 @@ TEST_F(KeyringTest, PasswordsLiveInTheKeyringAndComeBackAfterARestart) {
     prefs.Load();
     prefs.Save();
   }
+  Restart(nullptr);
   EXPECT_EQ(references(), before) << "an unchanged password keeps its item";
   EXPECT_EQ(TakeSettingsProblems(), std::vector<std::u16string>{});
 }
@@ -350,6 +356,7 @@ TEST_F(KeyringTest, SealedPasswordsMoveIntoTheKeyringWhole) {
   KeyringDaemon daemon(home);
   Restart(OpenSecretServiceKeyring());
   ExpectSlotsLoad();  // the load moves them
+  Restart(OpenSecretServiceKeyring());
   ExpectAllInTheKeyring();
   Restart(OpenSecretServiceKeyring());
   ExpectSlotsLoad();
@@ -360,15 +367,21 @@ TEST_F(KeyringTest, PasswordOfAKeyringThatIsGoneIsToldAndKept) {
   auto daemon = std::make_unique<KeyringDaemon>(home);
   Restart(OpenSecretServiceKeyring());
   SaveSlots();
+  Restart(nullptr);
   const std::string reference = ReferenceIn("pwd0");
   ASSERT_FALSE(reference.empty());
   daemon.reset();
 
   Restart(OpenSecretServiceKeyring());
+  std::atomic<int> listened{0};
+  SetSettingsProblemsListener([&] { ++listened; });
   {
     CPreferences prefs;
     prefs.Load();
-    EXPECT_TRUE(prefs.GetServer(0).password.empty());
+    EXPECT_TRUE(prefs.GetServer(0).password.Awaited(test::kWaitTimeout).empty());
+    EXPECT_FALSE(prefs.GetServer(0).password.Pending());
+    ASSERT_TRUE(test::WaitUntil([&] { return listened.load() == 8; }))
+        << "told of each answer as it comes: " << listened.load();
     const std::vector<std::u16string> told = TakeSettingsProblems();
     ASSERT_EQ(told.size(), 8u) << "one line for each password in the keyring";
     EXPECT_NE(told[0].find(u"server password for irc.one.example is in the desktop keyring"),
@@ -379,6 +392,7 @@ TEST_F(KeyringTest, PasswordOfAKeyringThatIsGoneIsToldAndKept) {
     prefs.SetServer(3, third);
     prefs.Save();
   }
+  SetSettingsProblemsListener({});
   EXPECT_EQ(ReferenceIn("pwd0"), reference);
   EXPECT_TRUE(ReferenceIn("pwd3").empty());
 
@@ -386,18 +400,20 @@ TEST_F(KeyringTest, PasswordOfAKeyringThatIsGoneIsToldAndKept) {
   Restart(OpenSecretServiceKeyring());
   CPreferences prefs;
   prefs.Load();
-  EXPECT_TRUE(prefs.GetServer(0).password == kSlots[0].password);
-  EXPECT_TRUE(prefs.GetServer(3).password == u"typed-while-away");
-  EXPECT_TRUE(prefs.GetServer(3).accountPassword == kSlots[3].accountPassword);
+  EXPECT_TRUE(prefs.GetServer(0).password.Awaited(test::kWaitTimeout) == kSlots[0].password);
+  EXPECT_TRUE(prefs.GetServer(3).password.Awaited(test::kWaitTimeout) == u"typed-while-away");
+  EXPECT_TRUE(prefs.GetServer(3).accountPassword.Awaited(test::kWaitTimeout) ==
+              kSlots[3].accountPassword);
 }
 
-// The settings are loaded while the window is being made: a bus that never answers costs
-// the short timeout once, not the bus's own 25 seconds a call.
+// A bus that never answers costs the keyring's thread its short timeout once, not the bus's
+// own 25 seconds a call; the settings keep every password meanwhile.
 TEST_F(KeyringTest, HungServiceCostsOnlyTheShortTimeout) {
   {
     KeyringDaemon daemon(home);
     Restart(OpenSecretServiceKeyring());
     SaveSlots();
+    Restart(nullptr);
   }
   HungService hung(home);
   Restart(OpenSecretServiceKeyring(std::chrono::milliseconds(100)));
@@ -410,6 +426,7 @@ TEST_F(KeyringTest, HungServiceCostsOnlyTheShortTimeout) {
     prefs.Save();
   });
   ASSERT_EQ(loaded.wait_for(test::kWaitTimeout), std::future_status::ready);
+  Restart(nullptr);
   const std::vector<std::u16string> told = TakeSettingsProblems();
   ASSERT_FALSE(told.empty());
   EXPECT_NE(told[0].find(u"did not answer within 100 ms"), std::u16string::npos)
@@ -418,6 +435,84 @@ TEST_F(KeyringTest, HungServiceCostsOnlyTheShortTimeout) {
   const auto sealed = Unprotect(Stored("pwd1"));
   ASSERT_TRUE(sealed.has_value());
   EXPECT_EQ(*sealed, "new-while-hung");
+}
+
+// Keyring calls that wait until the test lets them through, then go to the real keyring.
+class HeldKeyring final : public Keyring {
+ public:
+  explicit HeldKeyring(std::unique_ptr<Keyring> real) : real_(std::move(real)) {}
+  void Release() {
+    std::call_once(released_once_, [this] { release_.set_value(); });
+  }
+
+  KeyringAnswer Store(std::string_view id, std::string_view kind, std::string_view label,
+                      const SecretText& secret) override {
+    released_.wait();
+    return real_->Store(id, kind, label, secret);
+  }
+  KeyringAnswer Lookup(std::string_view id, SecretText& secret) override {
+    released_.wait();
+    return real_->Lookup(id, secret);
+  }
+  KeyringAnswer Remove(std::string_view id) override {
+    released_.wait();
+    return real_->Remove(id);
+  }
+  std::string LastProblem() const override { return real_->LastProblem(); }
+
+ private:
+  std::unique_ptr<Keyring> real_;
+  std::once_flag released_once_;
+  std::promise<void> release_;
+  std::shared_future<void> released_ = release_.get_future().share();
+};
+
+// Loading and saving go on while the keyring has not answered; the connection waits for the
+// password instead, and whatever the keyring does, the settings hold every password.
+TEST_F(KeyringTest, LoadAndSaveNeverWaitForTheKeyring) {
+  KeyringDaemon daemon(home);
+  test::NetworkHarness harness;  // settings of its own from here on
+  test::CaptureServer capture;
+  Restart(OpenSecretServiceKeyring());
+  harness.UseServer(u"127.0.0.1", capture.port(), false, u"kept-s3cret");
+  harness.prefs.Save();
+  Restart(nullptr);
+  const std::string reference = ReferenceIn("pwd0");
+  ASSERT_FALSE(reference.empty());
+
+  auto held = std::make_shared<HeldKeyring>(OpenSecretServiceKeyring());
+  // Let through however the test ends, so that its keyring calls can finish.
+  const std::unique_ptr<HeldKeyring, void (*)(HeldKeyring*)> releaseAtEnd(
+      held.get(), [](HeldKeyring* keyring) { keyring->Release(); });
+  Restart(held);
+  harness.prefs.Load();
+  EXPECT_TRUE(harness.prefs.GetPassword().Pending());
+  EXPECT_FALSE(harness.prefs.GetPassword().empty()) << "a password to come counts as one";
+  ServerEntry second = harness.prefs.GetServer(1);
+  second.password = u"typed-while-held";
+  harness.prefs.SetServer(1, second);
+  harness.prefs.Save();
+  EXPECT_EQ(ReferenceIn("pwd0"), reference) << "the password to come keeps its reference";
+  const auto sealed = Unprotect(Stored("pwd1"));
+  ASSERT_TRUE(sealed.has_value()) << "written sealed until the keyring has it";
+  EXPECT_EQ(*sealed, "typed-while-held");
+
+  harness.StartThread();
+  harness.Connect();
+  held->Release();
+  const std::string pass = "PASS kept-s3cret\r\n";
+  EXPECT_TRUE(harness.events.PumpUntil(
+      [&] { return capture.Poll().find(pass) != std::string::npos; }))
+      << capture.Poll();
+  harness.Shutdown();
+
+  Restart(nullptr);
+  const std::string moved = ReferenceIn("pwd1");
+  ASSERT_FALSE(moved.empty()) << "the keyring's reference replaces the sealed form";
+  SecretText inKeyring;
+  EXPECT_EQ(OpenSecretServiceKeyring()->Lookup(moved, inKeyring), KeyringAnswer::kDone);
+  EXPECT_TRUE(inKeyring == u"typed-while-held");
+  EXPECT_EQ(TakeSettingsProblems(), std::vector<std::u16string>{});
 }
 
 }  // namespace
