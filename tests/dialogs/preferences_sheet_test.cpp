@@ -530,6 +530,51 @@ TEST_F(PreferencesSheetTest, AccountPasswordConfirmedIsSealedWhenSaved) {
   EXPECT_EQ(loaded.GetServer(0).accountPassword, secret);
 }
 
+// A password still coming from the keyring is shown by the mask, never waited for; left
+// untouched it stays the keyring's whatever it answers meanwhile, and a typed one replaces it.
+TEST_F(PreferencesSheetTest, PasswordStillComingIsMaskedAndKeptUntilRetyped) {
+  enum class Answer { kNone, kWhileShown, kBeforeShown };
+  struct Case {
+    const char* name;
+    Answer answer;
+    std::u16string typed;  // empty: the field left as shown
+  };
+  const Case cases[] = {
+      {"no answer yet", Answer::kNone, u""},
+      {"answered while shown", Answer::kWhileShown, u""},
+      {"answered before shown", Answer::kBeforeShown, u""},
+      {"retyped", Answer::kWhileShown, u"typed-instead"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const SecretText coming = SecretText::Later();
+    ServerEntry entry = settings.GetServer(0);
+    entry.password = coming;
+    entry.accountPassword = coming;
+    settings.SetServer(0, entry);
+    if (c.answer == Answer::kBeforeShown) coming.Fulfil(SecretText(u"from-keyring"));
+    PreferencesSheet sheet(settings);
+    sheet.StartPage(Page::kServer);
+    ServerPage::Fields& f = sheet.server.fields;
+    const std::u16string shown =
+        c.answer == Answer::kBeforeShown ? u"from-keyring" : std::u16string(kPasswordComingShown);
+    EXPECT_EQ(f.password, shown);
+    EXPECT_EQ(f.accountPassword, shown);
+    if (c.answer == Answer::kWhileShown) coming.Fulfil(SecretText(u"from-keyring"));
+    if (!c.typed.empty()) f.password = f.accountPassword = c.typed;
+    sheet.Confirm();
+    const ServerEntry kept = settings.GetServer(0);
+    for (const SecretText* secret : {&kept.password, &kept.accountPassword}) {
+      if (c.typed.empty()) {
+        EXPECT_TRUE(secret->SharesBufferWith(coming));
+      } else {
+        EXPECT_FALSE(secret->Promised());
+        EXPECT_EQ(*secret, c.typed);
+      }
+    }
+  }
+}
+
 TEST_F(PreferencesSheetTest, EachCertificateButtonFillsItsOwnEdit) {
   PreferencesSheet sheet(settings);
   sheet.StartPage(Page::kServer);
