@@ -136,7 +136,7 @@ bool MainWindow::OnCreate() {
   tabs.AppendToTab(kSystemTabName, FormatInfoLine(LoadString(kStrWelcome)));
   ShowSettingsProblems();
   // And those the keyring's answers bring later.
-  SetSettingsProblemsListener([this, alive = alive_] {
+  SetSettingsProblemsListener([&ui = ui, this, alive = alive_] {
     ui.RunAndWait([&] {
       if (*alive) ShowSettingsProblems();
     });

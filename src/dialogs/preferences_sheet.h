@@ -41,7 +41,8 @@ inline constexpr std::array<PreferencesPageInfo, 5> kPreferencesPages = {{
 inline constexpr size_t kTextFieldUnits = 254;
 inline constexpr size_t kFileFieldUnits = 259;
 // A password field's text while the password is still coming from the keyring.
-inline constexpr std::u16string_view kPasswordComingShown = u"\u25CF\u25CF\u25CF\u25CF\u25CF\u25CF\u25CF\u25CF";
+inline constexpr std::u16string_view kPasswordComingShown =
+    u"\u25CF\u25CF\u25CF\u25CF\u25CF\u25CF\u25CF\u25CF";
 // "Execute after connect:" takes at most this many typed units (a line break counts as the
 // two of its CR LF) and keeps at most kAfterConnectUnits.
 inline constexpr size_t kAfterConnectTypedUnits = 500;

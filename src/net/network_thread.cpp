@@ -17,6 +17,7 @@
 #include "net/traffic_totals.h"
 #include "platform/code_page.h"
 #include "platform/fd_socket.h"
+#include "platform/keyring.h"
 #include "platform/protection.h"
 #include "platform/tcp_connect.h"
 #include "platform/text_format.h"
@@ -77,7 +78,7 @@ AttemptSettings CopySettings(const NetworkContext& context) {
   AttemptSettings settings;
   const CPreferences& prefs = context.prefs;
   std::unique_lock guard(prefs.Lock());
-  ServerEntry server = ConnectionServer(context);
+  const ServerEntry server = ConnectionServer(context);
   const unsigned codePage = static_cast<unsigned>(server.codePage);
   settings.host = server.host;
   settings.target.host = Encode(server.host, codePage);

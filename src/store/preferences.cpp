@@ -204,8 +204,8 @@ void ForgetKeyringItem(KeyringState& state, const std::u16string& name) {
 void StoreInKeyring(KeyringState& state, const PasswordValue& value, const std::string& id,
                     const SecretText& password) {
   const std::string kind = Utf16ToUtf8(LoadString(value.kind));
-  const std::string label = Utf16ToUtf8(
-      FormatText(LoadString(kStrKeyringLabel), LoadString(value.kind), value.host));
+  const std::string label =
+      Utf16ToUtf8(FormatText(LoadString(kStrKeyringLabel), LoadString(value.kind), value.host));
   AddErrand(state, [keyring = state.keyring, name = value.name, id, kind, label, password] {
     const KeyringAnswer answer = keyring->Store(id, kind, label, password);
     KeyringState& state = TheKeyring();
@@ -272,8 +272,7 @@ void NoteUnreadable(const PasswordValue& value, const std::string& id, KeyringAn
 // The password becomes one still to come, answered from the keyring's thread; one the keyring
 // cannot give stays as it was in memory, and its reference in the settings, until the user
 // types another.
-void ReadKeyringPassword(const PasswordValue& value, const std::string& id,
-                         SecretText& password) {
+void ReadKeyringPassword(const PasswordValue& value, const std::string& id, SecretText& password) {
   KeyringState& state = TheKeyring();
   std::lock_guard guard(state.lock);
   if (!state.keyring) {

@@ -200,9 +200,7 @@ class KeyringTest : public test::TempHomeTest {
 
   // A run of the program: a fresh record and a fresh keyring connection. The last run's
   // keyring calls end first.
-  static void Restart(std::shared_ptr<Keyring> keyring) {
-    UsePasswordKeyring(std::move(keyring));
-  }
+  static void Restart(std::shared_ptr<Keyring> keyring) { UsePasswordKeyring(std::move(keyring)); }
 
   static void SaveSlots() {
     CPreferences prefs;
@@ -501,9 +499,9 @@ TEST_F(KeyringTest, LoadAndSaveNeverWaitForTheKeyring) {
   harness.Connect();
   held->Release();
   const std::string pass = "PASS kept-s3cret\r\n";
-  EXPECT_TRUE(harness.events.PumpUntil(
-      [&] { return capture.Poll().find(pass) != std::string::npos; }))
-      << capture.Poll();
+  EXPECT_TRUE(harness.events.PumpUntil([&] {
+    return capture.Poll().find(pass) != std::string::npos;
+  })) << capture.Poll();
   harness.Shutdown();
 
   Restart(nullptr);
