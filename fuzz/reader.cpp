@@ -46,7 +46,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   // high bits choose the certificate and whether a failure lets the registration go on.
   zuvek::SaslLogin login;
   login.account = "pat";
-  login.password = "pw";
+  login.password = zuvek::SecretText::FromUtf8("pw");
   login.certificate = (data[0] & 0x40) != 0;
   login.continueWithoutLogin = (data[0] & 0x80) != 0;
   session.SetLogin(std::move(login));
