@@ -390,6 +390,7 @@ void MiscPage::Start(const CPreferences& settings) {
   fields.fontSize = ListIndex(settings.GetFontSize());
   fields.fontFace = ListIndex(settings.GetFontFace());
   fields.linesKept = settings.GetLinesKept();
+  fields.nickColours = settings.GetNickColours() != 0;
 }
 
 void MiscPage::Confirm(CPreferences& settings) {
@@ -401,6 +402,7 @@ void MiscPage::Confirm(CPreferences& settings) {
     settings.SetFontSize(fields.fontSize);
     settings.SetFontFace(fields.fontFace);
     settings.SetLinesKept(fields.linesKept);
+    settings.SetNickColours(fields.nickColours ? 1 : 0);
   }
   SetLogFolder(folder);
   if (!fields.logging) CloseLogFiles();

@@ -236,6 +236,7 @@ class MiscPage {
     int fontFace = -1;       // 1057 "Chat font face:" (list index, -1 none)
     int fontSize = -1;       // 1056 "Size:"
     int linesKept = kDefaultLinesKept;  // "Lines kept per tab:" (kMinLinesKept to kMaxLinesKept)
+    bool nickColours = true;            // "Colour each nickname"
   };
   void Start(const CPreferences& settings);
   // Also hands the log folder to the chat log.

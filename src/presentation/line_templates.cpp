@@ -15,7 +15,32 @@ std::u16string RenderText(std::u16string_view text) { return MessageTextToMarkup
 
 thread_local std::optional<std::time_t> lineTime;
 
+// The colour of the own nickname, and of every nickname with the colours off.
+constexpr std::u16string_view kOwnNickColour = u"blue";
+
 }  // namespace
+
+size_t NickColourIndex(std::u16string_view nick) {
+  // FNV-1a (32 bits) over the UTF-8 bytes: a fixed hash, unlike std::hash.
+  uint32_t hash = 2166136261u;
+  for (const char byte : Utf16ToUtf8(nick)) {
+    char folded = byte;
+    if (folded >= 'A' && folded <= 'Z') folded = static_cast<char>(folded - 'A' + 'a');
+    hash = (hash ^ static_cast<uint8_t>(folded)) * 16777619u;
+  }
+  return hash % kNickPalette.size();
+}
+
+std::u16string NickColourValue(std::u16string_view nick, std::u16string_view ownNick) {
+  if (Preferences().GetNickColours() == 0 || Locale().CompareNoCase(nick, ownNick) == 0) {
+    return std::u16string(kOwnNickColour);
+  }
+  return MarkupColourValue(kNickPalette[NickColourIndex(nick)]);
+}
+
+std::u16string NickColourValue(std::u16string_view nick) {
+  return NickColourValue(nick, Preferences().GetNick());
+}
 
 std::u16string FormatTimeStamp() {
   return Locale().TimeStamp(lineTime ? LocalTime(*lineTime) : LocalNow());
@@ -43,8 +68,8 @@ bool MentionsOwnNick(std::u16string_view text) {
 std::u16string FormatMessageLine(std::u16string_view nick, std::u16string_view markup,
                                  std::u16string_view ownNick) {
   std::u16string line =
-      FormatText(u"<font color=\"blue\">%s </font><font color=\"gray\">(%s)</font>: %s",
-                 EscapeMarkup(nick), FormatTimeStamp(), markup);
+      FormatText(u"<font color=\"%s\">%s </font><font color=\"gray\">(%s)</font>: %s",
+                 NickColourValue(nick, ownNick), EscapeMarkup(nick), FormatTimeStamp(), markup);
   if (!MentionsOwnNick(markup, ownNick)) return line;
   return u"<bgfont color=\"#77ffff\">" + line + u"</bgfont>";
 }
@@ -55,9 +80,9 @@ std::u16string FormatMessageLine(std::u16string_view nick, std::u16string_view m
 
 std::u16string FormatActionLine(std::u16string_view nick, std::u16string_view text) {
   return FormatText(
-      u"<font color=\"blue\">%s </font><font color=\"gray\">(%s)</font>:<font "
+      u"<font color=\"%s\">%s </font><font color=\"gray\">(%s)</font>:<font "
       u"color=\"orange\">%s</font>",
-      EscapeMarkup(nick), FormatTimeStamp(), RenderText(text));
+      NickColourValue(nick), EscapeMarkup(nick), FormatTimeStamp(), RenderText(text));
 }
 
 std::u16string FormatSystemNoticeLine(std::u16string_view text) {
@@ -76,10 +101,10 @@ std::u16string FormatTopicLine(std::u16string_view text) {
 std::u16string FormatDirectedLine(std::u16string_view nick, std::u16string_view text,
                                   bool outgoing) {
   return FormatText(
-      u"<font color=\"blue\">%s %s </font><font color=\"gray\">(%s)</font>:<font "
+      u"<font color=\"%s\">%s %s </font><font color=\"gray\">(%s)</font>:<font "
       u"color=\"maroon\"> %s</font>",
-      std::u16string_view(outgoing ? u"-->" : u"<--"), EscapeMarkup(nick), FormatTimeStamp(),
-      RenderText(text));
+      NickColourValue(nick), std::u16string_view(outgoing ? u"-->" : u"<--"), EscapeMarkup(nick),
+      FormatTimeStamp(), RenderText(text));
 }
 
 }  // namespace zuvek

@@ -1,6 +1,7 @@
 #pragma once
-// The templates that give chat lines their look: nickname in blue, time in gray, a colour per
-// kind of line. Each returns one markup line for AppendToTab.
+// The templates that give chat lines their look: each nickname in its colour (the own one in
+// blue), time in gray, a colour per kind of line. Each returns one markup line for AppendToTab.
+#include <cstddef>
 #include <ctime>
 #include <optional>
 #include <string>
@@ -24,6 +25,15 @@ class LineTimeScope {
  private:
   std::optional<std::time_t> outer_;
 };
+
+// The nickname's place in kNickPalette, the same in every run and on every network: a fixed
+// hash of the name with its ASCII letters in lower case.
+size_t NickColourIndex(std::u16string_view nick);
+// The "color=" value a nickname is written in: its palette colour, or blue for the own
+// nickname (any letter case) and for every name while the "NickColours" setting is off.
+std::u16string NickColourValue(std::u16string_view nick, std::u16string_view ownNick);
+// The same with the "Nick" setting as the own nickname.
+std::u16string NickColourValue(std::u16string_view nick);
 
 // True when the text starts with the own nickname (any letter case) followed by the end, a
 // blank, "," or ":". An empty own nickname is mentioned nowhere.

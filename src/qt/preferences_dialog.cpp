@@ -334,6 +334,9 @@ QWidget* PreferencesDialog::BuildMisc() {
   linesKept_->setRange(kMinLinesKept, kMaxLinesKept);
   linesKept_->setSingleStep(100);
   form->addRow(BoldLabel(QStringLiteral("Lines kept per tab:"), page), linesKept_);
+  nickColours_ =
+      Check(QStringLiteral("Colour each nickname"), QStringLiteral("checkNickColours"), page);
+  form->addRow(nickColours_);
   return page;
 }
 
@@ -398,6 +401,7 @@ void PreferencesDialog::ShowPage(PreferencesPageId page) {
       fontFace_->setCurrentIndex(f.fontFace);
       fontSize_->setCurrentIndex(f.fontSize);
       linesKept_->setValue(f.linesKept);
+      nickColours_->setChecked(f.nickColours);
       break;
     }
     case PreferencesPageId::kIdent: {
@@ -456,6 +460,7 @@ void PreferencesDialog::ReadPage(PreferencesPageId page) {
       f.fontFace = fontFace_->currentIndex();
       f.fontSize = fontSize_->currentIndex();
       f.linesKept = linesKept_->value();
+      f.nickColours = nickColours_->isChecked();
       break;
     }
     case PreferencesPageId::kIdent: {

@@ -121,6 +121,7 @@ class PreferencesDialog final : public QDialog {
   QComboBox* fontFace_ = nullptr;
   QComboBox* fontSize_ = nullptr;
   QSpinBox* linesKept_ = nullptr;
+  QCheckBox* nickColours_ = nullptr;
   // Ident
   QCheckBox* identEnabled_ = nullptr;
   QLineEdit* identUserId_ = nullptr;

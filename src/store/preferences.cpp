@@ -430,6 +430,7 @@ void CPreferences::LoadFields(Fields& f) {
   f.logPath = reg.ReadString(u"LogPath", f.logPath.c_str());
   if (f.logPath.empty()) f.logPath = DefaultLogPath();
   f.linesKept = std::clamp(ReadInt(reg, u"LinesKept", f.linesKept), kMinLinesKept, kMaxLinesKept);
+  f.nickColours = ReadInt(reg, u"NickColours", f.nickColours);
 }
 
 void CPreferences::SaveFields(const Fields& f) {
@@ -478,6 +479,7 @@ void CPreferences::SaveFields(const Fields& f) {
   WriteInt(reg, u"Logging", f.logging);
   reg.WriteString(u"LogPath", f.logPath.c_str());
   WriteInt(reg, u"LinesKept", f.linesKept);
+  WriteInt(reg, u"NickColours", f.nickColours);
 }
 
 // Plain accessors, each under the record's lock.
@@ -507,6 +509,7 @@ ZUVEK_PREFERENCE(SndFile, std::u16string, sndFile)
 ZUVEK_PREFERENCE(PvtSndFile, std::u16string, pvtSndFile)
 ZUVEK_PREFERENCE(Logging, int32_t, logging)
 ZUVEK_PREFERENCE(LogPath, std::u16string, logPath)
+ZUVEK_PREFERENCE(NickColours, int32_t, nickColours)
 
 int32_t CPreferences::GetLinesKept() const {
   std::lock_guard guard(lock_);

@@ -113,6 +113,10 @@ class CPreferences {
   // "LinesKept": how many lines each tab keeps, kMinLinesKept to kMaxLinesKept.
   int32_t GetLinesKept() const;
   void SetLinesKept(int32_t value);
+  // "NickColours": each nickname in a colour of its own (1, the default) or all in the one
+  // blue (0).
+  int32_t GetNickColours() const;
+  void SetNickColours(int32_t value);
 
   std::u16string GetIdentUserId() const;
   void SetIdentUserId(std::u16string value);
@@ -172,6 +176,7 @@ class CPreferences {
     int32_t logging = 0;
     std::u16string logPath;
     int32_t linesKept = kDefaultLinesKept;
+    int32_t nickColours = 1;
     std::u16string identUserId = u"zuvek_user";
     std::u16string identSystem = u"UNIX";
     int32_t identPort = 113;

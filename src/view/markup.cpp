@@ -23,21 +23,14 @@ int HexValue(char16_t c) {
   return -1;
 }
 
-// A colour as the markup writes it: the first sixteen by name, the rest as the platform value.
-std::u16string ColourAttribute(Colour colour) {
-  static constexpr char16_t kHex[] = u"0123456789abcdef";
-  std::u16string value = u"#";
-  for (int shift = 20; shift >= 0; shift -= 4) value += kHex[(colour >> shift) & 0xF];
-  return value;
-}
-
-// The markup value of an IRC colour number; empty for 99, the text's own colour.
+// The markup value of an IRC colour number (the first sixteen by name); empty for 99, the text's
+// own colour.
 std::u16string PaletteAttribute(int index) {
   if (index < static_cast<int>(kIrcPalette.size())) {
     return std::u16string(kIrcPalette[static_cast<size_t>(index)]);
   }
   if (index >= kIrcDefaultColour) return {};
-  return ColourAttribute(kIrcExtendedPalette[static_cast<size_t>(index - kIrcExtendedFirst)]);
+  return MarkupColourValue(kIrcExtendedPalette[static_cast<size_t>(index - kIrcExtendedFirst)]);
 }
 
 // The codes that switch a style, in the order of CodeState's tags.
@@ -225,6 +218,13 @@ MarkupToken NextMarkupToken(MarkupCursor& cursor, bool& spaceBefore) {
   return token;
 }
 
+std::u16string MarkupColourValue(Colour colour) {
+  static constexpr char16_t kHex[] = u"0123456789abcdef";
+  std::u16string value = u"#";
+  for (int shift = 20; shift >= 0; shift -= 4) value += kHex[(colour >> shift) & 0xF];
+  return value;
+}
+
 Colour NamedColourValue(std::u16string_view name) {
   for (const NamedColour& named : kNamedColours) {
     if (EqualNoCase(name, named.name)) return named.colour;
@@ -331,10 +331,10 @@ std::u16string IrcCodesToMarkup(std::u16string_view text) {
         if (code.consumed == 0) {
           state.ResetColours();
         } else {
-          state.SetColours(ColourAttribute(*code.foreground),
-                           code.background ? std::optional<std::u16string>(
-                                                 ColourAttribute(*code.background))
-                                           : std::nullopt);
+          state.SetColours(MarkupColourValue(*code.foreground),
+                           code.background
+                               ? std::optional<std::u16string>(MarkupColourValue(*code.background))
+                               : std::nullopt);
         }
         i += code.consumed;
         break;

@@ -124,6 +124,16 @@ inline constexpr std::array<Colour, 83> kIrcExtendedPalette = {
 // Colour 99 is no colour: the text's own.
 inline constexpr int kIrcDefaultColour = 99;
 
+// Nicknames' colours, one chosen for each name (NickColourIndex): distinct hues, each at least
+// 4.5 : 1 against the chat view's white. A dark palette keeps the order and maps each index.
+inline constexpr std::array<Colour, 16> kNickPalette = {
+    RgbColour(178, 34, 34),  RgbColour(184, 80, 0),   RgbColour(140, 100, 0),
+    RgbColour(80, 120, 0),   RgbColour(0, 128, 0),    RgbColour(0, 128, 90),
+    RgbColour(0, 118, 128),  RgbColour(0, 100, 170),  RgbColour(70, 70, 210),
+    RgbColour(110, 50, 180), RgbColour(150, 30, 150), RgbColour(190, 20, 100),
+    RgbColour(125, 75, 30),  RgbColour(0, 90, 60),    RgbColour(176, 0, 176),
+    RgbColour(60, 90, 150)};
+
 // IRC formatting codes: switches, except colours (with their numbers) and the reset.
 inline constexpr char16_t kIrcBold = 0x02;
 inline constexpr char16_t kIrcColour = 0x03;
@@ -164,6 +174,9 @@ MarkupToken NextMarkupToken(MarkupCursor& cursor, bool& spaceBefore);
 // The colour of a "color=" attribute; `rest` starts just after "color=" and runs to the end
 // of the line (a colour name ends at the next quote anywhere in it).
 Colour ParseColourValue(std::u16string_view rest);
+
+// A colour as a "color=" attribute writes it: "#" and the platform value in six hex digits.
+std::u16string MarkupColourValue(Colour colour);
 
 // The colour named (without regard to case) in kNamedColours; black for any other name.
 Colour NamedColourValue(std::u16string_view name);

@@ -24,8 +24,8 @@ namespace {
 using test::CommandTest;
 
 // Markup of the echo lines with the own nickname "Pat".
-std::u16string Message(std::u16string_view text) { return test::Message(u"Pat", text); }
-std::u16string Action(std::u16string_view text) { return test::Action(u"Pat", text); }
+std::u16string Message(std::u16string_view text) { return test::Message(u"Pat", text, true); }
+std::u16string Action(std::u16string_view text) { return test::Action(u"Pat", text, true); }
 std::u16string OutgoingNotice(std::u16string_view to, std::u16string_view text) {
   return test::Directed(true, to, text);
 }

@@ -2,12 +2,15 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <set>
 #include <string>
 #include <vector>
 
 #include "platform/text_format.h"
 #include "store/preferences.h"
 #include "support/fake_locale.h"
+#include "view/markup.h"
 
 namespace zuvek {
 namespace {
@@ -15,10 +18,83 @@ namespace {
 constexpr char16_t kBold = 2;
 constexpr char16_t kColour = 3;
 
+// "NickColours" for the lifetime of the object.
+class ScopedNickColours {
+ public:
+  explicit ScopedNickColours(int32_t on) : outer_(Preferences().GetNickColours()) {
+    Preferences().SetNickColours(on);
+  }
+  ~ScopedNickColours() { Preferences().SetNickColours(outer_); }
+
+ private:
+  int32_t outer_;
+};
+
+// The templates' own forms, every nickname in the one blue: the colours are tested apart.
 class LineTemplatesTest : public ::testing::Test {
  protected:
   test::ScopedFakeLocale clock{u"14:05"};
+  ScopedNickColours blue{0};
 };
+
+// WCAG's contrast ratio of two colours.
+double ContrastRatio(Colour a, Colour b) {
+  const auto luminance = [](Colour c) {
+    const auto channel = [](int value) {
+      const double v = value / 255.0;
+      return v <= 0.03928 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4);
+    };
+    return 0.2126 * channel(RedOf(c)) + 0.7152 * channel(GreenOf(c)) + 0.0722 * channel(BlueOf(c));
+  };
+  const double la = luminance(a);
+  const double lb = luminance(b);
+  return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+}
+
+TEST(NickColours, AFixedHashOfTheNameWithItsLettersFolded) {
+  // Fixed for good: the same name has the same colour in every run, build and network.
+  const std::pair<std::u16string, size_t> known[] = {
+      {u"alice", 7},     {u"bob", 4},       {u"carol", 2}, {u"dave", 15},
+      {u"ChanServ", 13}, {u"NickServ", 14}, {u"[m]x", 0},  {u"\u00dcnal", 1},
+  };
+  for (const auto& [nick, index] : known)
+    EXPECT_EQ(NickColourIndex(nick), index) << Utf16ToUtf8(nick);
+  EXPECT_EQ(NickColourIndex(u"BOB"), NickColourIndex(u"bob"));
+  EXPECT_EQ(NickColourIndex(u"cHaNsErV"), NickColourIndex(u"ChanServ"));
+  // A handful of names spread over the palette rather than sharing a colour.
+  std::set<size_t> used;
+  for (const auto& [nick, index] : known) used.insert(NickColourIndex(nick));
+  EXPECT_GE(used.size(), 7u);
+}
+
+TEST(NickColours, EveryColourReadsOnTheChatBackground) {
+  std::set<Colour> distinct;
+  for (const Colour colour : kNickPalette) {
+    EXPECT_GE(ContrastRatio(colour, kWhite), 4.5) << std::hex << colour;
+    distinct.insert(colour);
+  }
+  EXPECT_EQ(distinct.size(), kNickPalette.size());
+}
+
+TEST(NickColours, TheOwnNickAndTheSettingOffKeepTheBlue) {
+  test::ScopedFakeLocale clock{u"14:05"};
+  const ScopedNickColours on(1);
+  const std::u16string bob = MarkupColourValue(kNickPalette[NickColourIndex(u"Bob")]);
+  EXPECT_EQ(NickColourValue(u"Bob", u"Pat"), bob);
+  EXPECT_EQ(NickColourValue(u"Pat", u"Pat"), u"blue");
+  EXPECT_EQ(NickColourValue(u"PAT", u"pat"), u"blue");
+  // Each template writes the nickname in its colour.
+  for (const std::u16string& line :
+       {FormatMessageLine(u"Bob", u"hi", u"Pat"), FormatActionLine(u"Bob", u"waves"),
+        FormatDirectedLine(u"Bob", u"note", false), FormatDirectedLine(u"Bob", u"note", true)}) {
+    EXPECT_EQ(line.rfind(u"<font color=\"" + bob + u"\">", 0), 0u) << Utf16ToUtf8(line);
+  }
+  EXPECT_EQ(FormatMessageLine(u"Pat", u"hi", u"Pat").rfind(u"<font color=\"blue\">Pat ", 0), 0u);
+
+  const ScopedNickColours off(0);
+  EXPECT_EQ(NickColourValue(u"Bob", u"Pat"), u"blue");
+  EXPECT_EQ(FormatMessageLine(u"Bob", u"hi", u"Pat").rfind(u"<font color=\"blue\">Bob ", 0), 0u);
+}
 
 TEST_F(LineTemplatesTest, TimeStampComesFromTheLocale) {
   EXPECT_EQ(FormatTimeStamp(), u"14:05");

@@ -10,13 +10,14 @@
 #include <ctime>
 
 #include "platform/locale.h"
+#include "platform/text_format.h"
 #include "presentation/event_intake.h"
 #include "presentation/line_templates.h"
 #include "presentation/netsplits.h"
-#include "platform/text_format.h"
 #include "qt/support/app_test_case.h"
 #include "qt/support/pointers.h"
 #include "qt/support/qt_test_env.h"
+#include "store/preferences.h"
 #include "tabs/tab_bar.h"
 #include "view/markup.h"
 
@@ -338,6 +339,28 @@ class ChatViewWidgetTest : public test::AppTestCase {
     QTRY_COMPARE(view.MeasuredWidth(), view.ClientWidth());
     QVERIFY(view.TotalHeight() < wideTotal);
     CompareWithAFreshView(QStringLiteral("view_widened"));
+  }
+
+  // Each speaker in a colour of their own, the own nickname in the blue.
+  void nicknamesAreDrawnInTheirColours() {
+    const std::u16string own = Preferences().GetNick();
+    for (const std::u16string nick : {u"alice", u"bob", u"carol", u"dave", u"ChanServ"}) {
+      app_->Tabs().AppendToTab(u"System", FormatMessageLine(nick, u"the build is green again"));
+    }
+    app_->Tabs().AppendToTab(u"System", FormatMessageLine(own, u"thanks all"));
+    app_->Tabs().AppendToTab(u"System", FormatActionLine(u"bob", u"waves"));
+    ChatViewWidget& widget = app_->CurrentViewWidget();
+    const QImage image = test::SaveScreenshot(widget, QStringLiteral("view_nick_colours"));
+    const int line = app_->Tabs().CurrentView()->LineHeight();
+    const int width = widget.ClientSize().width;
+    // Line 1 is the welcome; then alice's line, carol's, and the own line.
+    for (const auto& [row, nick] : {std::pair{1, u"alice"}, {3, u"carol"}}) {
+      const Colour c = kNickPalette[NickColourIndex(nick)];
+      QVERIFY(test::CountPixels(image, QRect(0, 1 + row * line, width / 3, line),
+                                QColor(RedOf(c), GreenOf(c), BlueOf(c)), 20) > 10);
+    }
+    QVERIFY(test::CountPixels(image, QRect(0, 1 + 6 * line, width / 3, line), QColor(0, 0, 255)) >
+            5);
   }
 
   // A line the server stamped (a bouncer's replay) shows the server's time, not the arrival's.

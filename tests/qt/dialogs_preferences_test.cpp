@@ -141,6 +141,8 @@ class DialogsPreferencesTest : public QObject {
     QCOMPARE(Edit("edit1036")->text(), QStringLiteral("/home/ann/logs"));
     QCOMPARE(Combo("list1057")->currentText(), QStringLiteral("Verdana"));
     QCOMPARE(Combo("list1056")->currentText(), QStringLiteral("Large"));
+    QVERIFY(Check("checkNickColours")->isChecked());  // on where never stored
+    QCOMPARE(Check("checkNickColours")->text(), QStringLiteral("Colour each nickname"));
     test::SaveScreenshot(*dialog_, QStringLiteral("dialogs_preferences_misc"));
 
     tabs->setCurrentIndex(4);
@@ -302,6 +304,7 @@ class DialogsPreferencesTest : public QObject {
     tabs->setCurrentIndex(3);
     Edit("edit1036")->setText(QStringLiteral("/home/bob/logs/"));
     Combo("list1057")->setCurrentIndex(2);
+    Check("checkNickColours")->setChecked(false);
     tabs->setCurrentIndex(4);
     Edit("edit1053")->setText(QStringLiteral("2113"));
     QTest::mouseClick(dialog_->Header()->DoneButton(), Qt::LeftButton);
@@ -318,6 +321,7 @@ class DialogsPreferencesTest : public QObject {
     QCOMPARE(s.GetPvtFront(), 1);
     QCOMPARE(s.GetLogPath(), std::u16string(u"/home/bob/logs"));
     QCOMPARE(s.GetFontFace(), 2);
+    QCOMPARE(s.GetNickColours(), 0);
     QCOMPARE(s.GetIdentPort(), 2113);
   }
 

@@ -53,9 +53,9 @@ TEST_F(PreferencesTest, FirstRunWritesEveryValueWithItsDefault) {
                            "PvtSndFile", "LogPath"}) {
     expected[name] = RegistryType::kString;
   }
-  for (const char* name :
-       {"ff", "fs", "T9", "NewMsgSound", "PvtMsgSound", "Vibrate", "PvtVibrate", "PvtBalloon",
-        "PvtFront", "PreventSuspend", "Logging", "IDPort", "Identd", "aserv", "LinesKept"}) {
+  for (const char* name : {"ff", "fs", "T9", "NewMsgSound", "PvtMsgSound", "Vibrate", "PvtVibrate",
+                           "PvtBalloon", "PvtFront", "PreventSuspend", "Logging", "IDPort",
+                           "Identd", "aserv", "LinesKept", "NickColours"}) {
     expected[name] = RegistryType::kDword;
   }
   for (int slot = 0; slot < kServerSlots; ++slot) {
@@ -86,6 +86,7 @@ TEST_F(PreferencesTest, FirstRunWritesEveryValueWithItsDefault) {
   EXPECT_EQ(number("PreventSuspend"), 1u);
   EXPECT_EQ(number("LinesKept"), 10000u);  // a desktop's scrollback, not the handheld's 100
   EXPECT_EQ(prefs.GetLinesKept(), kDefaultLinesKept);
+  EXPECT_EQ(number("NickColours"), 1u);
   EXPECT_EQ(number("ff") + number("fs") + number("aserv") + number("Logging"), 0u);
   EXPECT_EQ(number("PvtFront"), 0u);  // new conversations open behind the current tab
   for (int slot = 0; slot < kServerSlots; ++slot) {
