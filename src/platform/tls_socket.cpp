@@ -177,6 +177,10 @@ bool PinOverrides(int error) {
     case X509_V_ERR_SELF_SIGNED_CERT_IN_CHAIN:
     case X509_V_ERR_CERT_UNTRUSTED:
     case X509_V_ERR_CERT_HAS_EXPIRED:
+    // A pin is only ever made for a certificate the user was shown for this host and port; a
+    // bouncer's own certificate rarely names the address it is reached by.
+    case X509_V_ERR_HOSTNAME_MISMATCH:
+    case X509_V_ERR_IP_ADDRESS_MISMATCH:
       return true;
     default:
       return false;
@@ -390,10 +394,11 @@ std::string TlsSocket::HandshakeProblem() const {
 CertificateRefusalKind TlsSocket::RefusalKind() const {
   using Kind = CertificateRefusalKind;
   const Kind kind = FirstRefusal();
-  // The check stops at its first objection; a name that does not match outweighs the others,
-  // so that trusting the certificate is never offered for it.
+  // The check stops at its first objection. An expired certificate comes from a known authority,
+  // whose word on the name counts: one that names another host is never offered. A self-signed
+  // or unknown authority's name says nothing the user's trust does not already say.
   std::lock_guard guard(mutex_);
-  return MayTrust(kind) && !peerMatchesHost_ ? Kind::kWrongHost : kind;
+  return kind == Kind::kExpired && !peerMatchesHost_ ? Kind::kWrongHost : kind;
 }
 
 CertificateRefusalKind TlsSocket::FirstRefusal() const {
