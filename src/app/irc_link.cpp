@@ -54,12 +54,8 @@ std::optional<int32_t> SlotNaming(const CPreferences& settings, const IrcLink& l
 // A slot that still holds its built-in server and nothing of the user's, other than the
 // selected one.
 std::optional<int32_t> UntouchedSlot(const CPreferences& settings) {
-  const ServerEntry builtIn;
   for (int32_t slot = 0; slot < kServerSlots; ++slot) {
-    const ServerEntry entry = settings.GetServer(slot);
-    if (slot != settings.GetSelectedServer() && entry.host == kDefaultServerHosts[slot] &&
-        entry.port == builtIn.port && entry.secure == builtIn.secure && entry.password.empty() &&
-        entry.joinCommands.empty() && entry.account.empty() && entry.clientCertFile.empty()) {
+    if (slot != settings.GetSelectedServer() && IsBuiltInServer(slot, settings.GetServer(slot))) {
       return slot;
     }
   }

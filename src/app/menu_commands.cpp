@@ -1,5 +1,6 @@
 #include "app/menu_commands.h"
 
+#include <optional>
 #include <string>
 
 #include "app/irc_link.h"
@@ -274,6 +275,17 @@ void ShowPreferences(MainWindow& window) {
   if (settings.GetFontFace() != oldFace || settings.GetFontSize() != oldSize) {
     window.tabs.ReloadViewFonts();
   }
+}
+
+void OfferStartPage(MainWindow& window) {
+  if (!Preferences().IsFirstStart() || window.loggedOn || window.connecting) return;
+  std::optional<std::u16string> channel = window.dialogs.ShowStartPage();
+  if (!channel) return;
+  window.ShowSettingsProblems();  // the save's
+  window.networkContext.SetUnsavedServer(std::nullopt);
+  window.session.SetCodePage(CurrentCodePage());
+  window.linkChannel = std::move(*channel);
+  Connect(window);
 }
 
 void QuickHelp(MainWindow& window) {

@@ -30,6 +30,8 @@ void Disconnect(MainWindow& window);
 void CloseCurrentTab(MainWindow& window);
 // The Preferences sheet, then what its changes need: save, code page, nickname, fonts.
 void ShowPreferences(MainWindow& window);
+// On a first start with no connection yet: the start page, and Connect to its choice.
+void OfferStartPage(MainWindow& window);
 // Opens the help page with the desktop's viewer; failures show nothing.
 void QuickHelp(MainWindow& window);
 

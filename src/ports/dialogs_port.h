@@ -2,6 +2,7 @@
 // The dialogs the menu commands open. Each runs modally over the main window and returns when
 // it has been closed; protocol events keep being handled meanwhile. The dialogs layer
 // implements it (logic in src/dialogs, windows in src/qt).
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -48,6 +49,11 @@ class DialogsPort {
 
   // The help page at `path` in a window of the program's own, read-only; "Done" closes it.
   virtual void ShowHelp(std::u16string_view path) = 0;
+
+  // The first start's page (nickname, network, channel). Connect saves the choice as the
+  // selected slot and gives the channel to join ("" for none); "Later" and Escape give nothing
+  // and change nothing.
+  virtual std::optional<std::u16string> ShowStartPage() = 0;
 
   // A yes/no question over the main window; true for "Yes". Closing it otherwise (Escape) is
   // "No".

@@ -6,6 +6,7 @@
 #include <cstdio>
 
 #include "app/irc_link.h"
+#include "app/menu_commands.h"
 #include "qt/app_window.h"
 #include "qt/qt_icon.h"
 #include "qt/qt_locale.h"
@@ -149,6 +150,8 @@ int RunApplication(int argc, char** argv) {
         });
       } else if (line.connect) {
         QTimer::singleShot(0, &window, [&window] { window.Main().OnCommand(kCmdConnect); });
+      } else {
+        QTimer::singleShot(0, &window, [&window] { OfferStartPage(window.Main()); });
       }
       code = QApplication::exec();
     } else {

@@ -7,6 +7,7 @@
 #include "dialogs/colour_picker.h"
 #include "dialogs/macros.h"
 #include "dialogs/preferences_sheet.h"
+#include "dialogs/start_page.h"
 #include "dialogs/traffic.h"
 #include "dialogs/users_list.h"
 #include "qt/about_dialog.h"
@@ -16,6 +17,7 @@
 #include "qt/macros_dialog.h"
 #include "qt/preferences_dialog.h"
 #include "qt/qt_text.h"
+#include "qt/start_page_dialog.h"
 #include "qt/traffic_dialog.h"
 #include "qt/users_list_dialog.h"
 #include "store/preferences.h"
@@ -74,6 +76,13 @@ void QtDialogs::ShowAbout() {
 void QtDialogs::ShowHelp(std::u16string_view path) {
   HelpDialog dialog(ToQString(path), owner_);
   RunModal(dialog);
+}
+
+std::optional<std::u16string> QtDialogs::ShowStartPage() {
+  CStartPage logic(Preferences());
+  StartPageDialog dialog(logic, owner_);
+  if (RunModal(dialog) != QDialog::Accepted) return std::nullopt;
+  return logic.channelToJoin;
 }
 
 bool QtDialogs::AskYesNo(std::u16string_view question) {

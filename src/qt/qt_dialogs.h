@@ -26,6 +26,7 @@ class QtDialogs final : public DialogsPort {
   void ShowAbout() override;
   void ShowTraffic() override;
   void ShowHelp(std::u16string_view path) override;
+  std::optional<std::u16string> ShowStartPage() override;
   bool AskYesNo(std::u16string_view question) override;
   bool AskTrustCertificate(const CertificateTrustQuestion& question) override;
 

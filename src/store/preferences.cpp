@@ -20,14 +20,19 @@
 namespace zuvek {
 
 const std::array<const char16_t*, kServerSlots> kDefaultServerHosts = {
-    u"open.ircnet.net",          // IRCnet
-    u"irc.quakenet.org",         // QuakeNet
-    u"port80c.se.quakenet.org",  // QuakeNet
-    u"irc.undernet.org",         // UnderNet
-    u"irc.dal.net",              // DALnet
+    kWellKnownNetworks[0].host, kWellKnownNetworks[1].host, kWellKnownNetworks[2].host,
+    kWellKnownNetworks[3].host, kWellKnownNetworks[4].host,
 };
 
 namespace {
+
+// The slots' hosts that older builds wrote into every new settings file, with port 6667 and
+// no TLS.
+constexpr std::array<const char16_t*, kServerSlots> kFormerServerHosts = {
+    u"open.ircnet.net", u"irc.quakenet.org", u"port80c.se.quakenet.org", u"irc.undernet.org",
+    u"irc.dal.net",
+};
+
 
 constexpr const char16_t* kDefaultSoundFile = u"message.wav";
 
@@ -339,8 +344,31 @@ std::u16string DefaultLogPath() {
 
 }  // namespace
 
+ServerEntry BuiltInServer(int32_t slot) {
+  ServerEntry entry;
+  if (!IsSlot(slot)) return entry;
+  entry.host = kDefaultServerHosts[slot];
+  entry.port = kDefaultTlsPort;
+  entry.secure = 1;
+  entry.codePage = kUtf8CodePage;
+  return entry;
+}
+
+bool IsBuiltInServer(int32_t slot, const ServerEntry& entry) {
+  if (!IsSlot(slot) || !entry.password.empty() || !entry.joinCommands.empty() ||
+      !entry.account.empty() || !entry.clientCertFile.empty()) {
+    return false;
+  }
+  const ServerEntry current = BuiltInServer(slot);
+  const ServerEntry former;
+  return (entry.host == current.host && entry.port == current.port &&
+          entry.secure == current.secure) ||
+         (entry.host == kFormerServerHosts[slot] && entry.port == former.port &&
+          entry.secure == former.secure);
+}
+
 CPreferences::CPreferences() {
-  for (int slot = 0; slot < kServerSlots; ++slot) f_.servers[slot].host = kDefaultServerHosts[slot];
+  for (int slot = 0; slot < kServerSlots; ++slot) f_.servers[slot] = BuiltInServer(slot);
 }
 
 CPreferences::~CPreferences() = default;
@@ -368,6 +396,9 @@ void CPreferences::Save() {
 
 void CPreferences::LoadFields(Fields& f) {
   CVORegistry reg(RegistryRoot::kCurrentUser, kZuvekKey);
+  // Every Load writes each slot's host: only a file that is new (or was reset) lacks it. Other
+  // records (the window's place, the traffic totals) may have made the file already.
+  f.firstStart = reg.IsOpen() && !reg.ValueType(u"Server0").has_value();
 
   f.fullName = reg.ReadString(u"FullName", f.fullName.c_str());
   f.email = reg.ReadString(u"Email", f.email.c_str());
@@ -585,6 +616,11 @@ ServerEntry CPreferences::GetServer(int32_t slot) const {
 void CPreferences::SetServer(int32_t slot, ServerEntry entry) {
   std::lock_guard guard(lock_);
   if (IsSlot(slot)) f_.servers[slot] = std::move(entry);
+}
+
+bool CPreferences::IsFirstStart() const {
+  std::lock_guard guard(lock_);
+  return f_.firstStart;
 }
 
 ServerEntry CPreferences::GetCurrentServer() const {

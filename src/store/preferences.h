@@ -43,8 +43,32 @@ struct ServerEntry {
   int32_t allowPlainLogin = 0;
 };
 
-// The built-in host of each default slot: IRCnet, QuakeNet, QuakeNet, UnderNet, DALnet.
+// Where a slot was never stored: TLS on this port, UTF-8.
+inline constexpr uint16_t kDefaultTlsPort = 6697;
+inline constexpr int32_t kUtf8CodePage = 65001;
+
+// Large networks that take TLS on kDefaultTlsPort: the first start offers them, and the
+// slots of a new settings file hold them in this order.
+struct WellKnownNetwork {
+  const char16_t* name;
+  const char16_t* host;
+};
+inline constexpr std::array<WellKnownNetwork, kServerSlots> kWellKnownNetworks = {{
+    {u"Libera.Chat", u"irc.libera.chat"},
+    {u"OFTC", u"irc.oftc.net"},
+    {u"Rizon", u"irc.rizon.net"},
+    {u"DALnet", u"irc.dal.net"},
+    {u"EsperNet", u"irc.esper.net"},
+}};
+
+// The built-in host of each slot where it was never stored: the well-known networks' hosts.
 extern const std::array<const char16_t*, kServerSlots> kDefaultServerHosts;
+
+// The slot's entry where it was never stored: its built-in host, TLS on kDefaultTlsPort, UTF-8.
+ServerEntry BuiltInServer(int32_t slot);
+// Whether a slot still holds its built-in server and nothing of the user's: this build's, or
+// the plain one (port 6667) that settings files of older builds hold.
+bool IsBuiltInServer(int32_t slot, const ServerEntry& entry);
 
 class CPreferences {
  public:
@@ -61,6 +85,9 @@ class CPreferences {
   // for the keyring: a changed password is written sealed, and its keyring reference replaces
   // it once the keyring has stored it.
   void Save();
+  // Whether the last Load found no server stored: a settings file that did not exist yet
+  // (or was reset). Saving does not change it for this run.
+  bool IsFirstStart() const;
 
   // Held by whoever needs several fields that belong together; the accessors take it too.
   std::recursive_mutex& Lock() const { return lock_; }
@@ -184,6 +211,7 @@ class CPreferences {
     std::array<ServerEntry, kServerSlots> servers;
     int32_t selectedServer = 0;
     int32_t editedServer = 0;
+    bool firstStart = false;  // not stored
   };
 
   static void LoadFields(Fields& f);

@@ -362,6 +362,9 @@ TEST_F(PreferencesSheetTest, CodePageFollowsTheServerSwitch) {
   ServerEntry cyrillic = settings.GetServer(0);
   cyrillic.codePage = 1251;
   settings.SetServer(0, cyrillic);
+  ServerEntry plain = settings.GetServer(1);
+  plain.codePage = 0;
+  settings.SetServer(1, plain);
 
   PreferencesSheet sheet(settings);
   sheet.StartPage(Page::kServer);

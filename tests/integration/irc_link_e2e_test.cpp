@@ -193,9 +193,7 @@ class LinkWorld {
     UseSlot(0, a.port(), kSecretsA);
     UseSlot(1, c.port(), kSecretsC);
     for (int slot = 2; slot < kServerSlots; ++slot) {
-      ServerEntry builtIn;
-      builtIn.host = kDefaultServerHosts[slot];
-      settings.SetServer(slot, std::move(builtIn));
+      settings.SetServer(slot, BuiltInServer(slot));
     }
     settings.SetSelectedServer(0);
     EXPECT_TRUE(harness->Create());

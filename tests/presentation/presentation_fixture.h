@@ -91,6 +91,7 @@ class StubDialogs final : public DialogsPort {
   void ShowAbout() override {}
   void ShowTraffic() override {}
   void ShowHelp(std::u16string_view) override {}
+  std::optional<std::u16string> ShowStartPage() override { return std::nullopt; }
   bool AskYesNo(std::u16string_view) override { return false; }
   bool AskTrustCertificate(const CertificateTrustQuestion&) override { return false; }
 };

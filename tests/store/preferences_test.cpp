@@ -91,8 +91,9 @@ TEST_F(PreferencesTest, FirstRunWritesEveryValueWithItsDefault) {
   EXPECT_EQ(number("PvtFront"), 0u);  // new conversations open behind the current tab
   for (int slot = 0; slot < kServerSlots; ++slot) {
     EXPECT_EQ(text(Slot("Server", slot).c_str()), kDefaultServerHosts[slot]);
-    EXPECT_EQ(number(Slot("Port", slot)), 6667u);
-    EXPECT_EQ(number(Slot("CodePage", slot)) + number(Slot("SSL", slot)), 0u);
+    EXPECT_EQ(number(Slot("Port", slot)), kDefaultTlsPort);
+    EXPECT_EQ(number(Slot("CodePage", slot)), 65001u);
+    EXPECT_EQ(number(Slot("SSL", slot)), 1u);
     EXPECT_EQ(text(Slot("jcmd", slot).c_str()), u"");
     EXPECT_EQ(prefs.GetServer(slot).password, u"");
   }
@@ -114,19 +115,20 @@ TEST_F(PreferencesTest, FirstRunWritesEveryValueWithItsDefault) {
   EXPECT_EQ(saved.Get("LogPath"), RegistryValue(Utf8ToUtf16(home.DataFolder() + "/Logs")));
 }
 
-TEST_F(PreferencesTest, DefaultSlotsAreOfTheirNetworks) {
-  const char16_t* networks[] = {u"ircnet.", u"quakenet.org", u"quakenet.org", u"undernet.org",
-                                u"dal.net"};
+// A new settings file's slots: the well-known networks over TLS.
+TEST_F(PreferencesTest, DefaultSlotsAreTheWellKnownNetworksOverTls) {
+  const char16_t* hosts[] = {u"irc.libera.chat", u"irc.oftc.net", u"irc.rizon.net",
+                             u"irc.dal.net", u"irc.esper.net"};
   CPreferences prefs;
   for (int slot = 0; slot < kServerSlots; ++slot) {
     ServerEntry entry = prefs.GetServer(slot);
-    EXPECT_NE(entry.host.find(networks[slot]), std::u16string::npos) << slot;
-    EXPECT_EQ(entry.port, 6667);
-    EXPECT_EQ(entry.codePage, 0);
-    EXPECT_EQ(entry.secure, 0);
+    EXPECT_EQ(entry.host, hosts[slot]) << slot;
+    EXPECT_EQ(entry.port, 6697);
+    EXPECT_EQ(entry.codePage, 65001);
+    EXPECT_EQ(entry.secure, 1);
     EXPECT_TRUE(entry.password.empty() && entry.joinCommands.empty());
+    EXPECT_TRUE(IsBuiltInServer(slot, entry)) << slot;
   }
-  EXPECT_NE(prefs.GetServer(1).host, prefs.GetServer(2).host);
 }
 
 TEST_F(PreferencesTest, OutOfRangeChoicesLoadAsZeroOrClamped) {
@@ -199,7 +201,7 @@ TEST_F(PreferencesTest, EmptyServerValueKeepsTheWholeSlot) {
   prefs.Load();
   ServerEntry entry = prefs.GetServer(1);
   EXPECT_EQ(entry.host, kDefaultServerHosts[1]);
-  EXPECT_EQ(entry.port, 6667);
+  EXPECT_EQ(entry.port, kDefaultTlsPort);
   EXPECT_EQ(entry.joinCommands, u"");
   RegistryKey key = ZuvekKey();
   for (const char* name : {"pwd1", "CodePage1", "SSL1"}) {

@@ -26,6 +26,10 @@ class FakeDialogs final : public DialogsPort {
   void ShowAbout() override { ++aboutShown; }
   void ShowTraffic() override { ++trafficShown; }
   void ShowHelp(std::u16string_view path) override { helpPages.emplace_back(path); }
+  std::optional<std::u16string> ShowStartPage() override {
+    ++startPagesShown;
+    return startPageChannel;
+  }
   bool AskYesNo(std::u16string_view question) override {
     questions.emplace_back(question);
     if (onQuestion) onQuestion();
@@ -43,6 +47,8 @@ class FakeDialogs final : public DialogsPort {
   std::function<void()> onQuestion;
 
   int preferencesShown = 0;
+  int startPagesShown = 0;
+  std::optional<std::u16string> startPageChannel;  // nothing: "Later"
   std::vector<std::vector<std::u16string>> usersLists;
   std::vector<std::vector<bool>> usersAway;
   std::vector<InputLine*> macrosTargets;
