@@ -6,6 +6,7 @@
 #include "net/irc_session.h"
 #include "platform/text_format.h"
 #include "ports/dialogs_port.h"
+#include "store/irc_names.h"
 #include "store/preferences.h"
 #include "store/strings.h"
 #include "view/links.h"
@@ -98,15 +99,9 @@ std::optional<IrcLink> ParseIrcLink(std::u16string_view url) {
     link.host = authority.substr(0, colon);
   }
   if (colon != std::u16string_view::npos) {
-    const std::u16string_view digits = authority.substr(colon + 1);
-    if (digits.empty() || digits.size() > 5) return std::nullopt;
-    unsigned port = 0;
-    for (char16_t c : digits) {
-      if (c < u'0' || c > u'9') return std::nullopt;
-      port = port * 10 + (c - u'0');
-    }
-    if (port == 0 || port > 65535) return std::nullopt;
-    link.port = static_cast<uint16_t>(port);
+    const std::optional<uint16_t> port = ParsePortNumber(authority.substr(colon + 1));
+    if (!port) return std::nullopt;
+    link.port = *port;
   }
   if (link.host.empty() || link.host.find_first_of(u" \t\r\n@") != std::u16string::npos) {
     return std::nullopt;
@@ -114,13 +109,7 @@ std::optional<IrcLink> ParseIrcLink(std::u16string_view url) {
   path = path.substr(0, path.find_first_of(u",?"));
   std::u16string channel = PercentDecoded(path);
   if (channel.find_first_of(u" \r\n\a,") != std::u16string::npos) return std::nullopt;
-  // Before a connection the server's own channel types are not known: the usual ones.
-  if (!channel.empty() &&
-      (channel.front() > 0x7F ||
-       kDefaultChannelTypes.find(static_cast<char>(channel.front())) == std::string_view::npos)) {
-    channel.insert(channel.begin(), u'#');
-  }
-  link.channel = std::move(channel);
+  link.channel = WithChannelPrefix(std::move(channel));
   return link;
 }
 

@@ -2,7 +2,6 @@
 
 #include <optional>
 
-#include "net/irc_session.h"
 #include "platform/text_format.h"
 #include "store/irc_names.h"
 
@@ -15,27 +14,6 @@ std::u16string Trimmed(std::u16string_view text) {
   if (first == std::u16string_view::npos) return {};
   const size_t last = text.find_last_not_of(u" \t");
   return std::u16string(text.substr(first, last - first + 1));
-}
-
-std::optional<uint16_t> PortNumber(std::u16string_view text) {
-  if (text.empty() || text.size() > 5) return std::nullopt;
-  unsigned value = 0;
-  for (char16_t c : text) {
-    if (c < u'0' || c > u'9') return std::nullopt;
-    value = value * 10 + (c - u'0');
-  }
-  if (value == 0 || value > 65535) return std::nullopt;
-  return static_cast<uint16_t>(value);
-}
-
-// Before a connection the server's channel types are not known: the usual ones.
-std::u16string ChannelName(std::u16string_view text) {
-  std::u16string name = Trimmed(text);
-  if (!name.empty() && (name.front() > 0x7F || kDefaultChannelTypes.find(static_cast<char>(
-                                                   name.front())) == std::string_view::npos)) {
-    name.insert(name.begin(), u'#');
-  }
-  return name;
 }
 
 }  // namespace
@@ -59,9 +37,9 @@ std::u16string CStartPage::Problem() const {
     if (server.empty() || server.find_first_of(u" \t\r\n@/") != std::u16string::npos) {
       return std::u16string(kStartNoHost);
     }
-    if (!PortNumber(Trimmed(port))) return std::u16string(kStartBadPort);
+    if (!ParsePortNumber(Trimmed(port))) return std::u16string(kStartBadPort);
   }
-  if (ChannelName(channel).find_first_of(u" \t\r\n\a,") != std::u16string::npos) {
+  if (Trimmed(channel).find_first_of(u" \t\r\n\a,") != std::u16string::npos) {
     return std::u16string(kStartBadChannel);
   }
   return {};
@@ -76,7 +54,7 @@ bool CStartPage::Apply() {
     entry.secure = 1;
   } else {
     entry.host = Trimmed(host);
-    entry.port = *PortNumber(Trimmed(port));
+    entry.port = *ParsePortNumber(Trimmed(port));
     entry.secure = secure ? 1 : 0;
   }
   entry.codePage = kUtf8CodePage;
@@ -87,7 +65,7 @@ bool CStartPage::Apply() {
     settings_.SetNick(Trimmed(nick));
   }
   settings_.Save();
-  channelToJoin = ChannelName(channel);
+  channelToJoin = WithChannelPrefix(Trimmed(channel));
   return true;
 }
 

@@ -20,6 +20,7 @@
 #include <utility>
 #include <vector>
 
+#include "store/irc_names.h"
 #include "net/irc_event.h"
 #include "net/member_table.h"
 #include "net/sasl.h"
@@ -62,8 +63,6 @@ constexpr size_t kCommandBufferSize = 2048;
 constexpr size_t kMaxLineBytes = 8192;
 // ChannelMembers and ChannelsOfNick return at most this many UTF-16 units per text.
 constexpr size_t kMemberTextUnits = 255;
-// The channel prefixes of a server whose 005 reply names none (CHANTYPES).
-inline constexpr std::string_view kDefaultChannelTypes = "#&+!";
 inline constexpr size_t kDefaultModesPerCommand = 3;
 // "MODES" without a number sets no limit; one command still has to fit a line.
 inline constexpr size_t kUnlimitedModesPerCommand = 12;

@@ -26,7 +26,6 @@ StartPageDialog::StartPageDialog(CStartPage& logic, QWidget* parent)
   auto* title = new QLabel(windowTitle(), this);
   QFont bold = title->font();
   bold.setBold(true);
-  bold.setPointSizeF(bold.pointSizeF() * 1.3);
   title->setFont(bold);
   auto* intro = new QLabel(ToQString(kStartIntro), this);
   intro->setWordWrap(true);

@@ -96,4 +96,24 @@ std::string SendableUserName(std::string_view userName) {
   return out;
 }
 
+std::u16string WithChannelPrefix(std::u16string name) {
+  if (!name.empty() &&
+      (name.front() > 0x7F ||
+       kDefaultChannelTypes.find(static_cast<char>(name.front())) == std::string_view::npos)) {
+    name.insert(name.begin(), u'#');
+  }
+  return name;
+}
+
+std::optional<uint16_t> ParsePortNumber(std::u16string_view digits) {
+  if (digits.empty() || digits.size() > 5) return std::nullopt;
+  unsigned port = 0;
+  for (char16_t c : digits) {
+    if (c < u'0' || c > u'9') return std::nullopt;
+    port = port * 10 + (c - u'0');
+  }
+  if (port == 0 || port > 65535) return std::nullopt;
+  return static_cast<uint16_t>(port);
+}
+
 }  // namespace zuvek
