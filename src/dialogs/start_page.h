@@ -39,7 +39,7 @@ class CStartPage {
   // What is wrong with the fields, as shown on the page; empty when Connect can go on.
   std::u16string Problem() const;
   // Connect: when Problem() is empty, makes slot 0 the chosen server (TLS on its port,
-  // UTF-8, the rest of the slot as built in), selects it, sets the nickname and saves. The
+  // UTF-8, the rest of slot 0 as it was), selects it, sets the nickname and saves. The
   // channel to join ("#" added where it has no prefix) goes to `channelToJoin`.
   bool Apply();
 

@@ -53,6 +53,9 @@ class DialogsPreferencesTest : public QObject {
       ServerEntry entry = s.GetServer(slot);
       entry.host = u"irc" + std::u16string(1, char16_t(u'0' + slot)) + u".example.net";
       entry.codePage = slot == 0 ? 1251 : 0;
+      // Plain on 6667, as slots of older settings files are.
+      entry.port = 6667;
+      entry.secure = 0;
       entry.password = slot == 0 ? u"s3cret" : u"";
       entry.joinCommands = slot == 0 ? u"/join #a\r\n/join #b" : u"";
       s.SetServer(slot, entry);
