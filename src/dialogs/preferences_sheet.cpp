@@ -4,6 +4,7 @@
 #include <limits>
 #include <mutex>
 
+#include "input/ignore_list.h"
 #include "platform/tcp_connect.h"
 #include "platform/text_format.h"
 #include "store/cert_pins.h"
@@ -349,6 +350,59 @@ int ServerPage::OnSettingChange(const std::optional<InputPanelState>& panel, int
   return scroll.OnInputPanelChange(*panel, clientHeight);
 }
 
+// ---- Lists in edits ----
+
+namespace {
+
+std::u16string Joined(const std::vector<std::u16string>& texts, std::u16string_view between) {
+  std::u16string joined;
+  for (const auto& text : texts) {
+    if (!joined.empty()) joined += between;
+    joined += text;
+  }
+  return joined;
+}
+
+// The pieces of `edit` between any of `separators`, blanks around each dropped, none empty.
+std::vector<std::u16string> Pieces(std::u16string_view edit, std::u16string_view separators) {
+  std::vector<std::u16string> pieces;
+  while (!edit.empty()) {
+    const size_t end = std::min(edit.find_first_of(separators), edit.size());
+    std::u16string_view piece = edit.substr(0, end);
+    const size_t first = piece.find_first_not_of(u" \t");
+    if (first != piece.npos) {
+      piece = piece.substr(first, piece.find_last_not_of(u" \t") - first + 1);
+      pieces.emplace_back(piece);
+    }
+    edit.remove_prefix(std::min(end + 1, edit.size()));
+  }
+  return pieces;
+}
+
+}  // namespace
+
+std::u16string WordListForEdit(const std::vector<std::u16string>& words) {
+  return Joined(words, u", ");
+}
+
+std::vector<std::u16string> WordListFromEdit(std::u16string_view edit) {
+  return Pieces(edit, u",\r\n");
+}
+
+std::u16string IgnoreListForEdit(const std::vector<std::u16string>& entries) {
+  return Joined(entries, u"\n");
+}
+
+std::vector<std::u16string> IgnoreListFromEdit(std::u16string_view edit) {
+  std::vector<std::u16string> entries = Pieces(edit, u"\r\n");
+  for (std::u16string& entry : entries) {
+    if (const std::optional<IgnoreEntry> parsed = ParseIgnoreEntry(entry)) {
+      entry = IgnoreEntryText(*parsed);
+    }
+  }
+  return entries;
+}
+
 // ---- Notifications ----
 
 void NotificationsPage::Start(const CPreferences& settings) {
@@ -361,6 +415,8 @@ void NotificationsPage::Start(const CPreferences& settings) {
   fields.pvtVibrate = settings.GetPvtVibrate() != 0;
   fields.pvtBalloon = settings.GetPvtBalloon() != 0;
   fields.pvtFront = settings.GetPvtFront() != 0;
+  fields.highlightWords = WordListForEdit(settings.GetHighlightWords());
+  fields.neverHighlight = WordListForEdit(settings.GetNeverHighlight());
 }
 
 void NotificationsPage::Confirm(CPreferences& settings) {
@@ -373,6 +429,8 @@ void NotificationsPage::Confirm(CPreferences& settings) {
   settings.SetPvtVibrate(fields.pvtVibrate ? 1 : 0);
   settings.SetPvtBalloon(fields.pvtBalloon ? 1 : 0);
   settings.SetPvtFront(fields.pvtFront ? 1 : 0);
+  settings.SetHighlightWords(WordListFromEdit(fields.highlightWords));
+  settings.SetNeverHighlight(WordListFromEdit(fields.neverHighlight));
 }
 
 void NotificationsPage::Browse(SoundButton button, FileChooser& chooser) {
@@ -391,6 +449,7 @@ void MiscPage::Start(const CPreferences& settings) {
   fields.fontFace = ListIndex(settings.GetFontFace());
   fields.linesKept = settings.GetLinesKept();
   fields.nickColours = settings.GetNickColours() != 0;
+  fields.ignoreList = IgnoreListForEdit(settings.GetIgnoreList());
 }
 
 void MiscPage::Confirm(CPreferences& settings) {
@@ -403,6 +462,7 @@ void MiscPage::Confirm(CPreferences& settings) {
     settings.SetFontFace(fields.fontFace);
     settings.SetLinesKept(fields.linesKept);
     settings.SetNickColours(fields.nickColours ? 1 : 0);
+    settings.SetIgnoreList(IgnoreListFromEdit(fields.ignoreList));
   }
   SetLogFolder(folder);
   if (!fields.logging) CloseLogFiles();

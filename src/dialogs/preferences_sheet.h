@@ -93,6 +93,15 @@ std::u16string AfterConnectFromEdit(std::u16string_view edit);
 // The edit's length as the stored text counts it (line breaks as two units).
 size_t AfterConnectLength(std::u16string_view edit);
 
+// The highlight lists as their edits show them ("release, zuvek") and back: split at commas and
+// line breaks, blanks around each word dropped, empty words too.
+std::u16string WordListForEdit(const std::vector<std::u16string>& words);
+std::vector<std::u16string> WordListFromEdit(std::u16string_view edit);
+// The ignore list, one entry a line; an entry that reads as one is kept in its settings form
+// ("bob" as "bob!*@*"), any other line as it was typed.
+std::u16string IgnoreListForEdit(const std::vector<std::u16string>& entries);
+std::vector<std::u16string> IgnoreListFromEdit(std::u16string_view edit);
+
 // The log folder as typed, with one trailing "\" or "/" removed.
 std::u16string TrimLogFolder(std::u16string_view path);
 
@@ -218,6 +227,10 @@ class NotificationsPage {
     bool pvtVibrate = false;    // 1054 "Vibrate on private message"
     bool pvtBalloon = false;    // 1055 "Balloon tip on private message"
     bool pvtFront = false;      // "Bring new conversations to the front"
+
+    // "Highlight words:" and "Never highlight:" (nicknames), as WordListForEdit shows them.
+    std::u16string highlightWords;
+    std::u16string neverHighlight;
   };
   void Start(const CPreferences& settings);
   void Confirm(CPreferences& settings);
@@ -237,6 +250,8 @@ class MiscPage {
     int fontSize = -1;       // 1056 "Size:"
     int linesKept = kDefaultLinesKept;  // "Lines kept per tab:" (kMinLinesKept to kMaxLinesKept)
     bool nickColours = true;            // "Colour each nickname"
+
+    std::u16string ignoreList;  // "Ignore list:", as IgnoreListForEdit shows it
   };
   void Start(const CPreferences& settings);
   // Also hands the log folder to the chat log.

@@ -7,6 +7,7 @@
 #include "ports/dialogs_port.h"
 #include "ports/menus_port.h"
 #include "ports/shell_port.h"
+#include "input/ignore_list.h"
 #include "input/input_aids.h"
 #include "ports/input_line.h"
 #include "input/log_lines.h"
@@ -70,6 +71,8 @@ enum class Command {
   kVoice,
   kWho,
   kWhowas,
+  kIgnore,
+  kUnignore,
 };
 
 // One form of a command family: the letter at position 1, the text that must follow it from
@@ -128,6 +131,7 @@ constexpr CommandWord kCommandWords[] = {
     {u"devoice",    Command::kDevoice,    kStrHelpVoice,       1, true},
     {u"disconnect", Command::kDisconnect, kStrHelpDisconnect,  0, false},
     {u"help",       Command::kHelp,       kStrHelpHelp,        0, false},
+    {u"ignore",     Command::kIgnore,     kStrHelpIgnore,      0, false},
     {u"invite",     Command::kInvite,     kStrHelpInvite,      1, false},
     {u"j",          Command::kJoinShort,  kStrHelpJoin,        1, false},
     {u"join",       Command::kJoin,       kStrHelpJoin,        1, false},
@@ -153,6 +157,7 @@ constexpr CommandWord kCommandWords[] = {
     {u"server",     Command::kServer,     kStrHelpServer,      1, false},
     {u"topic",      Command::kTopicRequest, kStrHelpTopic,     0, false},
     {u"unban",      Command::kUnban,      kStrHelpBan,         1, true},
+    {u"unignore",   Command::kUnignore,   kStrHelpUnignore,    1, false},
     {u"ver",        Command::kVersion,    kStrHelpVersion,     1, false},
     {u"version",    Command::kVersion,    kStrHelpVersion,     1, false},
     {u"voice",      Command::kVoice,      kStrHelpVoice,       1, true},
@@ -286,6 +291,13 @@ class Interpretation {
   Outcome Query(std::u16string_view argument);
   Outcome TopicText(std::u16string_view argument);
   Outcome Version(std::u16string_view argument);
+  Outcome Ignore(std::u16string_view argument);
+  Outcome Unignore(std::u16string_view argument);
+  // A line of the interpreter's own in the current tab: green news, or red refusal.
+  void Tell(std::u16string_view text) { tabs_.AppendToTab(current_, FormatInfoLine(text)); }
+  void Refuse(std::u16string_view text) {
+    tabs_.AppendToTab(current_, FormatSystemNoticeLine(text));
+  }
 
   CommandContext& context_;
   TabList& tabs_;
@@ -430,6 +442,10 @@ Outcome Interpretation::Run(Command command, std::u16string_view argument) {
     case Command::kWhowas:
       SendVerb(u"WHOWAS", argument);
       return Outcome::kEmptyInput;
+    case Command::kIgnore:
+      return Ignore(argument);
+    case Command::kUnignore:
+      return Unignore(argument);
     case Command::kQuit:
       return Quit(argument);
     case Command::kRaw:
@@ -704,6 +720,43 @@ Outcome Interpretation::Version(std::u16string_view argument) {
   tabs_.AppendToTab(current_, FormatInfoLine(text));
   Send([&](std::string_view nick) { session_.SendPrivmsg(nick, "\x01VERSION\x01"); }, argument);
   LogToTab(tabs_, argument, FormatLogTextLine(text));
+  return Outcome::kEmptyInput;
+}
+
+Outcome Interpretation::Ignore(std::u16string_view argument) {
+  CPreferences& settings = Preferences();
+  std::vector<std::u16string> list = settings.GetIgnoreList();
+  if (argument.find_first_not_of(u' ') == argument.npos) {
+    std::u16string entries;
+    for (const std::u16string& entry : list) entries += (entries.empty() ? u"" : u", ") + entry;
+    Tell(entries.empty() ? LoadString(kStrIgnoreListEmpty)
+                         : FormatText(LoadString(kStrIgnoreList), entries));
+    return Outcome::kEmptyInput;
+  }
+  const std::optional<IgnoreEntry> entry = ParseIgnoreEntry(argument);
+  if (!entry) return Outcome::kUsage;
+  if (AddIgnore(list, *entry, session_.NameCaseMapping())) {
+    settings.SetIgnoreList(std::move(list));
+    settings.Save();
+  }
+  Tell(FormatText(LoadString(kStrIgnoring), IgnoreEntryText(*entry)));
+  return Outcome::kEmptyInput;
+}
+
+Outcome Interpretation::Unignore(std::u16string_view argument) {
+  while (argument.starts_with(u' ')) argument.remove_prefix(1);
+  while (argument.ends_with(u' ')) argument.remove_suffix(1);
+  if (argument.find(u' ') != argument.npos) return Outcome::kUsage;
+  CPreferences& settings = Preferences();
+  std::vector<std::u16string> list = settings.GetIgnoreList();
+  const std::u16string mask = FullIgnoreMask(argument);
+  if (!RemoveIgnore(list, mask, session_.NameCaseMapping())) {
+    Refuse(FormatText(LoadString(kStrNotIgnored), mask));
+    return Outcome::kKeepInput;
+  }
+  settings.SetIgnoreList(std::move(list));
+  settings.Save();
+  Tell(FormatText(LoadString(kStrNoLongerIgnoring), mask));
   return Outcome::kEmptyInput;
 }
 

@@ -45,16 +45,19 @@ bool ToMemberText(std::string_view bytes, unsigned codePage, std::u16string& out
 
 }  // namespace
 
+char16_t FoldIrcChar(char16_t c, CaseMapping mapping) {
+  if (c >= u'A' && c <= u'Z') return static_cast<char16_t>(c - u'A' + u'a');
+  if (mapping != CaseMapping::kAscii && c >= u'[' && c <= u']') {
+    return static_cast<char16_t>(c - u'[' + u'{');  // "[\]" as "{|}"
+  }
+  if (mapping == CaseMapping::kRfc1459 && c == u'~') return u'^';
+  return c;
+}
+
 std::string FoldIrcCase(std::string_view name, CaseMapping mapping) {
   std::string folded(name);
   for (char& c : folded) {
-    if (c >= 'A' && c <= 'Z') {
-      c = static_cast<char>(c - 'A' + 'a');
-    } else if (mapping != CaseMapping::kAscii && c >= '[' && c <= ']') {
-      c = static_cast<char>(c - '[' + '{');  // "[\]" as "{|}"
-    } else if (mapping == CaseMapping::kRfc1459 && c == '~') {
-      c = '^';
-    }
+    if (static_cast<unsigned char>(c) < 0x80) c = static_cast<char>(FoldIrcChar(c, mapping));
   }
   return folded;
 }
@@ -617,6 +620,11 @@ bool IrcSession::IsChannelName(std::string_view name) const {
 size_t IrcSession::ModesPerCommand() const {
   std::lock_guard guard(lock_);
   return modesPerCommand_;
+}
+
+CaseMapping IrcSession::NameCaseMapping() const {
+  std::lock_guard guard(lock_);
+  return caseMapping_;
 }
 
 std::string IrcSession::StatusSymbols() const {

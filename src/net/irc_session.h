@@ -54,6 +54,8 @@ enum class CaseMapping { kAscii, kRfc1459, kStrictRfc1459 };
 // `name` in the one case IRC compares names in: A-Z as a-z, and under rfc1459 "[]\~" as
 // "{}|^" (strict: all but "~").
 std::string FoldIrcCase(std::string_view name, CaseMapping mapping);
+// One character of a name the same way; anything beyond ASCII stays as it is.
+char16_t FoldIrcChar(char16_t c, CaseMapping mapping);
 
 // Holds one formatted command with its terminator: at most 2047 bytes of line, CR LF included.
 constexpr size_t kCommandBufferSize = 2048;
@@ -193,6 +195,8 @@ class IrcSession {
   std::string StatusSymbols() const;
   // How many modes with an argument one MODE command may change (MODES, 3 when not told).
   size_t ModesPerCommand() const;
+  // How the server compares names (CASEMAPPING).
+  CaseMapping NameCaseMapping() const;
 
   // ---- Connection ----
   // Network thread: takes over a connected socket and forgets the old connection's unterminated

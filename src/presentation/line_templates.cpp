@@ -65,13 +65,31 @@ bool MentionsOwnNick(std::u16string_view text) {
   return MentionsOwnNick(text, Preferences().GetNick());
 }
 
-std::u16string FormatMessageLine(std::u16string_view nick, std::u16string_view markup,
-                                 std::u16string_view ownNick) {
+std::u16string HighlightLine(std::u16string_view line) {
+  return u"<bgfont color=\"#77ffff\">" + std::u16string(line) + u"</bgfont>";
+}
+
+namespace {
+
+std::u16string MessageLine(std::u16string_view nick, std::u16string_view markup,
+                           std::u16string_view ownNick, Highlight highlight) {
   std::u16string line =
       FormatText(u"<font color=\"%s\">%s </font><font color=\"gray\">(%s)</font>: %s",
                  NickColourValue(nick, ownNick), EscapeMarkup(nick), FormatTimeStamp(), markup);
-  if (!MentionsOwnNick(markup, ownNick)) return line;
-  return u"<bgfont color=\"#77ffff\">" + line + u"</bgfont>";
+  return highlight == Highlight::kHighlighted ? HighlightLine(line) : line;
+}
+
+}  // namespace
+
+std::u16string FormatMessageLine(std::u16string_view nick, std::u16string_view markup,
+                                 Highlight highlight) {
+  return MessageLine(nick, markup, Preferences().GetNick(), highlight);
+}
+
+std::u16string FormatMessageLine(std::u16string_view nick, std::u16string_view markup,
+                                 std::u16string_view ownNick) {
+  return MessageLine(nick, markup, ownNick,
+                     MentionsOwnNick(markup, ownNick) ? Highlight::kHighlighted : Highlight::kNone);
 }
 
 std::u16string FormatMessageLine(std::u16string_view nick, std::u16string_view markup) {

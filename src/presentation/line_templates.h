@@ -46,6 +46,12 @@ bool MentionsOwnNick(std::u16string_view text);
 std::u16string FormatMessageLine(std::u16string_view nick, std::u16string_view markup,
                                  std::u16string_view ownNick);
 std::u16string FormatMessageLine(std::u16string_view nick, std::u16string_view markup);
+// A received message: highlighted when its handler found it meant for the user.
+enum class Highlight { kNone, kHighlighted };
+std::u16string FormatMessageLine(std::u16string_view nick, std::u16string_view markup,
+                                 Highlight highlight);
+// The whole line on the pale yellow background.
+std::u16string HighlightLine(std::u16string_view line);
 
 // These take the text as received or typed, IRC codes and all: it is escaped and its codes are
 // rendered as markup, so a coloured action shows its colours and a plain one looks as escaped.

@@ -9,12 +9,14 @@
 #include <optional>
 
 #include "app/main_window.h"
+#include "input/ignore_list.h"
 #include "input/log_lines.h"
 #include "platform/text_format.h"
 #include "presentation/alerts.h"
 #include "presentation/event_intake.h"
 #include "presentation/handlers.h"
 #include "presentation/line_templates.h"
+#include "presentation/mentions.h"
 #include "store/preferences.h"
 #include "store/strings.h"
 #include "tabs/tab_list.h"
@@ -40,12 +42,19 @@ std::u16string_view WithoutClosingCtcp(std::u16string_view body) {
   return body;
 }
 
+bool MeantForUser(MainWindow& window, const IrcEvent& event, std::u16string_view text) {
+  return HighlightsUser(event.nick, text, CurrentHighlightRules(window));
+}
+
+Highlight HighlightOf(bool meant) { return meant ? Highlight::kHighlighted : Highlight::kNone; }
+
 void ShowChannelMessage(MainWindow& window, const IrcEvent& event) {
   LogLine(window, event.target, FormatLogSpeakerLine(event.nick, event.text));
   const std::u16string markup = MessageTextToMarkup(event.text);
-  ShowLine(window, event.target, FormatMessageLine(event.nick, markup));
+  const bool meant = MeantForUser(window, event, event.text);
+  ShowLine(window, event.target, FormatMessageLine(event.nick, markup, HighlightOf(meant)));
   PlayNewMessageSound(window);
-  if (MentionsOwnNick(markup)) RequestAttentionIfInactive(window);
+  if (meant) RequestAttentionIfInactive(window);
 }
 
 void ShowChannelAction(MainWindow& window, const IrcEvent& event) {
@@ -53,8 +62,11 @@ void ShowChannelAction(MainWindow& window, const IrcEvent& event) {
       WithoutClosingCtcp(std::u16string_view(event.text).substr(kCtcpAction.size()));
   const std::u16string action = u"* " + std::u16string(body);
   LogLine(window, event.target, FormatLogSpeakerLine(event.nick, action));
-  ShowLine(window, event.target, FormatActionLine(event.nick, action));
+  const bool meant = MeantForUser(window, event, body);
+  const std::u16string line = FormatActionLine(event.nick, action);
+  ShowLine(window, event.target, meant ? HighlightLine(line) : line);
   PlayNewMessageSound(window);
+  if (meant) RequestAttentionIfInactive(window);
 }
 
 void ShowPrivateMessage(MainWindow& window, IrcEvent& event) {
@@ -90,7 +102,9 @@ void ShowPrivateMessage(MainWindow& window, IrcEvent& event) {
   }
   LogLine(window, name, FormatLogSpeakerLine(event.nick, event.text));
   const std::u16string markup = MessageTextToMarkup(event.text);
-  ShowLine(window, name, FormatMessageLine(event.nick, markup));
+  ShowLine(
+      window, name,
+      FormatMessageLine(event.nick, markup, HighlightOf(MeantForUser(window, event, event.text))));
   AlertPrivateMessage(window, &event, &markup);
 }
 
@@ -159,6 +173,16 @@ std::u16string NoticeTab(MainWindow& window, const IrcEvent& event, std::u16stri
   return std::u16string(kSystemTabName);
 }
 
+// Lines from a sender on the ignore list end here, before anything shows, logs, alerts or
+// answers them.
+bool IsIgnoredSender(MainWindow& window, const IrcEvent& event, IgnoreKind kind) {
+  if (event.prefix == nullptr || event.nick.empty()) return false;
+  const std::u16string address =
+      event.nick + u"!" + event.user + u"@" + DecodeFromServer(event.prefix->host);
+  return IsIgnored(Preferences().GetIgnoreList(), address, kind,
+                   window.Session().NameCaseMapping());
+}
+
 }  // namespace
 
 std::u16string CtcpTimeText(std::time_t when) {
@@ -193,6 +217,8 @@ void ReplyToVersionRequest(MainWindow& window, const IrcEvent& event) {
 void OnPrivmsg(MainWindow& window, IrcEvent& event) {
   if (event.target.empty()) return;
   event.text = std::u16string(WithoutColon(event.text));
+  const bool ctcp = event.text.starts_with(kCtcp) && !event.text.starts_with(kCtcpAction);
+  if (IsIgnoredSender(window, event, ctcp ? kIgnoreCtcp : kIgnoreMessages)) return;
 
   if (event.target.front() == u'#') {
     window.tabs.NoteSpeaker(event.target, event.nick);
@@ -232,6 +258,10 @@ void OnPrivmsg(MainWindow& window, IrcEvent& event) {
 
 void OnNotice(MainWindow& window, IrcEvent& event) {
   event.text = std::u16string(WithoutColon(event.text));
+  if (IsIgnoredSender(window, event,
+                      event.text.starts_with(kCtcp) ? kIgnoreCtcp : kIgnoreNotices)) {
+    return;
+  }
 
   if (event.text.starts_with(kCtcpVersion)) {
     // An answer to the user's own version request: ^A "VERSION", a blank, the version, ^A.

@@ -309,6 +309,18 @@ QWidget* PreferencesDialog::BuildNotifications() {
   layout->addWidget(pvtVibrate_);
   layout->addWidget(pvtBalloon_);
   layout->addWidget(pvtFront_);
+  layout->addSpacing(8);
+  // Lists: as long as a line edit takes.
+  highlightWords_ = new QLineEdit(page);
+  highlightWords_->setObjectName(QStringLiteral("editHighlightWords"));
+  highlightWords_->setPlaceholderText(QStringLiteral("word, another word"));
+  neverHighlight_ = new QLineEdit(page);
+  neverHighlight_->setObjectName(QStringLiteral("editNeverHighlight"));
+  neverHighlight_->setPlaceholderText(QStringLiteral("nickname, nickname"));
+  auto* lists = new QFormLayout;
+  lists->addRow(BoldLabel(QStringLiteral("Highlight words:"), page), highlightWords_);
+  lists->addRow(BoldLabel(QStringLiteral("Never highlight:"), page), neverHighlight_);
+  layout->addLayout(lists);
   layout->addStretch(1);
 
   connect(sndBrowse_, &QPushButton::clicked, this, [this] { Browse(SoundButton::kNewMessage); });
@@ -337,6 +349,14 @@ QWidget* PreferencesDialog::BuildMisc() {
   nickColours_ =
       Check(QStringLiteral("Colour each nickname"), QStringLiteral("checkNickColours"), page);
   form->addRow(nickColours_);
+  ignoreList_ = new QPlainTextEdit(page);
+  ignoreList_->setObjectName(QStringLiteral("editIgnoreList"));
+  ignoreList_->setTabChangesFocus(true);
+  ignoreList_->setPlaceholderText(
+      QStringLiteral("nick or nick!user@host [messages] [notices] [ctcp] [invites], one a line"));
+  ignoreList_->setMinimumHeight(ignoreList_->fontMetrics().lineSpacing() * 4);
+  form->addRow(BoldLabel(QStringLiteral("Ignore list:"), page));
+  form->addRow(ignoreList_);
   return page;
 }
 
@@ -392,6 +412,8 @@ void PreferencesDialog::ShowPage(PreferencesPageId page) {
       pvtVibrate_->setChecked(f.pvtVibrate);
       pvtBalloon_->setChecked(f.pvtBalloon);
       pvtFront_->setChecked(f.pvtFront);
+      highlightWords_->setText(Q(f.highlightWords));
+      neverHighlight_->setText(Q(f.neverHighlight));
       break;
     }
     case PreferencesPageId::kMisc: {
@@ -402,6 +424,7 @@ void PreferencesDialog::ShowPage(PreferencesPageId page) {
       fontSize_->setCurrentIndex(f.fontSize);
       linesKept_->setValue(f.linesKept);
       nickColours_->setChecked(f.nickColours);
+      ignoreList_->setPlainText(Q(f.ignoreList));
       break;
     }
     case PreferencesPageId::kIdent: {
@@ -451,6 +474,8 @@ void PreferencesDialog::ReadPage(PreferencesPageId page) {
       f.pvtVibrate = pvtVibrate_->isChecked();
       f.pvtBalloon = pvtBalloon_->isChecked();
       f.pvtFront = pvtFront_->isChecked();
+      f.highlightWords = U(highlightWords_->text());
+      f.neverHighlight = U(neverHighlight_->text());
       break;
     }
     case PreferencesPageId::kMisc: {
@@ -461,6 +486,7 @@ void PreferencesDialog::ReadPage(PreferencesPageId page) {
       f.fontSize = fontSize_->currentIndex();
       f.linesKept = linesKept_->value();
       f.nickColours = nickColours_->isChecked();
+      f.ignoreList = U(ignoreList_->toPlainText());
       break;
     }
     case PreferencesPageId::kIdent: {

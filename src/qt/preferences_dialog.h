@@ -115,6 +115,8 @@ class PreferencesDialog final : public QDialog {
   QCheckBox* pvtVibrate_ = nullptr;
   QCheckBox* pvtBalloon_ = nullptr;
   QCheckBox* pvtFront_ = nullptr;
+  QLineEdit* highlightWords_ = nullptr;
+  QLineEdit* neverHighlight_ = nullptr;
   // Misc.
   QCheckBox* logging_ = nullptr;
   QLineEdit* logPath_ = nullptr;
@@ -122,6 +124,7 @@ class PreferencesDialog final : public QDialog {
   QComboBox* fontSize_ = nullptr;
   QSpinBox* linesKept_ = nullptr;
   QCheckBox* nickColours_ = nullptr;
+  QPlainTextEdit* ignoreList_ = nullptr;
   // Ident
   QCheckBox* identEnabled_ = nullptr;
   QLineEdit* identUserId_ = nullptr;

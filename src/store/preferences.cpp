@@ -44,6 +44,14 @@ int32_t ReadInt(CVORegistry& reg, const char16_t* name, int32_t current) {
   return static_cast<int32_t>(reg.ReadDword(name, static_cast<uint32_t>(current)));
 }
 
+// A missing list is written as it stands in memory, as every other value is.
+std::vector<std::u16string> ReadList(CVORegistry& reg, const char16_t* name,
+                                     const std::vector<std::u16string>& current) {
+  if (auto stored = reg.ReadStringList(name)) return std::move(*stored);
+  reg.WriteStringList(name, current);
+  return current;
+}
+
 void WriteInt(CVORegistry& reg, const char16_t* name, int32_t value) {
   reg.WriteDword(name, static_cast<uint32_t>(value));
 }
@@ -462,6 +470,9 @@ void CPreferences::LoadFields(Fields& f) {
   if (f.logPath.empty()) f.logPath = DefaultLogPath();
   f.linesKept = std::clamp(ReadInt(reg, u"LinesKept", f.linesKept), kMinLinesKept, kMaxLinesKept);
   f.nickColours = ReadInt(reg, u"NickColours", f.nickColours);
+  f.highlightWords = ReadList(reg, u"HighlightWords", f.highlightWords);
+  f.neverHighlight = ReadList(reg, u"NeverHighlight", f.neverHighlight);
+  f.ignoreList = ReadList(reg, u"IgnoreList", f.ignoreList);
 }
 
 void CPreferences::SaveFields(const Fields& f) {
@@ -511,6 +522,9 @@ void CPreferences::SaveFields(const Fields& f) {
   reg.WriteString(u"LogPath", f.logPath.c_str());
   WriteInt(reg, u"LinesKept", f.linesKept);
   WriteInt(reg, u"NickColours", f.nickColours);
+  reg.WriteStringList(u"HighlightWords", f.highlightWords);
+  reg.WriteStringList(u"NeverHighlight", f.neverHighlight);
+  reg.WriteStringList(u"IgnoreList", f.ignoreList);
 }
 
 // Plain accessors, each under the record's lock.
@@ -541,6 +555,9 @@ ZUVEK_PREFERENCE(PvtSndFile, std::u16string, pvtSndFile)
 ZUVEK_PREFERENCE(Logging, int32_t, logging)
 ZUVEK_PREFERENCE(LogPath, std::u16string, logPath)
 ZUVEK_PREFERENCE(NickColours, int32_t, nickColours)
+ZUVEK_PREFERENCE(HighlightWords, std::vector<std::u16string>, highlightWords)
+ZUVEK_PREFERENCE(NeverHighlight, std::vector<std::u16string>, neverHighlight)
+ZUVEK_PREFERENCE(IgnoreList, std::vector<std::u16string>, ignoreList)
 
 int32_t CPreferences::GetLinesKept() const {
   std::lock_guard guard(lock_);

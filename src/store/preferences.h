@@ -145,6 +145,16 @@ class CPreferences {
   int32_t GetNickColours() const;
   void SetNickColours(int32_t value);
 
+  // "HighlightWords": words that highlight a line as the own nickname does. "NeverHighlight":
+  // nicknames (bots) whose lines never highlight.
+  std::vector<std::u16string> GetHighlightWords() const;
+  void SetHighlightWords(std::vector<std::u16string> value);
+  std::vector<std::u16string> GetNeverHighlight() const;
+  void SetNeverHighlight(std::vector<std::u16string> value);
+  // "IgnoreList": one ignore entry a text ("bob!*@* ctcp", see IgnoreEntry).
+  std::vector<std::u16string> GetIgnoreList() const;
+  void SetIgnoreList(std::vector<std::u16string> value);
+
   std::u16string GetIdentUserId() const;
   void SetIdentUserId(std::u16string value);
   std::u16string GetIdentSystem() const;
@@ -204,6 +214,9 @@ class CPreferences {
     std::u16string logPath;
     int32_t linesKept = kDefaultLinesKept;
     int32_t nickColours = 1;
+    std::vector<std::u16string> highlightWords;
+    std::vector<std::u16string> neverHighlight;
+    std::vector<std::u16string> ignoreList;
     std::u16string identUserId = u"zuvek_user";
     std::u16string identSystem = u"UNIX";
     int32_t identPort = 113;

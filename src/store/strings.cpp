@@ -227,6 +227,15 @@ constexpr StringEntry kStrings[] = {
      u"* /who [mask]: asks the server who matches the mask, the current channel if none is given"},
     {kStrHelpWhois, u"* /whois nick: asks the server about someone"},
     {kStrHelpWhowas, u"* /whowas nick: asks the server about someone who has left"},
+    {kStrIgnoring, u"* Ignoring %s"},
+    {kStrNoLongerIgnoring, u"* No longer ignoring %s"},
+    {kStrNotIgnored, u"* %s is not on the ignore list"},
+    {kStrIgnoreList, u"* Ignore list: %s"},
+    {kStrIgnoreListEmpty, u"* The ignore list is empty"},
+    {kStrHelpIgnore,
+     u"* /ignore [nick|nick!user@host] [messages] [notices] [ctcp] [invites]: ignores someone, "
+     u"in all of it unless kinds are named; /ignore alone lists who is ignored"},
+    {kStrHelpUnignore, u"* /unignore nick|nick!user@host: stops ignoring someone"},
 };
 
 const std::unordered_map<unsigned, std::u16string>& StringMap() {

@@ -148,5 +148,14 @@ constexpr unsigned kStrHelpVersion = 41533;
 constexpr unsigned kStrHelpWho = 41534;
 constexpr unsigned kStrHelpWhois = 41535;
 constexpr unsigned kStrHelpWhowas = 41536;
+// The ignore list: an entry added or removed, one not on it, the whole list or none, and the
+// two commands' help.
+constexpr unsigned kStrIgnoring = 41540;          // "* Ignoring %s"
+constexpr unsigned kStrNoLongerIgnoring = 41541;  // "* No longer ignoring %s"
+constexpr unsigned kStrNotIgnored = 41542;        // "* %s is not on the ignore list"
+constexpr unsigned kStrIgnoreList = 41543;        // "* Ignore list: %s"
+constexpr unsigned kStrIgnoreListEmpty = 41544;
+constexpr unsigned kStrHelpIgnore = 41545;
+constexpr unsigned kStrHelpUnignore = 41546;
 
 }  // namespace zuvek

@@ -76,6 +76,22 @@ size_t CVORegistry::ReadMultiString(const char16_t* name, char16_t* buffer, size
   return units.size();
 }
 
+std::optional<std::vector<std::u16string>> CVORegistry::ReadStringList(const char16_t* name) {
+  if (name == nullptr) return std::nullopt;
+  auto value = key_.Get(NameOf(name));
+  if (!value || TypeOf(*value) != RegistryType::kMultiString) return std::nullopt;
+  return std::get<std::vector<std::u16string>>(*value);
+}
+
+bool CVORegistry::WriteStringList(const char16_t* name, const std::vector<std::u16string>& texts) {
+  if (name == nullptr) return false;
+  std::vector<std::u16string> kept;
+  for (const auto& text : texts) {
+    if (!text.empty()) kept.push_back(text);
+  }
+  return key_.Set(NameOf(name), std::move(kept));
+}
+
 bool CVORegistry::WriteMultiString(const char16_t* name, const char16_t* data, size_t length) {
   if (name == nullptr || data == nullptr) return false;
   std::vector<std::u16string> texts;

@@ -44,6 +44,11 @@ class CVORegistry {
   // and text after the last zero is kept as one more text.
   bool WriteMultiString(const char16_t* name, const char16_t* data, size_t length);
 
+  // A multi-string as its texts; nothing when it is missing or of another type.
+  std::optional<std::vector<std::u16string>> ReadStringList(const char16_t* name);
+  // Empty texts are not kept.
+  bool WriteStringList(const char16_t* name, const std::vector<std::u16string>& texts);
+
   // Binary data; nothing when the value is missing or not binary.
   std::optional<std::vector<uint8_t>> ReadBinary(const char16_t* name);
   bool WriteBinary(const char16_t* name, const uint8_t* data, size_t size);

@@ -393,7 +393,7 @@ TEST_F(CommandTest, HelpListsEveryCommandInTheCurrentTab) {
   EXPECT_EQ(LastLineOf(u"bob"),
             Green(u"* Commands: " + names + u". /help and a command tells more"));
   EXPECT_NE(names.find(u"/away, /back, /ban, "), std::u16string::npos);
-  EXPECT_EQ(CommandNames().size(), 43u);
+  EXPECT_EQ(CommandNames().size(), 45u);
 }
 
 TEST_F(CommandTest, TheHelpPageListsEveryCommand) {

@@ -255,7 +255,10 @@ TEST_F(PresentationTest, PrivateMessagesAndOwnNickLinesAskForAttentionOnlyInTheB
       {":Ann PRIVMSG #x :pat: are you there?\r\n", false, 1},
       {":Ann PRIVMSG #x :Pat, lunch\r\n", false, 1},
       {":Ann PRIVMSG #x :Pat\r\n", false, 1},
-      {":Ann PRIVMSG #x :hi Pat\r\n", false, 0},  // mentioned, not addressed
+      {":Ann PRIVMSG #x :hi Pat\r\n", false, 1},  // mentioned anywhere
+      {":Ann PRIVMSG #x :\x01"
+       "ACTION waves at pat\x01\r\n",
+       false, 1},
       {":Ann PRIVMSG #x :Patrick: hi\r\n", false, 0},
       {":Ann PRIVMSG #x :pat: here?\r\n", true, 0},
       {":Ann!a@h PRIVMSG Pat :psst\r\n", false, 1},

@@ -49,6 +49,9 @@ class DialogsPreferencesTest : public QObject {
     s.SetFontFace(1);
     s.SetFontSize(2);
     s.SetIdentPort(1113);
+    s.SetHighlightWords({u"release", u"zuvek"});
+    s.SetNeverHighlight({u"MemoBot"});
+    s.SetIgnoreList({u"bob!*@*", u"*!*@spam.example ctcp"});
     for (int slot = 0; slot < kServerSlots; ++slot) {
       ServerEntry entry = s.GetServer(slot);
       entry.host = u"irc" + std::u16string(1, char16_t(u'0' + slot)) + u".example.net";
@@ -137,6 +140,8 @@ class DialogsPreferencesTest : public QObject {
     QCOMPARE(Check("check1055")->text(), QStringLiteral("Balloon tip on private message"));
     QVERIFY(!Check("checkPvtFront")->isChecked());
     QCOMPARE(Check("checkPvtFront")->text(), QStringLiteral("Bring new conversations to the front"));
+    QCOMPARE(Edit("editHighlightWords")->text(), QStringLiteral("release, zuvek"));
+    QCOMPARE(Edit("editNeverHighlight")->text(), QStringLiteral("MemoBot"));
     test::SaveScreenshot(*dialog_, QStringLiteral("dialogs_preferences_notifications"));
 
     tabs->setCurrentIndex(3);
@@ -146,6 +151,8 @@ class DialogsPreferencesTest : public QObject {
     QCOMPARE(Combo("list1056")->currentText(), QStringLiteral("Large"));
     QVERIFY(Check("checkNickColours")->isChecked());  // on where never stored
     QCOMPARE(Check("checkNickColours")->text(), QStringLiteral("Colour each nickname"));
+    QCOMPARE(Text("editIgnoreList")->toPlainText(),
+             QStringLiteral("bob!*@*\n*!*@spam.example ctcp"));
     test::SaveScreenshot(*dialog_, QStringLiteral("dialogs_preferences_misc"));
 
     tabs->setCurrentIndex(4);
@@ -304,7 +311,11 @@ class DialogsPreferencesTest : public QObject {
     tabs->setCurrentIndex(2);
     Check("check1031")->setChecked(true);
     QTest::mouseClick(Check("checkPvtFront"), Qt::LeftButton);
+    Edit("editHighlightWords")->setText(QStringLiteral(" lunch ,, caf\u00e9 "));
+    Edit("editNeverHighlight")->clear();
     tabs->setCurrentIndex(3);
+    Text("editIgnoreList")
+        ->setPlainText(QStringLiteral("carol CTCP\n\n  *!*@spam.example\nbob now"));
     Edit("edit1036")->setText(QStringLiteral("/home/bob/logs/"));
     Combo("list1057")->setCurrentIndex(2);
     Check("checkNickColours")->setChecked(false);
@@ -322,6 +333,11 @@ class DialogsPreferencesTest : public QObject {
     QCOMPARE(slot.codePage, 1251);
     QCOMPARE(s.GetNewMsgSound(), 1);
     QCOMPARE(s.GetPvtFront(), 1);
+    QCOMPARE(s.GetHighlightWords(), (std::vector<std::u16string>{u"lunch", u"caf\u00e9"}));
+    QCOMPARE(s.GetNeverHighlight(), std::vector<std::u16string>{});
+    // Entries in their settings form; a line that reads as none is kept as typed.
+    QCOMPARE(s.GetIgnoreList(),
+             (std::vector<std::u16string>{u"carol!*@* ctcp", u"*!*@spam.example", u"bob now"}));
     QCOMPARE(s.GetLogPath(), std::u16string(u"/home/bob/logs"));
     QCOMPARE(s.GetFontFace(), 2);
     QCOMPARE(s.GetNickColours(), 0);

@@ -58,6 +58,9 @@ TEST_F(PreferencesTest, FirstRunWritesEveryValueWithItsDefault) {
                            "Identd", "aserv", "LinesKept", "NickColours"}) {
     expected[name] = RegistryType::kDword;
   }
+  for (const char* name : {"HighlightWords", "NeverHighlight", "IgnoreList"}) {
+    expected[name] = RegistryType::kMultiString;
+  }
   for (int slot = 0; slot < kServerSlots; ++slot) {
     expected[Slot("Server", slot)] = RegistryType::kString;
     expected[Slot("jcmd", slot)] = RegistryType::kString;
@@ -236,6 +239,9 @@ TEST_F(PreferencesTest, SettingsSurviveARestart) {
     prefs.SetIdentSystem(u"OTHER");
     prefs.SetIdentPort(1113);
     prefs.SetIdentEnabled(1);
+    prefs.SetHighlightWords({u"release", u"caf\u00e9"});
+    prefs.SetNeverHighlight({u"MemoBot"});
+    prefs.SetIgnoreList({u"bob!*@*", u"*!*@spam.example ctcp notices"});
     prefs.SetServer(3, Entry(u"irc.example.net", u"pw\u00e4", 6697, 65001, 1, u"/join #a\r\n/join #b"));
     prefs.SetSelectedServer(3);
     prefs.Save();
@@ -259,6 +265,10 @@ TEST_F(PreferencesTest, SettingsSurviveARestart) {
   EXPECT_EQ(prefs.GetIdentUserId(), u"pid");
   EXPECT_EQ(prefs.GetIdentSystem(), u"OTHER");
   EXPECT_EQ(prefs.GetIdentPort(), 1113);
+  EXPECT_EQ(prefs.GetHighlightWords(), (std::vector<std::u16string>{u"release", u"caf\u00e9"}));
+  EXPECT_EQ(prefs.GetNeverHighlight(), std::vector<std::u16string>{u"MemoBot"});
+  EXPECT_EQ(prefs.GetIgnoreList(),
+            (std::vector<std::u16string>{u"bob!*@*", u"*!*@spam.example ctcp notices"}));
   EXPECT_EQ(prefs.GetSelectedServer(), 3);
   ServerEntry entry = prefs.GetCurrentServer();
   EXPECT_EQ(entry.host, u"irc.example.net");
