@@ -1,6 +1,6 @@
-// Notices from another user on a real server (InspIRCd): one to a channel the window is in
-// shows in that channel's tab, one to the user with a conversation open shows in the
-// conversation, and neither in "System".
+// Another user on a real server (InspIRCd): a notice to a channel the window is in shows in
+// that channel's tab, one to the user with a conversation open in the conversation, neither in
+// "System"; and an ignored sender's CTCP VERSION gets no answer on the wire.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -9,6 +9,7 @@
 #include "input/interpreter.h"
 #include "integration/window_on_inspircd.h"
 #include "platform/text_format.h"
+#include "store/preferences.h"
 #include "support/raw_irc_client.h"
 
 namespace zuvek::test {
@@ -69,6 +70,27 @@ TEST_F(MessagesOnInspircd, NoticesGoToTheChannelAndTheConversation) {
   EXPECT_EQ(Shown(u"System", u"channel rules"), 0) << Diagnostics();
   EXPECT_EQ(Shown(u"System", u"just for you"), 0) << Diagnostics();
   EXPECT_EQ(Shown(u"#a", u"just for you"), 0) << Diagnostics();
+}
+
+TEST_F(MessagesOnInspircd, AnIgnoredVersionRequestIsNotAnswered) {
+  BothInChannel();
+  if (HasFatalFailure()) return;
+  MainWindow& main = *harness->main;
+  InterpretLine(main, u"/ignore bob!*@* ctcp");
+  bob.Send("PRIVMSG zuvek :\x01VERSION\x01");
+  bob.Send("PRIVMSG zuvek :after the request");
+  ASSERT_TRUE(Pump([&] { return Shown(u"bob", u"after the request") == 1; })) << Diagnostics();
+  // The window's lines reach bob in the order it sent them: an answer would come first.
+  InterpretLine(main, u"/msg bob marker");
+  ASSERT_EQ(Beside([&] { return bob.WaitForLine("marker").empty() ? "no marker" : "ok"; }), "ok");
+  for (const std::string& line : bob.Lines()) EXPECT_EQ(line.find("VERSION"), line.npos) << line;
+
+  InterpretLine(main, u"/unignore bob");
+  EXPECT_EQ(Preferences().GetIgnoreList(), std::vector<std::u16string>{});
+  bob.Send("PRIVMSG zuvek :\x01VERSION\x01");
+  ASSERT_EQ(
+      Beside([&] { return bob.WaitForLine("\x01VERSION Zuvek").empty() ? "no answer" : "ok"; }),
+      "ok");
 }
 
 }  // namespace
