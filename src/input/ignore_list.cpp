@@ -26,15 +26,9 @@ constexpr std::array<KindWord, 9> kKindWords = {{
     {u"all", kIgnoreAll},
 }};
 
-bool SameText(std::u16string_view a, std::u16string_view b, CaseMapping mapping) {
-  return std::ranges::equal(a, b, [mapping](char16_t x, char16_t y) {
-    return FoldIrcChar(x, mapping) == FoldIrcChar(y, mapping);
-  });
-}
-
 std::optional<unsigned> KindsOfWord(std::u16string_view word) {
   for (const KindWord& k : kKindWords) {
-    if (SameText(k.word, word, CaseMapping::kAscii)) return k.kinds;
+    if (SameIrcName(k.word, word, CaseMapping::kAscii)) return k.kinds;
   }
   return std::nullopt;
 }
@@ -131,7 +125,7 @@ namespace {
 auto FindMask(std::vector<std::u16string>& list, std::u16string_view mask, CaseMapping mapping) {
   return std::ranges::find_if(list, [&](const std::u16string& text) {
     const std::optional<IgnoreEntry> entry = ParseIgnoreEntry(text);
-    return entry && SameText(entry->mask, mask, mapping);
+    return entry && SameIrcName(entry->mask, mask, mapping);
   });
 }
 

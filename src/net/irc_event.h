@@ -48,9 +48,10 @@ enum IrcEventType : int32_t {
   EvIdentReply = 34,
   EvTopicInfo = 35,       // "333": who set the topic, and when
   EvChannelCreated = 36,  // "329": when the channel was made
+  EvInvite = 37,          // "INVITE": someone invites the user to a channel
 };
 
-constexpr int32_t kLastIrcEventType = EvChannelCreated;
+constexpr int32_t kLastIrcEventType = EvInvite;
 
 // The reader's split of one received line: zero-terminated texts inside the line buffer, each
 // possibly null. `target` is filled for PRIVMSG and NOTICE only.

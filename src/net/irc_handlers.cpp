@@ -55,6 +55,7 @@ constexpr StandardHandler kStandardHandlers[] = {
     {"378", DeliverLine<EvWhoisHost>},
     {"333", DeliverLine<EvTopicInfo>},
     {"329", DeliverLine<EvChannelCreated>},
+    {"INVITE", DeliverLine<EvInvite>},
     {"ERROR", DeliverLine<EvError>},
 };
 

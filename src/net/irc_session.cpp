@@ -54,6 +54,12 @@ char16_t FoldIrcChar(char16_t c, CaseMapping mapping) {
   return c;
 }
 
+bool SameIrcName(std::u16string_view a, std::u16string_view b, CaseMapping mapping) {
+  return std::ranges::equal(a, b, [mapping](char16_t x, char16_t y) {
+    return FoldIrcChar(x, mapping) == FoldIrcChar(y, mapping);
+  });
+}
+
 std::string FoldIrcCase(std::string_view name, CaseMapping mapping) {
   std::string folded(name);
   for (char& c : folded) {

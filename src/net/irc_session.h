@@ -56,6 +56,8 @@ enum class CaseMapping { kAscii, kRfc1459, kStrictRfc1459 };
 std::string FoldIrcCase(std::string_view name, CaseMapping mapping);
 // One character of a name the same way; anything beyond ASCII stays as it is.
 char16_t FoldIrcChar(char16_t c, CaseMapping mapping);
+// Two names (or masks) the same under the case mapping.
+bool SameIrcName(std::u16string_view a, std::u16string_view b, CaseMapping mapping);
 
 // Holds one formatted command with its terminator: at most 2047 bytes of line, CR LF included.
 constexpr size_t kCommandBufferSize = 2048;

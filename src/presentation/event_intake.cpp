@@ -58,6 +58,7 @@ constexpr std::array<Handler, kLastIrcEventType + 1> kHandlers = {
     OnIdentReply,      // 34 EvIdentReply
     OnTopicInfo,       // 35 EvTopicInfo
     OnChannelCreated,  // 36 EvChannelCreated
+    OnInvite,          // 37 EvInvite
 };
 
 // A field is replaced only by a successful conversion.

@@ -35,6 +35,8 @@ void OnChannelCreated(MainWindow& window, IrcEvent& event);
 // Messages and CTCP.
 void OnPrivmsg(MainWindow& window, IrcEvent& event);
 void OnNotice(MainWindow& window, IrcEvent& event);
+// "* bob invites you to #a" in "System", unless bob is ignored for invites.
+void OnInvite(MainWindow& window, IrcEvent& event);
 // Answers a CTCP VERSION request from `event.prefix->nick` with a NOTICE.
 void ReplyToVersionRequest(MainWindow& window, const IrcEvent& event);
 // The version text of that answer: string 40069 with the kernel's release and machine.

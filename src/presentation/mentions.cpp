@@ -15,12 +15,6 @@ bool IsNickChar(char16_t c) {
          std::u16string_view(u"[]\\`_^{|}-").find(c) != std::u16string_view::npos;
 }
 
-bool SameName(std::u16string_view a, std::u16string_view b, CaseMapping mapping) {
-  return std::ranges::equal(a, b, [mapping](char16_t x, char16_t y) {
-    return FoldIrcChar(x, mapping) == FoldIrcChar(y, mapping);
-  });
-}
-
 }  // namespace
 
 HighlightRules CurrentHighlightRules(MainWindow& window) {
@@ -35,7 +29,7 @@ bool ContainsWord(std::u16string_view text, std::u16string_view word, CaseMappin
   for (size_t at = 0; at + n <= text.size(); ++at) {
     if (at > 0 && IsNickChar(text[at - 1])) continue;
     if (at + n < text.size() && IsNickChar(text[at + n])) continue;
-    if (SameName(text.substr(at, n), word, mapping)) return true;
+    if (SameIrcName(text.substr(at, n), word, mapping)) return true;
   }
   return false;
 }
@@ -43,7 +37,7 @@ bool ContainsWord(std::u16string_view text, std::u16string_view word, CaseMappin
 bool HighlightsUser(std::u16string_view sender, std::u16string_view text,
                     const HighlightRules& rules) {
   for (const auto& nick : rules.neverFrom) {
-    if (SameName(nick, sender, rules.mapping)) return false;
+    if (SameIrcName(nick, sender, rules.mapping)) return false;
   }
   const std::u16string plain = StripIrcCodes(text);
   if (ContainsWord(plain, rules.ownNick, rules.mapping)) return true;

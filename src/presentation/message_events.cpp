@@ -256,6 +256,18 @@ void OnPrivmsg(MainWindow& window, IrcEvent& event) {
   ShowPrivateMessage(window, event);
 }
 
+// "me :#chan" (or "me #chan").
+void OnInvite(MainWindow& window, IrcEvent& event) {
+  if (IsIgnoredSender(window, event, kIgnoreInvites)) return;
+  std::u16string_view params = event.text;
+  const size_t blank = params.find(u' ');
+  if (blank == params.npos) return;
+  const std::u16string_view channel = WithoutColon(params.substr(blank + 1));
+  if (channel.empty()) return;
+  ShowLine(window, kSystemTabName,
+           FormatInfoLine(FormatText(LoadString(kStrInvited), event.nick, channel)));
+}
+
 void OnNotice(MainWindow& window, IrcEvent& event) {
   event.text = std::u16string(WithoutColon(event.text));
   if (IsIgnoredSender(window, event,

@@ -236,6 +236,7 @@ constexpr StringEntry kStrings[] = {
      u"* /ignore [nick|nick!user@host] [messages] [notices] [ctcp] [invites]: ignores someone, "
      u"in all of it unless kinds are named; /ignore alone lists who is ignored"},
     {kStrHelpUnignore, u"* /unignore nick|nick!user@host: stops ignoring someone"},
+    {kStrInvited, u"* %s invites you to %s"},
 };
 
 const std::unordered_map<unsigned, std::u16string>& StringMap() {

@@ -157,5 +157,7 @@ constexpr unsigned kStrIgnoreList = 41543;        // "* Ignore list: %s"
 constexpr unsigned kStrIgnoreListEmpty = 41544;
 constexpr unsigned kStrHelpIgnore = 41545;
 constexpr unsigned kStrHelpUnignore = 41546;
+// An invitation (who, the channel).
+constexpr unsigned kStrInvited = 41547;  // "* %s invites you to %s"
 
 }  // namespace zuvek

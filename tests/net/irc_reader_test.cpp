@@ -176,6 +176,7 @@ const HandlerCase kHandlerTable[] = {
     {"378", EvWhoisHost},
     {"333", EvTopicInfo},
     {"329", EvChannelCreated},
+    {"INVITE", EvInvite},
     {"ERROR", EvError},
 };
 

@@ -159,6 +159,7 @@ TEST_F(EventIntake, EachCodeReachesItsHandler) {
       {EvNickInUse, "* Pat :u", u"System"},
       {EvErroneousNick, "* P :e", u"System"},
       {EvError, ":e", u"System"},
+      {EvInvite, "Pat :#x", u"System"},
   };
   for (const Row& row : rows) {
     const size_t before = Lines(row.tab).size();

@@ -54,6 +54,7 @@ TEST_F(IgnoredSenders, LeaveNoTraceAtAll) {
            ":bob!b@h NOTICE #x :rules\r\n",
            ":bob!b@h NOTICE Pat :\x01VERSION Other 1.0\x01\r\n",
            ":eve!e@spam.example PRIVMSG Pat :buy now\r\n",
+           ":bob!b@h INVITE Pat :#spam\r\n",
        }) {
     Receive(received);
     ExpectNothing(received);
@@ -78,9 +79,17 @@ TEST_F(IgnoredSenders, OnlyTheNamedKinds) {
             Utf8Lines({Message(u"bob", u"still heard"), Action(u"bob", u"* still seen")}));
 
   Preferences().SetIgnoreList({u"bob messages"});
-  Receive(":bob!b@h PRIVMSG Pat :\x01VERSION\x01\r\n:bob!b@h PRIVMSG Pat :unheard\r\n");
+  Receive(
+      ":bob!b@h PRIVMSG Pat :\x01VERSION\x01\r\n:bob!b@h PRIVMSG Pat :unheard\r\n"
+      ":bob!b@h INVITE Pat :#a\r\n");
   EXPECT_NE(Wire().find("NOTICE bob :\x01VERSION "), std::string::npos);
   EXPECT_EQ(Lines(u"bob").size(), 0u);
+  EXPECT_EQ(Utf8Lines(SystemLines()), Utf8Lines({Green(u"* bob invites you to #a")}));
+
+  Preferences().SetIgnoreList({u"*!*@h invites"});
+  Receive(":bob!b@h INVITE Pat :#b\r\n:bob!b@h PRIVMSG Pat :heard\r\n");
+  EXPECT_EQ(SystemLines().size(), 1u);
+  EXPECT_EQ(Lines(u"bob").size(), 1u);
 }
 
 }  // namespace

@@ -68,7 +68,7 @@ std::string EventTypeName(int32_t type) {
       "EvWhoisOperator",  "EvWhoisIdle",     "EvWhoisChannels", "EvWhoisEnd",      "EvWhoisHost",
       "EvWelcome",        "EvNickCollision", "EvNickInUse",     "EvErroneousNick", "EvError",
       "EvDisconnected",   "EvRegistered",    "EvStatus",        "EvIdentRequest",  "EvIdentReply",
-      "EvTopicInfo",      "EvChannelCreated"};
+      "EvTopicInfo",      "EvChannelCreated", "EvInvite"};
   if (type >= 0 && type <= kLastIrcEventType) return kNames[type];
   return "type " + std::to_string(type);
 }
