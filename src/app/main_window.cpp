@@ -229,7 +229,17 @@ void MainWindow::OnDestroy() {
   ui.Quit();
 }
 
-void MainWindow::OnActivate(bool active) { windowActive = active; }
+void MainWindow::OnActivate(bool active) {
+  // Leaving the window leaves the tab on show; coming back returns to it.
+  if (ChatView* view = tabs.CurrentView(); view != nullptr && active != windowActive) {
+    if (active) {
+      view->ReturnToReading();
+    } else {
+      view->LeaveReading();
+    }
+  }
+  windowActive = active;
+}
 
 void MainWindow::OnSetFocus() {
   if (inputEdit != nullptr) inputEdit->SetFocus();

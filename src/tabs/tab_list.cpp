@@ -109,13 +109,16 @@ int TabList::FindTab(std::u16string_view name) const {
 
 bool TabList::SelectTab(int index) {
   if (static_cast<unsigned>(index) >= static_cast<unsigned>(count_)) return false;
+  ChatTab& chosen = tabs_[static_cast<size_t>(index)];
+  const bool wasCurrent = chosen.current;
   for (int i = 0; i < count_; ++i) {
     ChatTab& tab = tabs_[static_cast<size_t>(i)];
+    if (tab.current && i != index && tab.view) tab.view->LeaveReading();
     tab.current = false;
     if (tab.view) tab.view->Hide();
   }
-  ChatTab& chosen = tabs_[static_cast<size_t>(index)];
   chosen.current = true;
+  if (!wasCurrent && chosen.view) chosen.view->ReturnToReading();
   chosen.unread = false;
   currentIndex_ = index;
   InvalidateBar();
@@ -128,6 +131,7 @@ bool TabList::SelectTabByName(std::u16string_view name) {
   for (int i = 0; i < count_; ++i) {
     ChatTab& tab = tabs_[static_cast<size_t>(i)];
     if (NamesMatch(tab.name, name)) {
+      if (!tab.current && tab.view) tab.view->ReturnToReading();
       tab.current = true;
       tab.unread = false;
       if (tab.view) tab.view->Show();
@@ -135,6 +139,7 @@ bool TabList::SelectTabByName(std::u16string_view name) {
       currentIndex_ = i;
     } else {
       if (tab.view) tab.view->Hide();
+      if (tab.current && tab.view) tab.view->LeaveReading();
       tab.current = false;
     }
   }

@@ -64,6 +64,7 @@ void ChatView::AppendLine(std::u16string_view text, bool atTop) {
     // As the handheld's 100 lines lost their oldest 90: a tenth stays, under the notice.
     const auto dropped = lines_.end() - static_cast<std::ptrdiff_t>(kept / 10);
     for (auto it = lines_.begin(); it != dropped; ++it) totalHeight_ -= it->height;
+    ShiftReadingPlaces(static_cast<int>(dropped - lines_.begin()));
     lines_.erase(lines_.begin(), dropped);
     ForgetTextPoints();
     AppendLine(FormatText(u"<font color=\"green\">%s</font>", LoadString(kStrChatCleared)), true);
@@ -75,6 +76,7 @@ void ChatView::AppendLine(std::u16string_view text, bool atTop) {
   ViewLine line{Utf16ToUtf8(text), height, clientWidth_};
   if (atTop) {
     lines_.insert(lines_.begin(), std::move(line));
+    ShiftReadingPlaces(-1);
   } else {
     lines_.push_back(std::move(line));
   }
@@ -85,11 +87,33 @@ void ChatView::AppendLine(std::u16string_view text, bool atTop) {
 
 void ChatView::ClearView() {
   ForgetTextPoints();
+  // Nothing shown is left to mark; whatever comes next is unread if the user is away.
+  markerLine_ = -1;
+  if (readUpTo_ > 0) readUpTo_ = 0;
   lines_.clear();
   measuredWidth_ = clientWidth_;
   totalHeight_ = 0;
   scrollOffset_ = 0;
   Repaint();
+}
+
+void ChatView::ShiftReadingPlaces(int count) {
+  // The marker goes with the last line read before it; a place among dropped lines is the front.
+  markerLine_ = markerLine_ > count ? markerLine_ - count : -1;
+  if (readUpTo_ >= 0) readUpTo_ = std::max(0, readUpTo_ - count);
+}
+
+void ChatView::LeaveReading() {
+  if (readUpTo_ < 0) readUpTo_ = static_cast<int>(lines_.size());
+}
+
+void ChatView::ReturnToReading() {
+  // With no read line left above them, the new lines need no marker.
+  if (readUpTo_ > 0 && static_cast<size_t>(readUpTo_) < lines_.size()) {
+    markerLine_ = readUpTo_;
+    Repaint();
+  }
+  readUpTo_ = -1;
 }
 
 void ChatView::ReloadFont() { ReloadFont(ChatFontFromSettings()); }

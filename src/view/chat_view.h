@@ -197,6 +197,16 @@ class ChatView {
   // triple click the whole line.
   ClickRequest Click(Point point, PointerKind kind, int count);
 
+  // ---- Where the user stopped reading (view state: never copied, logged or found) ----
+  // The user left the view (another tab was chosen, or the window lost focus): the lines
+  // there now count as read. Leaving again before coming back changes nothing.
+  void LeaveReading();
+  // The user came back: when lines arrived meanwhile, the marker moves to just above the
+  // first of them; otherwise it stays where it was.
+  void ReturnToReading();
+  // The first line below the marker, or -1 when none is shown.
+  int MarkerLine() const { return markerLine_; }
+
   void Repaint();
   void Show();
   void Hide();
@@ -230,6 +240,9 @@ class ChatView {
   // TextPointAt over the boxes already collected.
   std::optional<TextPoint> TextPointInBoxes(Point point);
   void PaintHighlights(Surface& surface);
+  void PaintMarker(Surface& surface);
+  // `count` lines went from the front of the store (negative: lines came in there).
+  void ShiftReadingPlaces(int count);
   void ScrollLineIntoView(int line);
   // The lines were cleared or trimmed: a selection or hits in them mean nothing any more.
   void ForgetTextPoints();
@@ -251,6 +264,9 @@ class ChatView {
   TextRange selection_;
   std::vector<TextRange> hits_;
   int currentHit_ = -1;
+  // How many lines there were when the user left; -1 while they are reading.
+  int readUpTo_ = -1;
+  int markerLine_ = -1;
   std::u16string contextLink_;
   std::u16string query_;
   FontDescription baseFont_;

@@ -7,6 +7,7 @@
 
 #include "view/chat_view.h"
 #include "view/links.h"
+#include "view/markup.h"
 
 namespace zuvek {
 
@@ -19,6 +20,8 @@ constexpr int kAutoScrollOvershoot = 20;
 constexpr int kLinesPerStep = 3;
 // Stale lines off screen measured by one paint after a new width.
 constexpr int kRemeasureBatch = 500;
+// The marker's pixel rows: the last of the line read and the first of the line after it.
+constexpr int kMarkerThickness = 2;
 
 }  // namespace
 
@@ -59,6 +62,18 @@ void ChatView::Paint(Surface& surface) {
   LayoutVisibleLines(surface, false);
   if (collecting_) PaintHighlights(surface);
   collecting_ = false;
+  PaintMarker(surface);
+}
+
+void ChatView::PaintMarker(Surface& surface) {
+  if (markerLine_ <= 0 || static_cast<size_t>(markerLine_) >= lines_.size()) return;
+  int top = ClientRect().Shrunk(1).top + scrollOffset_;
+  for (int i = 0; i < markerLine_ && top <= clientHeight_; ++i) {
+    top += lines_[static_cast<size_t>(i)].height;
+  }
+  const int upper = top - kMarkerThickness / 2;
+  if (upper >= clientHeight_ || upper + kMarkerThickness <= 0) return;
+  surface.FillRect({0, upper, clientWidth_, upper + kMarkerThickness}, kMarkerLineColour);
 }
 
 void ChatView::OnSize(int width, int height) {

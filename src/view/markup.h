@@ -78,6 +78,9 @@ inline constexpr std::array<NamedColour, 16> kNamedColours = {{
     {u"silver", RgbColour(192, 192, 192)},
 }};
 
+// The line drawn where the user stopped reading: the table's red, plain on the white view.
+inline constexpr Colour kMarkerLineColour = kNamedColours[4].colour;
+
 // IRC colour number -> the colour name written into the markup.
 inline constexpr std::array<std::u16string_view, 16> kIrcPalette = {
     u"white",  u"black", u"blue", u"green", u"red",  u"maroon",  u"purple", u"orange",

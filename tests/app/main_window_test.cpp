@@ -192,6 +192,17 @@ TEST(MainWindowMessages, ActivationFocusAndKeys) {
   h.main->OnActivate(false);
   EXPECT_FALSE(h.main->windowActive);
 
+  // Leaving the window leaves the tab on show; a line meanwhile is marked on coming back.
+  ChatView& view = *h.main->tabs.CurrentView();
+  h.main->OnActivate(true);
+  h.main->tabs.AppendToTab(kSystemTabName, u"read");
+  const int read = static_cast<int>(view.Lines().size());
+  h.main->OnActivate(false);
+  h.main->tabs.AppendToTab(kSystemTabName, u"unread");
+  EXPECT_EQ(view.MarkerLine(), -1);
+  h.main->OnActivate(true);
+  EXPECT_EQ(view.MarkerLine(), read);
+
   const int focus = h.Input().focusCount;
   h.main->OnSetFocus();
   EXPECT_EQ(h.Input().focusCount, focus + 1);

@@ -284,6 +284,32 @@ class ChatViewWidgetTest : public test::AppTestCase {
     QVERIFY(test::CountPixels(image, colours, Qt::black) > 100);           // reverse
   }
 
+  // Away from a channel and back: a red line across the view between what was read and what
+  // came after.
+  void paintsTheMarkerWhereReadingStopped() {
+    TabList& tabs = app_->Tabs();
+    QVERIFY(tabs.CreateTab(u"#zuvek"));
+    tabs.SelectTabByName(u"#zuvek");
+    tabs.AppendToTab(u"#zuvek", FormatMessageLine(u"ann", u"has anyone tried the new build?"));
+    tabs.AppendToTab(u"#zuvek", FormatMessageLine(u"bob", u"yes, it starts fine here"));
+    tabs.SelectTabByName(u"System");
+    tabs.AppendToTab(u"#zuvek", FormatMessageLine(u"ann", u"the marker shows what I missed"));
+    tabs.AppendToTab(u"#zuvek", FormatMessageLine(u"bob", u"and stays until I leave again"));
+    tabs.SelectTabByName(u"#zuvek");
+    ChatView& view = *tabs.CurrentView();
+    QCOMPARE(view.MarkerLine(), 2);
+    ChatViewWidget& widget = app_->CurrentViewWidget();
+    test::SaveScreenshot(*app_->window, QStringLiteral("view_marker"));
+    const QImage image = test::SaveScreenshot(widget, QStringLiteral("view_marker_view"));
+    const int width = widget.ClientSize().width;
+    // The last pixel row of the second line and the first of the third, red from edge to edge.
+    const int top = 1 + view.ScrollOffset() + view.Lines()[0].height + view.Lines()[1].height;
+    QCOMPARE(test::CountPixels(image, QRect(0, top - 1, width, 2), QColor(255, 0, 0), 0),
+             2 * width);
+    QVERIFY(test::CountPixels(image, QRect(0, top - 3, width, 1), QColor(255, 0, 0), 0) < width);
+    QVERIFY(test::CountPixels(image, QRect(0, top + 1, width, 1), QColor(255, 0, 0), 0) < width);
+  }
+
   // A netsplit of forty users and their return, as the channel shows them.
   void paintsANetsplit() {
     Netsplits splits;

@@ -192,6 +192,25 @@ TEST_F(TabListTest, SelectingShowsOneViewHidesTheOthersAndRefreshesMenus) {
   EXPECT_EQ(tabs_.CurrentIndex(), 1);
 }
 
+TEST_F(TabListTest, SwitchingAwayAndBackMarksWhereReadingStopped) {
+  Open(u"#a");
+  Open(u"#b");
+  tabs_.AppendToTab(u"#a", u"read");
+  tabs_.AppendToTab(u"#b", u"read");
+  tabs_.SelectTabByName(u"#a");
+  tabs_.AppendToTab(u"#b", u"unread");
+  tabs_.SelectTabByName(u"#a");  // already current: no return to it
+  EXPECT_EQ(tabs_.Tab(1).view->MarkerLine(), -1);
+  tabs_.AppendToTab(u"#a", u"new in a");
+  EXPECT_EQ(tabs_.Tab(1).view->MarkerLine(), -1);  // read as it came
+
+  tabs_.SelectTab(2);  // by index too
+  EXPECT_EQ(tabs_.Tab(2).view->MarkerLine(), 1);
+  tabs_.AppendToTab(u"#a", u"unread in a");
+  tabs_.SelectPreviousTab();
+  EXPECT_EQ(tabs_.Tab(1).view->MarkerLine(), 2);
+}
+
 TEST_F(TabListTest, PreviousAndNextStopAtTheEnds) {
   tabs_.SelectPreviousTab();
   EXPECT_EQ(tabs_.CurrentTabName(), u"System");

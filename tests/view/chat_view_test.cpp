@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -14,6 +15,7 @@
 #include "support/fake_view_window.h"
 #include "support/fixed_surface.h"
 #include "support/scoped_lines_kept.h"
+#include "view/markup.h"
 
 namespace zuvek {
 namespace {
@@ -521,6 +523,111 @@ TEST_F(ResizeFixture, ATapAfterANewWidthFindsTheWordsWhereTheyAreNow) {
   // No paint yet: the hit test measures first. Line 0's second row starts at 13.
   EXPECT_EQ(view->WordAt({5, 14}), u"www");
   EXPECT_EQ(view->WordAt({5, 26}), u"L1");
+}
+
+// The marker's fill, or none.
+std::optional<test::FilledRect> MarkerFill(const FixedSurface& paint) {
+  for (const auto& fill : paint.fills) {
+    if (fill.colour == kMarkerLineColour) return fill;
+  }
+  return std::nullopt;
+}
+
+TEST_F(ChatViewTest, TheMarkerGoesAboveTheFirstLineThatArrivedWhileTheUserWasAway) {
+  AppendRows(3);
+  view->LeaveReading();
+  view->ReturnToReading();
+  EXPECT_EQ(view->MarkerLine(), -1);  // nothing arrived: nothing to mark
+
+  view->LeaveReading();
+  AppendRows(2, 3);
+  view->LeaveReading();  // leaving again (the window, then the tab) keeps the first place
+  view->ReturnToReading();
+  EXPECT_EQ(view->MarkerLine(), 3);
+  // Between L2 and L3: the last row of the one and the first of the other (L3's top is 37).
+  ASSERT_TRUE(MarkerFill(window->lastPaint));
+  EXPECT_EQ(MarkerFill(window->lastPaint)->rect, (Rect{0, 36, 300, 38}));
+  view->AppendLine(u"while reading");
+  EXPECT_EQ(view->MarkerLine(), 3);
+
+  view->LeaveReading();
+  view->ReturnToReading();
+  EXPECT_EQ(view->MarkerLine(), 3);  // read on, but nothing new: it stays
+
+  view->LeaveReading();
+  view->AppendLine(u"later");
+  view->ReturnToReading();
+  EXPECT_EQ(view->MarkerLine(), 6);
+  EXPECT_EQ(view->Lines()[6].Text(), u"later");
+  // Not a line: the text, its copy and a search know nothing of it.
+  EXPECT_EQ(view->Lines().size(), 7u);
+  view->SelectRange({{0, 0}, {6, 5}});
+  EXPECT_EQ(view->SelectedText(), u"L0\nL1\nL2\nL3\nL4\nwhile reading\nlater");
+}
+
+TEST_F(ChatViewTest, TheMarkerRowFollowsTheScrollAndTallLines) {
+  ChatView::autoScroll = false;
+  view->AppendLine(u"two<br>rows");
+  AppendRows(9, 1);
+  view->LeaveReading();
+  AppendRows(20, 10);
+  view->ReturnToReading();
+  ASSERT_EQ(view->MarkerLine(), 10);
+  struct Case {
+    int offset;
+    std::optional<int> upper;  // the marker's first pixel row, none when off screen
+  };
+  // L10's top: the margin, the offset, 24 + 9 * 12 pixels of lines above it.
+  for (const Case& c :
+       {Case{0, 132}, Case{-100, 32}, Case{-133, -1}, Case{-134, std::nullopt}}) {
+    view->ScrollTo(c.offset, false);
+    const auto fill = MarkerFill(window->lastPaint);
+    ASSERT_EQ(fill.has_value(), c.upper.has_value()) << c.offset;
+    if (fill) {
+      EXPECT_EQ(fill->rect, (Rect{0, *c.upper, 300, *c.upper + 2})) << c.offset;
+    }
+  }
+}
+
+TEST_F(ChatViewTest, TrimmingKeepsTheMarkerOnItsLineOrDropsItWithThatLine) {
+  const test::ScopedLinesKept kept(kMinLinesKept);
+  // A trim at the 101st line keeps L90-L99 under the notice at the front.
+  struct Case {
+    int readLines;          // lines there when the user left
+    int markerAfterTrim;    // -1: gone
+  };
+  for (const Case& c : {Case{95, 6}, Case{91, 2}, Case{90, -1}, Case{50, -1}}) {
+    view->ClearView();
+    AppendRows(c.readLines);
+    view->LeaveReading();
+    AppendRows(100 - c.readLines, c.readLines);
+    view->ReturnToReading();
+    ASSERT_EQ(view->MarkerLine(), c.readLines);
+    view->AppendLine(u"newest");
+    ASSERT_EQ(view->Lines().size(), 12u);
+    EXPECT_EQ(view->MarkerLine(), c.markerAfterTrim) << c.readLines;
+    if (c.markerAfterTrim > 0) {
+      const auto& line = view->Lines()[static_cast<size_t>(c.markerAfterTrim)];
+      EXPECT_EQ(line.Text(), FormatText(u"L%i", c.readLines)) << c.readLines;
+    }
+  }
+
+  // A trim while the user is away: the place follows the lines that stay.
+  view->ClearView();
+  AppendRows(98);
+  view->LeaveReading();
+  AppendRows(5, 98);  // the 101st line trims
+  view->ReturnToReading();
+  ASSERT_GT(view->MarkerLine(), 0);
+  EXPECT_EQ(view->Lines()[static_cast<size_t>(view->MarkerLine())].Text(), u"L98");
+
+  // With every line read gone while away, nothing read is left to mark the end of.
+  view->LeaveReading();
+  view->ClearView();
+  EXPECT_EQ(view->MarkerLine(), -1);
+  AppendRows(3);
+  view->ReturnToReading();
+  EXPECT_EQ(view->MarkerLine(), -1);
 }
 
 TEST_F(ChatViewTest, ShowAndHideReachTheWindow) {
