@@ -245,6 +245,7 @@ void ShowPreferences(MainWindow& window) {
   const std::u16string oldNick = settings.GetNick();
   const int32_t oldFace = settings.GetFontFace();
   const int32_t oldSize = settings.GetFontSize();
+  const int32_t oldColours = settings.GetColours();
 
   OfferToKeepUnsavedServer(window);
   window.dialogs.ShowPreferences();
@@ -275,6 +276,7 @@ void ShowPreferences(MainWindow& window) {
   if (settings.GetFontFace() != oldFace || settings.GetFontSize() != oldSize) {
     window.tabs.ReloadViewFonts();
   }
+  if (settings.GetColours() != oldColours) window.window.ApplyColours();
 }
 
 void OfferStartPage(MainWindow& window) {

@@ -28,7 +28,7 @@ void Disconnect(MainWindow& window);
 // Leaves a channel (the tab goes when the server confirms) or closes any other tab at once;
 // never "System".
 void CloseCurrentTab(MainWindow& window);
-// The Preferences sheet, then what its changes need: save, code page, nickname, fonts.
+// The Preferences sheet, then what its changes need: save, code page, nickname, fonts, colours.
 void ShowPreferences(MainWindow& window);
 // On a first start with no connection yet: the start page, and Connect to its choice.
 void OfferStartPage(MainWindow& window);

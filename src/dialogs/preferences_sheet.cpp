@@ -449,6 +449,10 @@ void MiscPage::Start(const CPreferences& settings) {
   fields.fontFace = ListIndex(settings.GetFontFace());
   fields.linesKept = settings.GetLinesKept();
   fields.nickColours = settings.GetNickColours() != 0;
+  const int32_t colours = settings.GetColours();
+  fields.colours = colours >= kColoursLight && colours <= kColoursFollowDesktop
+                       ? colours
+                       : kColoursFollowDesktop;
   fields.ignoreList = IgnoreListForEdit(settings.GetIgnoreList());
 }
 
@@ -462,6 +466,7 @@ void MiscPage::Confirm(CPreferences& settings) {
     settings.SetFontFace(fields.fontFace);
     settings.SetLinesKept(fields.linesKept);
     settings.SetNickColours(fields.nickColours ? 1 : 0);
+    settings.SetColours(fields.colours);
     settings.SetIgnoreList(IgnoreListFromEdit(fields.ignoreList));
   }
   SetLogFolder(folder);

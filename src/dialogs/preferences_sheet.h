@@ -250,6 +250,7 @@ class MiscPage {
     int fontSize = -1;       // 1056 "Size:"
     int linesKept = kDefaultLinesKept;  // "Lines kept per tab:" (kMinLinesKept to kMaxLinesKept)
     bool nickColours = true;            // "Colour each nickname"
+    int colours = kColoursFollowDesktop;  // "Colours:" Light / Dark / Follow the desktop
 
     std::u16string ignoreList;  // "Ignore list:", as IgnoreListForEdit shows it
   };

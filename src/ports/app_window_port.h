@@ -40,6 +40,10 @@ class AppWindowPort {
 
   // Shows the find bar over the input line, with the focus in it.
   virtual void ShowFindBar() = 0;
+
+  // Draws the chat views, the strip and the input line in the palette the "Colours" setting
+  // now asks for.
+  virtual void ApplyColours() = 0;
 };
 
 }  // namespace zuvek

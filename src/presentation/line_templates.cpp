@@ -66,7 +66,8 @@ bool MentionsOwnNick(std::u16string_view text) {
 }
 
 std::u16string HighlightLine(std::u16string_view line) {
-  return u"<bgfont color=\"#77ffff\">" + std::u16string(line) + u"</bgfont>";
+  return u"<bgfont color=\"" + MarkupColourValue(kHighlightBackground) + u"\">" +
+         std::u16string(line) + u"</bgfont>";
 }
 
 namespace {

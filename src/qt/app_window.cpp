@@ -20,6 +20,7 @@
 #include "input/interpreter.h"
 #include "qt/accessibility.h"
 #include "qt/chat_view_widget.h"
+#include "qt/colour_scheme.h"
 #include "qt/connection_watch.h"
 #include "qt/find_bar.h"
 #include "qt/input_line_widget.h"
@@ -52,9 +53,7 @@ AppWindow::AppWindow(QtUiThread& ui, std::unique_ptr<DialogsPort> dialogs)
   setFocusPolicy(Qt::StrongFocus);
   InstallAccessibility();
   client_->setAutoFillBackground(true);
-  QPalette white = client_->palette();
-  white.setColor(QPalette::Window, Qt::white);
-  client_->setPalette(white);
+  ApplyChatColours(*client_);
   PlaceChildren();
 
   shell_ = std::make_unique<QtShell>(this, [this](unsigned command) { Dispatch(command); });
@@ -86,6 +85,7 @@ bool AppWindow::Start() {
   PlaceOnScreen();
   if (!main_->OnCreate()) return false;
   started_ = true;
+  ApplyColours();  // as the settings just loaded ask
   watch_ = new ConnectionWatch(
       [this] {
         if (Live()) main_->CheckConnection();
@@ -170,6 +170,7 @@ InputLine* AppWindow::CreateInputLine(const Rect& placement) {
     if (Live()) PasteLines(*main_, main_->dialogs, text);
   };
   input_ = new InputLineWidget(std::move(handlers), client_);
+  ApplyChatColours(*input_);
   MoveInputLine(placement);
   return input_;
 }
@@ -272,8 +273,20 @@ void AppWindow::resizeEvent(QResizeEvent*) {
   if (Live()) main_->OnSize(SizeType::kRestored);
 }
 
+void AppWindow::ApplyColours() {
+  ApplyChatColours(*client_);
+  if (input_) ApplyChatColours(*input_);
+  for (ChatViewWidget* view : findChildren<ChatViewWidget*>()) view->update();
+  if (strip_) strip_->update();
+}
+
 void AppWindow::changeEvent(QEvent* event) {
   QWidget::changeEvent(event);
+  // The desktop's palette changed while running: following it, the chat changes with it.
+  if (event->type() == QEvent::PaletteChange ||
+      event->type() == QEvent::ApplicationPaletteChange) {
+    ApplyColours();
+  }
   if (!Live()) return;
   if (event->type() == QEvent::ActivationChange) {
     main_->OnActivate(isActiveWindow());

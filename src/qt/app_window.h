@@ -55,6 +55,7 @@ class AppWindow final : public QWidget, public AppWindowPort, public ViewWindowF
   void Destroy() override;
   void GoBack() override;
   void ShowFindBar() override;
+  void ApplyColours() override;
   // A link from the chat or the program's arguments: irc:// and ircs:// open here, others with
   // the desktop's handler.
   void OpenLink(std::u16string_view target, LinkSource source);

@@ -12,6 +12,7 @@
 
 #include <cstdlib>
 
+#include "qt/colour_scheme.h"
 #include "qt/qt_surface.h"
 
 namespace zuvek {
@@ -133,6 +134,7 @@ void ChatViewWidget::paintEvent(QPaintEvent*) {
   const Size size = ClientSize();
   painter.setClipRect(0, 0, size.width, size.height);
   QtSurface surface(&painter, view_.BaseFont());
+  if (ChatDrawsDark()) surface.DrawDark();
   view_.Paint(surface);
 }
 

@@ -349,6 +349,11 @@ QWidget* PreferencesDialog::BuildMisc() {
   nickColours_ =
       Check(QStringLiteral("Colour each nickname"), QStringLiteral("checkNickColours"), page);
   form->addRow(nickColours_);
+  colours_ = new QComboBox(page);
+  colours_->setObjectName(QStringLiteral("listColours"));
+  colours_->addItems({QStringLiteral("Light"), QStringLiteral("Dark"),
+                      QStringLiteral("Follow the desktop")});
+  form->addRow(BoldLabel(QStringLiteral("Colours:"), page), colours_);
   ignoreList_ = new QPlainTextEdit(page);
   ignoreList_->setObjectName(QStringLiteral("editIgnoreList"));
   ignoreList_->setTabChangesFocus(true);
@@ -424,6 +429,7 @@ void PreferencesDialog::ShowPage(PreferencesPageId page) {
       fontSize_->setCurrentIndex(f.fontSize);
       linesKept_->setValue(f.linesKept);
       nickColours_->setChecked(f.nickColours);
+      colours_->setCurrentIndex(f.colours);
       ignoreList_->setPlainText(Q(f.ignoreList));
       break;
     }
@@ -486,6 +492,7 @@ void PreferencesDialog::ReadPage(PreferencesPageId page) {
       f.fontSize = fontSize_->currentIndex();
       f.linesKept = linesKept_->value();
       f.nickColours = nickColours_->isChecked();
+      f.colours = colours_->currentIndex();
       f.ignoreList = U(ignoreList_->toPlainText());
       break;
     }

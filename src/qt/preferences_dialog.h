@@ -124,6 +124,7 @@ class PreferencesDialog final : public QDialog {
   QComboBox* fontSize_ = nullptr;
   QSpinBox* linesKept_ = nullptr;
   QCheckBox* nickColours_ = nullptr;
+  QComboBox* colours_ = nullptr;
   QPlainTextEdit* ignoreList_ = nullptr;
   // Ident
   QCheckBox* identEnabled_ = nullptr;

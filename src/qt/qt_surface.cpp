@@ -138,7 +138,9 @@ void QtSurface::DrawText(std::u16string_view text, const Rect& box, TextAlign al
   if (align == TextAlign::kBottom) y = box.bottom - m.height;
   const QRect cell(box.left, y, width, m.height);
   const QRect clip(box.left, box.top, box.Width(), box.Height());
-  if (state_.opaque) painter_->fillRect(cell.intersected(clip), ToQColor(state_.background));
+  if (state_.opaque) {
+    painter_->fillRect(cell.intersected(clip), ToQColor(DrawnGround(state_.background)));
+  }
   const bool clipped = !clip.contains(cell);
   if (clipped) {
     painter_->save();
@@ -148,9 +150,10 @@ void QtSurface::DrawText(std::u16string_view text, const Rect& box, TextAlign al
     painter_->setFont(m.font);
     painterFont_ = &m;
   }
-  if (painterPen_ != state_.text || !penSet_) {
-    painter_->setPen(ToQColor(state_.text));
-    painterPen_ = state_.text;
+  const Colour pen = DrawnText();
+  if (painterPen_ != pen || !penSet_) {
+    painter_->setPen(ToQColor(pen));
+    painterPen_ = pen;
     penSet_ = true;
   }
   if (m.font.underline() || m.font.strikeOut()) {
@@ -171,15 +174,42 @@ void QtSurface::DrawText(std::u16string_view text, const Rect& box, TextAlign al
 
 void QtSurface::FillRect(const Rect& rect, Colour colour) {
   if (!painter_ || rect.right <= rect.left || rect.bottom <= rect.top) return;
-  painter_->fillRect(QRect(rect.left, rect.top, rect.Width(), rect.Height()), ToQColor(colour));
+  painter_->fillRect(QRect(rect.left, rect.top, rect.Width(), rect.Height()),
+                     ToQColor(DrawnGround(colour)));
 }
 
 void QtSurface::HighlightRect(const Rect& rect, Colour colour) {
   if (!painter_ || rect.right <= rect.left || rect.bottom <= rect.top) return;
   painter_->save();
-  painter_->setCompositionMode(QPainter::CompositionMode_Multiply);
-  painter_->fillRect(QRect(rect.left, rect.top, rect.Width(), rect.Height()), ToQColor(colour));
+  QColor tint = ToQColor(colour);
+  if (dark_) {
+    // Multiplying would darken a dark ground further: a dimmed tint lightens it instead, and the
+    // light text stays light.
+    painter_->setCompositionMode(QPainter::CompositionMode_Screen);
+    tint = QColor(tint.red() * 2 / 5, tint.green() * 2 / 5, tint.blue() * 2 / 5);
+  } else {
+    painter_->setCompositionMode(QPainter::CompositionMode_Multiply);
+  }
+  painter_->fillRect(QRect(rect.left, rect.top, rect.Width(), rect.Height()), tint);
   painter_->restore();
+}
+
+void QtSurface::DrawDark(std::span<const DarkColour> grounds) {
+  dark_ = true;
+  darkGrounds_ = grounds;
+  penSet_ = false;
+}
+
+Colour QtSurface::DrawnGround(Colour colour) const {
+  if (!dark_) return colour;
+  return DarkGroundColour(colour, darkGrounds_).value_or(colour);
+}
+
+Colour QtSurface::DrawnText() const {
+  if (!dark_) return state_.text;
+  // On a sender's own background the sender's own pair is drawn.
+  if (state_.opaque && !DarkGroundColour(state_.background, darkGrounds_)) return state_.text;
+  return DarkTextColour(state_.text);
 }
 
 void QtSurface::Restore() {

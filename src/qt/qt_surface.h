@@ -6,9 +6,11 @@
 #include <QFont>
 #include <QFontMetrics>
 #include <QPainter>
+#include <span>
 #include <vector>
 
 #include "ports/surface.h"
+#include "view/markup.h"
 
 namespace zuvek {
 
@@ -33,6 +35,11 @@ class QtSurface final : public Surface {
   void Save() override { saved_.push_back(state_); }
   void Restore() override;
 
+  // From now on draws in the dark palette: the program's grounds (those of the chat and
+  // `grounds`) and text colours become their dark equivalents as they are drawn, while the
+  // surface's state keeps the light values the callers set.
+  void DrawDark(std::span<const DarkColour> grounds = {});
+
   // The Qt font for a description, as every surface makes it.
   static QFont MakeFont(const FontDescription& font);
   // The application's default font as a description (what a fresh window surface selects).
@@ -51,6 +58,9 @@ class QtSurface final : public Surface {
   };
 
   Metrics& Current();
+  // The colours as drawn: unchanged in the light palette.
+  Colour DrawnGround(Colour colour) const;
+  Colour DrawnText() const;
 
   QPainter* painter_;
   State state_;
@@ -60,6 +70,8 @@ class QtSurface final : public Surface {
   const Metrics* painterFont_ = nullptr;
   Colour painterPen_ = kBlack;
   bool penSet_ = false;
+  bool dark_ = false;
+  std::span<const DarkColour> darkGrounds_;
 };
 
 }  // namespace zuvek

@@ -5,6 +5,7 @@
 #include <QPainter>
 
 #include "qt/accessibility.h"
+#include "qt/colour_scheme.h"
 #include "qt/qt_surface.h"
 #include "tabs/tab_bar.h"
 
@@ -55,6 +56,7 @@ Point TabStripWidget::ToClient(QPoint local) const {
 void TabStripWidget::paintEvent(QPaintEvent*) {
   QPainter painter(this);
   QtSurface surface(&painter);
+  if (ChatDrawsDark()) surface.DrawDark(kDarkStripGrounds);
   // The strip is as wide as the main window's client area, which is its own width here.
   PaintTabBar(tabs_, surface, width());
 }

@@ -470,6 +470,7 @@ void CPreferences::LoadFields(Fields& f) {
   if (f.logPath.empty()) f.logPath = DefaultLogPath();
   f.linesKept = std::clamp(ReadInt(reg, u"LinesKept", f.linesKept), kMinLinesKept, kMaxLinesKept);
   f.nickColours = ReadInt(reg, u"NickColours", f.nickColours);
+  f.colours = ReadInt(reg, u"Colours", f.colours);
   f.highlightWords = ReadList(reg, u"HighlightWords", f.highlightWords);
   f.neverHighlight = ReadList(reg, u"NeverHighlight", f.neverHighlight);
   f.ignoreList = ReadList(reg, u"IgnoreList", f.ignoreList);
@@ -522,6 +523,7 @@ void CPreferences::SaveFields(const Fields& f) {
   reg.WriteString(u"LogPath", f.logPath.c_str());
   WriteInt(reg, u"LinesKept", f.linesKept);
   WriteInt(reg, u"NickColours", f.nickColours);
+  WriteInt(reg, u"Colours", f.colours);
   reg.WriteStringList(u"HighlightWords", f.highlightWords);
   reg.WriteStringList(u"NeverHighlight", f.neverHighlight);
   reg.WriteStringList(u"IgnoreList", f.ignoreList);
@@ -555,6 +557,7 @@ ZUVEK_PREFERENCE(PvtSndFile, std::u16string, pvtSndFile)
 ZUVEK_PREFERENCE(Logging, int32_t, logging)
 ZUVEK_PREFERENCE(LogPath, std::u16string, logPath)
 ZUVEK_PREFERENCE(NickColours, int32_t, nickColours)
+ZUVEK_PREFERENCE(Colours, int32_t, colours)
 ZUVEK_PREFERENCE(HighlightWords, std::vector<std::u16string>, highlightWords)
 ZUVEK_PREFERENCE(NeverHighlight, std::vector<std::u16string>, neverHighlight)
 ZUVEK_PREFERENCE(IgnoreList, std::vector<std::u16string>, ignoreList)

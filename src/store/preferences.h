@@ -22,6 +22,10 @@ inline constexpr int kServerSlots = 5;
 inline constexpr int32_t kMinLinesKept = 100;
 inline constexpr int32_t kDefaultLinesKept = 10000;
 inline constexpr int32_t kMaxLinesKept = 100000;
+// "Colours", in the order the choice lists them.
+inline constexpr int32_t kColoursLight = 0;
+inline constexpr int32_t kColoursDark = 1;
+inline constexpr int32_t kColoursFollowDesktop = 2;
 
 // Copies share their passwords' one buffer (SecretText).
 struct ServerEntry {
@@ -144,6 +148,10 @@ class CPreferences {
   // blue (0).
   int32_t GetNickColours() const;
   void SetNickColours(int32_t value);
+  // "Colours": the chat's palette, kColoursLight, kColoursDark or kColoursFollowDesktop (the
+  // default).
+  int32_t GetColours() const;
+  void SetColours(int32_t value);
 
   // "HighlightWords": words that highlight a line as the own nickname does. "NeverHighlight":
   // nicknames (bots) whose lines never highlight.
@@ -214,6 +222,7 @@ class CPreferences {
     std::u16string logPath;
     int32_t linesKept = kDefaultLinesKept;
     int32_t nickColours = 1;
+    int32_t colours = kColoursFollowDesktop;
     std::vector<std::u16string> highlightWords;
     std::vector<std::u16string> neverHighlight;
     std::vector<std::u16string> ignoreList;

@@ -2,12 +2,14 @@
 // The tab strip: one box per tab along the top of the main window, the current one raised and
 // joined to the chat view below, unread names in red. Its state lives in the TabList; these
 // functions create, paint and hit-test it and show its "Tab" context menu.
+#include <array>
 #include <memory>
 #include <string_view>
 
 #include "tabs/tab_list.h"
 #include "ports/tab_strip_window.h"
 #include "ports/surface.h"
+#include "view/markup.h"
 
 namespace zuvek {
 
@@ -28,6 +30,15 @@ inline constexpr Colour kTabOutline = RgbColour(156, 155, 145);
 inline constexpr Colour kTabShadow = RgbColour(204, 201, 205);
 inline constexpr Colour kUnreadTabName = RgbColour(255, 0, 0);
 inline constexpr Colour kTabName = RgbColour(0, 0, 0);
+// The strip's grounds on the dark palette (the names take the chat's dark text colours); the
+// current tab joins the view below as it does in the light one.
+inline constexpr std::array<DarkColour, 5> kDarkStripGrounds = {{
+    {kStripBackground, RgbColour(48, 50, 54)},
+    {kOtherTabBox, RgbColour(62, 65, 70)},
+    {kCurrentTabBox, kDarkGround},
+    {kTabOutline, RgbColour(105, 105, 110)},
+    {kTabShadow, RgbColour(24, 24, 26)},
+}};
 
 // The "Tab" context menu (second popup of menu 134).
 inline constexpr unsigned kCmdUsersList = 40031;

@@ -1,5 +1,8 @@
 #include "view/markup.h"
 
+#include <algorithm>
+#include <cmath>
+
 namespace zuvek {
 
 namespace {
@@ -230,6 +233,46 @@ Colour NamedColourValue(std::u16string_view name) {
     if (EqualNoCase(name, named.name)) return named.colour;
   }
   return kBlack;
+}
+
+double ContrastRatio(Colour a, Colour b) {
+  const auto luminance = [](Colour c) {
+    const auto channel = [](int value) {
+      const double v = value / 255.0;
+      return v <= 0.03928 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4);
+    };
+    return 0.2126 * channel(RedOf(c)) + 0.7152 * channel(GreenOf(c)) +
+           0.0722 * channel(BlueOf(c));
+  };
+  const double la = luminance(a);
+  const double lb = luminance(b);
+  return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+}
+
+Colour DarkTextColour(Colour light) {
+  for (size_t i = 0; i < kNamedColours.size(); ++i) {
+    if (kNamedColours[i].colour == light) return kDarkNamedColours[i];
+  }
+  for (size_t i = 0; i < kNickPalette.size(); ++i) {
+    if (kNickPalette[i] == light) return kDarkNickPalette[i];
+  }
+  // Towards white in steps, keeping the hue as long as it can.
+  Colour colour = light;
+  for (int step = 1; step <= 10 && ContrastRatio(colour, kDarkGround) < 4.5; ++step) {
+    const auto mix = [step](int channel) { return channel + (255 - channel) * step / 10; };
+    colour = RgbColour(mix(RedOf(light)), mix(GreenOf(light)), mix(BlueOf(light)));
+  }
+  return colour;
+}
+
+std::optional<Colour> DarkGroundColour(Colour light, std::span<const DarkColour> more) {
+  for (const DarkColour& ground : kDarkGrounds) {
+    if (ground.light == light) return ground.dark;
+  }
+  for (const DarkColour& ground : more) {
+    if (ground.light == light) return ground.dark;
+  }
+  return std::nullopt;
 }
 
 Colour ParseColourValue(std::u16string_view rest) {

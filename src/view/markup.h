@@ -4,6 +4,7 @@
 #include <array>
 #include <cstddef>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -128,7 +129,7 @@ inline constexpr std::array<Colour, 83> kIrcExtendedPalette = {
 inline constexpr int kIrcDefaultColour = 99;
 
 // Nicknames' colours, one chosen for each name (NickColourIndex): distinct hues, each at least
-// 4.5 : 1 against the chat view's white. A dark palette keeps the order and maps each index.
+// 4.5 : 1 against the chat view's white; kDarkNickPalette holds their dark equivalents.
 inline constexpr std::array<Colour, 16> kNickPalette = {
     RgbColour(178, 34, 34),  RgbColour(184, 80, 0),   RgbColour(140, 100, 0),
     RgbColour(80, 120, 0),   RgbColour(0, 128, 0),    RgbColour(0, 128, 90),
@@ -136,6 +137,48 @@ inline constexpr std::array<Colour, 16> kNickPalette = {
     RgbColour(110, 50, 180), RgbColour(150, 30, 150), RgbColour(190, 20, 100),
     RgbColour(125, 75, 30),  RgbColour(0, 90, 60),    RgbColour(176, 0, 176),
     RgbColour(60, 90, 150)};
+
+// A line that mentions the user: drawn on this background.
+inline constexpr Colour kHighlightBackground = RgbColour(255, 255, 119);
+
+// The dark palette: the chat's ground and text, and for each light colour the chat draws its
+// readable equivalent there (each at least 4.5 : 1 against kDarkGround). Applied only when
+// drawing, so stored lines, logs and copies keep the light values.
+inline constexpr Colour kDarkGround = RgbColour(32, 33, 36);
+inline constexpr Colour kDarkText = RgbColour(220, 220, 220);
+
+// Beside each of kNamedColours (the sixteen IRC colours among them), in its order.
+inline constexpr std::array<Colour, 16> kDarkNamedColours = {
+    RgbColour(255, 255, 255), kDarkText,                 // white, black
+    RgbColour(110, 150, 255), RgbColour(80, 200, 80),    // blue, green
+    RgbColour(255, 100, 100), RgbColour(220, 120, 120),  // red, maroon
+    RgbColour(210, 120, 230), RgbColour(255, 180, 60),   // purple, orange
+    RgbColour(255, 255, 100), RgbColour(120, 255, 120),  // yellow, lime
+    RgbColour(60, 190, 190),  RgbColour(100, 240, 240),  // teal, aqua
+    RgbColour(130, 150, 240), RgbColour(255, 110, 255),  // navy, fuchsia
+    RgbColour(160, 160, 160), RgbColour(200, 200, 200),  // gray, silver
+};
+
+// Beside each of kNickPalette, in its order.
+inline constexpr std::array<Colour, 16> kDarkNickPalette = {
+    RgbColour(255, 110, 110), RgbColour(255, 150, 70),  RgbColour(220, 180, 60),
+    RgbColour(160, 210, 60),  RgbColour(90, 210, 90),   RgbColour(60, 210, 160),
+    RgbColour(60, 200, 210),  RgbColour(90, 170, 255),  RgbColour(150, 150, 255),
+    RgbColour(185, 140, 255), RgbColour(230, 120, 230), RgbColour(255, 110, 170),
+    RgbColour(210, 160, 110), RgbColour(70, 190, 140),  RgbColour(240, 100, 240),
+    RgbColour(140, 170, 230)};
+
+struct DarkColour {
+  Colour light;
+  Colour dark;
+};
+
+// Grounds the program itself draws on. A sender's own background is drawn as sent, and so is
+// the text on it: the sender chose the pair.
+inline constexpr std::array<DarkColour, 2> kDarkGrounds = {{
+    {kWhite, kDarkGround},
+    {kHighlightBackground, RgbColour(80, 70, 0)},
+}};
 
 // IRC formatting codes: switches, except colours (with their numbers) and the reset.
 inline constexpr char16_t kIrcBold = 0x02;
@@ -183,6 +226,14 @@ std::u16string MarkupColourValue(Colour colour);
 
 // The colour named (without regard to case) in kNamedColours; black for any other name.
 Colour NamedColourValue(std::u16string_view name);
+
+// The colour to draw a light text colour in on the dark ground: its equivalent in the tables
+// above, or, for any other colour (a sender's own), the nearest lighter one that is readable.
+Colour DarkTextColour(Colour light);
+// The dark equivalent of a ground the program draws on (kDarkGrounds or `more`), if it is one.
+std::optional<Colour> DarkGroundColour(Colour light, std::span<const DarkColour> more = {});
+// WCAG contrast ratio of two colours, 1 to 21.
+double ContrastRatio(Colour a, Colour b);
 
 // "<" -> "&lt;", ">" -> "&gt;"; everything else, "&" included, is copied.
 std::u16string EscapeMarkup(std::u16string_view text);

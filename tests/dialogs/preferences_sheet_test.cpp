@@ -285,6 +285,8 @@ TEST_F(PreferencesSheetTest, EditedFieldsReachTheRecordOnConfirm) {
   sheet.misc.fields.logging = true;
   sheet.misc.fields.logPath = u"/home/ann/logs/";
   sheet.misc.fields.fontFace = 1;
+  EXPECT_EQ(sheet.misc.fields.colours, kColoursFollowDesktop);
+  sheet.misc.fields.colours = kColoursLight;
   sheet.ident.fields.enabled = true;
   sheet.ident.fields.port = u"70000";
   sheet.Confirm();
@@ -299,6 +301,7 @@ TEST_F(PreferencesSheetTest, EditedFieldsReachTheRecordOnConfirm) {
   EXPECT_EQ(settings.GetLogPath(), u"/home/ann/logs");
   EXPECT_EQ(LogFolder(), u"/home/ann/logs");
   EXPECT_EQ(settings.GetFontFace(), 1);
+  EXPECT_EQ(settings.GetColours(), kColoursLight);
   EXPECT_EQ(settings.GetIdentEnabled(), 1);
   EXPECT_EQ(settings.GetIdentPort(), 65535);
 }

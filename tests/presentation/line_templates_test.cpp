@@ -2,7 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include <cmath>
 #include <set>
 #include <string>
 #include <vector>
@@ -36,20 +35,6 @@ class LineTemplatesTest : public ::testing::Test {
   test::ScopedFakeLocale clock{u"14:05"};
   ScopedNickColours blue{0};
 };
-
-// WCAG's contrast ratio of two colours.
-double ContrastRatio(Colour a, Colour b) {
-  const auto luminance = [](Colour c) {
-    const auto channel = [](int value) {
-      const double v = value / 255.0;
-      return v <= 0.03928 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4);
-    };
-    return 0.2126 * channel(RedOf(c)) + 0.7152 * channel(GreenOf(c)) + 0.0722 * channel(BlueOf(c));
-  };
-  const double la = luminance(a);
-  const double lb = luminance(b);
-  return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
-}
 
 TEST(NickColours, AFixedHashOfTheNameWithItsLettersFolded) {
   // Fixed for good: the same name has the same colour in every run, build and network.

@@ -77,6 +77,7 @@ class StubAppWindow final : public AppWindowPort {
   void Destroy() override {}
   void GoBack() override {}
   void ShowFindBar() override {}
+  void ApplyColours() override {}
 
   FakeInputLine input;
 };

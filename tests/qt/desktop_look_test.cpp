@@ -1,6 +1,7 @@
-// A desktop's own look around the program: with a dark palette the chat view, the tab strip
-// and the soft keys keep their own colours, and no text is lost on a background it was not
-// meant for; with a large font every Preferences page can still be reached.
+// A desktop's own look around the program: the chat view, the tab strip and the input line in
+// the palette the "Colours" setting asks for (the desktop's by default), the soft keys in their
+// own colours, no text lost on a background it was not meant for; with a large font every
+// Preferences page can still be reached.
 #include <QApplication>
 #include <QProxyStyle>
 #include <QScrollBar>
@@ -13,6 +14,7 @@
 #include "dialogs/preferences_sheet.h"
 #include "dialogs/users_list.h"
 #include "qt/about_dialog.h"
+#include "qt/input_line_widget.h"
 #include "qt/preferences_dialog.h"
 #include "qt/qt_surface.h"
 #include "qt/soft_key_bar.h"
@@ -22,6 +24,7 @@
 #include "store/preferences.h"
 #include "support/fake_input_line.h"
 #include "tabs/tab_bar.h"
+#include "view/markup.h"
 
 using namespace zuvek;
 
@@ -78,34 +81,62 @@ class DesktopLookTest : public QObject {
   }
   void init() { QApplication::setPalette(DarkPalette()); }
   void cleanup() {
+    Preferences().SetColours(kColoursFollowDesktop);
     QApplication::setPalette(lightPalette_);
     QApplication::setFont(normalFont_);
     QApplication::setStyle(QStringLiteral("Fusion"));
   }
 
-  void chatViewStripAndSoftKeysKeepTheirColours() {
+  // The "Colours" setting against the desktop's palette: the chat view, the strip and the input
+  // line agree, the soft keys keep their own colours.
+  void chatStripAndInputLineFollowTheColoursSetting_data() {
+    QTest::addColumn<int>("colours");
+    QTest::addColumn<bool>("darkDesktop");
+    QTest::addColumn<bool>("drawnDark");
+    QTest::newRow("light on a dark desktop") << int{kColoursLight} << true << false;
+    QTest::newRow("dark on a light desktop") << int{kColoursDark} << false << true;
+    QTest::newRow("following a dark desktop") << int{kColoursFollowDesktop} << true << true;
+    QTest::newRow("following a light desktop") << int{kColoursFollowDesktop} << false << false;
+  }
+
+  void chatStripAndInputLineFollowTheColoursSetting() {
+    QFETCH(int, colours);
+    QFETCH(bool, darkDesktop);
+    QFETCH(bool, drawnDark);
+    QApplication::setPalette(darkDesktop ? DarkPalette() : lightPalette_);
     test::AppFixture app;
     QVERIFY(app.Start());
+    Preferences().SetColours(colours);
+    app.window->ApplyColours();
     app.OpenTabs({u"#chan"}, 1);
-    app.Tabs().AppendToTab(u"#chan", u"plain words <b>in black</b>");
-    const QImage image = test::SaveScreenshot(*app.window, QStringLiteral("dark_main"));
-
-    // The view: white ground, the line in black.
-    const QRect view = app.CurrentViewWidget().geometry();
-    const int line = app.Tabs().CurrentView()->LineHeight();
-    QCOMPARE(image.pixelColor(view.left() + view.width() / 2, view.bottom() - 5),
-             QColor(Qt::white));
-    QVERIFY(test::CountPixels(image, QRect(view.left(), view.top() + 1, 200, line), Qt::black) >
-            20);
-    // The strip: its own grounds, black names on them.
-    const QRect strip = app.window->Strip()->geometry();
-    QCOMPARE(image.pixelColor(strip.right() - 2, strip.top() + 2), ToQ(kStripBackground));
-    QVERIFY(test::CountPixels(image, strip, ToQ(kCurrentTabBox), 0) > 50);
-    QVERIFY(test::CountPixels(image, strip, Qt::black) > 20);
+    app.Tabs().AppendToTab(u"#chan", u"plain words <font color=\"red\">in red</font>");
+    const QImage image = test::SaveScreenshot(
+        *app.window, drawnDark ? QStringLiteral("dark_main") : QStringLiteral("light_main"));
+    ExpectChatColours(app, image, drawnDark);
     // The soft keys: white names on the blue bar.
     const QRect keys = app.window->Keys().geometry();
     QVERIFY(test::CountPixels(image, keys, QColor(0x30, 0x5e, 0x94), 20) > keys.width() * 5);
     QVERIFY(test::CountPixels(image, keys.adjusted(0, 0, -keys.width() / 2, 0), Qt::white) > 20);
+  }
+
+  // Following the desktop, a palette changed while running changes the chat with it; so does
+  // the setting changed in Preferences.
+  void followsTheDesktopAndTheSettingWhileRunning() {
+    QApplication::setPalette(lightPalette_);
+    test::AppFixture app;
+    QVERIFY(app.Start());
+    app.OpenTabs({u"#chan"}, 1);
+    app.Tabs().AppendToTab(u"#chan", u"plain words <font color=\"red\">in red</font>");
+    ExpectChatColours(app, app.window->grab().toImage(), false);
+    QApplication::setPalette(DarkPalette());
+    QCoreApplication::processEvents();
+    ExpectChatColours(app, app.window->grab().toImage(), true);
+    QApplication::setPalette(lightPalette_);
+    QCoreApplication::processEvents();
+    ExpectChatColours(app, app.window->grab().toImage(), false);
+    Preferences().SetColours(kColoursDark);
+    app.window->ApplyColours();
+    ExpectChatColours(app, app.window->grab().toImage(), true);
   }
 
   // A dialog's key bar is the soft-key bar, white on blue in any palette, not the palette's
@@ -199,6 +230,30 @@ class DesktopLookTest : public QObject {
   }
 
  private:
+  // The chat's ground, a word in the ground's black or dark text, a red word in its palette's
+  // red, and the strip and the input line on the same palette.
+  static void ExpectChatColours(test::AppFixture& app, const QImage& image, bool dark) {
+    const QColor ground = ToQ(dark ? kDarkGround : kWhite);
+    const QColor text = ToQ(dark ? kDarkText : kBlack);
+    const QColor red = ToQ(dark ? DarkTextColour(NamedColourValue(u"red")) : NamedColourValue(u"red"));
+    const QRect view = app.CurrentViewWidget().geometry();
+    const int line = app.Tabs().CurrentView()->LineHeight();
+    QCOMPARE(image.pixelColor(view.left() + view.width() / 2, view.bottom() - 5), ground);
+    const QRect firstLine(view.left(), view.top() + 1, view.width(), line);
+    QVERIFY(test::CountPixels(image, firstLine, text, 20) > 20);
+    QVERIFY(test::CountPixels(image, firstLine, red, 20) > 5);
+    // Not the light red: no edge of a lighter red on the dark ground comes near it.
+    if (dark) QCOMPARE(test::CountPixels(image, firstLine, ToQ(NamedColourValue(u"red")), 40), 0);
+    const QRect strip = app.window->Strip()->geometry();
+    const Colour stripGround =
+        dark ? *DarkGroundColour(kStripBackground, kDarkStripGrounds) : kStripBackground;
+    QCOMPARE(image.pixelColor(strip.right() - 2, strip.top() + 2), ToQ(stripGround));
+    QVERIFY(test::CountPixels(image, strip, text) > 20);
+    const QPalette input = app.window->Input()->palette();
+    QCOMPARE(input.color(QPalette::Base), ground);
+    QCOMPARE(input.color(QPalette::Text), text);
+  }
+
   std::unique_ptr<test::QtTestEnvironment> env_;
   QPalette lightPalette_;
   QFont normalFont_;

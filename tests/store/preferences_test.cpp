@@ -55,7 +55,7 @@ TEST_F(PreferencesTest, FirstRunWritesEveryValueWithItsDefault) {
   }
   for (const char* name : {"ff", "fs", "T9", "NewMsgSound", "PvtMsgSound", "Vibrate", "PvtVibrate",
                            "PvtBalloon", "PvtFront", "PreventSuspend", "Logging", "IDPort",
-                           "Identd", "aserv", "LinesKept", "NickColours"}) {
+                           "Identd", "aserv", "LinesKept", "NickColours", "Colours"}) {
     expected[name] = RegistryType::kDword;
   }
   for (const char* name : {"HighlightWords", "NeverHighlight", "IgnoreList"}) {
@@ -90,6 +90,7 @@ TEST_F(PreferencesTest, FirstRunWritesEveryValueWithItsDefault) {
   EXPECT_EQ(number("LinesKept"), 10000u);  // a desktop's scrollback, not the handheld's 100
   EXPECT_EQ(prefs.GetLinesKept(), kDefaultLinesKept);
   EXPECT_EQ(number("NickColours"), 1u);
+  EXPECT_EQ(number("Colours"), static_cast<uint32_t>(kColoursFollowDesktop));
   EXPECT_EQ(number("ff") + number("fs") + number("aserv") + number("Logging"), 0u);
   EXPECT_EQ(number("PvtFront"), 0u);  // new conversations open behind the current tab
   for (int slot = 0; slot < kServerSlots; ++slot) {
@@ -231,6 +232,7 @@ TEST_F(PreferencesTest, SettingsSurviveARestart) {
     prefs.SetPvtBalloon(1);
     prefs.SetPvtFront(1);
     prefs.SetPreventSuspend(0);
+    prefs.SetColours(kColoursDark);
     prefs.SetSndFile(u"/sounds/a.wav");
     prefs.SetPvtSndFile(u"/sounds/b.wav");
     prefs.SetLogging(1);
@@ -259,6 +261,7 @@ TEST_F(PreferencesTest, SettingsSurviveARestart) {
                 prefs.GetLogging() + prefs.GetIdentEnabled(),
             9);
   EXPECT_EQ(prefs.GetPreventSuspend(), 0);
+  EXPECT_EQ(prefs.GetColours(), kColoursDark);
   EXPECT_EQ(prefs.GetSndFile(), u"/sounds/a.wav");
   EXPECT_EQ(prefs.GetPvtSndFile(), u"/sounds/b.wav");
   EXPECT_EQ(prefs.GetLogPath(), u"/logs/irc");

@@ -71,8 +71,10 @@ class FakeAppWindow final : public AppWindowPort {
   }
   void GoBack() override { ++wentBack; }
   void ShowFindBar() override { ++findBarsShown; }
+  void ApplyColours() override { ++coloursApplied; }
 
   int findBarsShown = 0;
+  int coloursApplied = 0;
   bool menuBarWorks = true;
   bool inputLineWorks = true;
   int menuBarHeight = 26;

@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
+#include <set>
 #include <string>
 #include <vector>
 
@@ -302,6 +305,61 @@ TEST(MarkupTables, NamesAndPaletteAgree) {
   }
   EXPECT_EQ(NamedColourValue(u"Orange"), RgbColour(255, 165, 0));
   EXPECT_EQ(NamedColourValue(u"silver"), RgbColour(192, 192, 192));
+}
+
+// The dark palette, over the whole of each table: every colour the program draws text in reads
+// on the dark ground, and on the dark highlight.
+TEST(DarkColours, EveryDarkTextColourReadsOnTheDarkGrounds) {
+  const Colour highlight = *DarkGroundColour(kHighlightBackground);
+  std::vector<Colour> texts(kDarkNamedColours.begin(), kDarkNamedColours.end());
+  texts.insert(texts.end(), kDarkNickPalette.begin(), kDarkNickPalette.end());
+  texts.push_back(kDarkText);
+  for (const Colour colour : texts) {
+    EXPECT_GE(ContrastRatio(colour, kDarkGround), 4.5) << std::hex << colour;
+    EXPECT_GE(ContrastRatio(colour, highlight), 3.0) << std::hex << colour;
+  }
+  EXPECT_GE(ContrastRatio(kDarkText, highlight), 4.5);
+  const std::set<Colour> nicks(kDarkNickPalette.begin(), kDarkNickPalette.end());
+  EXPECT_EQ(nicks.size(), kDarkNickPalette.size());
+}
+
+TEST(DarkColours, EachLightColourDrawsAsItsOwnEquivalent) {
+  for (size_t i = 0; i < kNamedColours.size(); ++i) {
+    EXPECT_EQ(DarkTextColour(kNamedColours[i].colour), kDarkNamedColours[i])
+        << Utf16ToUtf8(kNamedColours[i].name);
+  }
+  for (size_t i = 0; i < kNickPalette.size(); ++i) {
+    // Green is both an IRC colour and a nickname's; the IRC colour's equivalent serves both.
+    if (kNickPalette[i] == NamedColourValue(u"green")) continue;
+    EXPECT_EQ(DarkTextColour(kNickPalette[i]), kDarkNickPalette[i]) << i;
+  }
+  EXPECT_EQ(DarkTextColour(kBlack), kDarkText);
+}
+
+TEST(DarkColours, ASendersOwnColourIsLightenedOnlyAsFarAsItNeeds) {
+  for (const Colour colour : kIrcExtendedPalette) {
+    const Colour drawn = DarkTextColour(colour);
+    EXPECT_GE(ContrastRatio(drawn, kDarkGround), 4.5) << std::hex << colour;
+    // Those that are also named colours take the named colour's equivalent.
+    const bool named = std::any_of(kNamedColours.begin(), kNamedColours.end(),
+                                   [&](const NamedColour& c) { return c.colour == colour; });
+    if (!named && ContrastRatio(colour, kDarkGround) >= 4.5) {
+      EXPECT_EQ(drawn, colour) << std::hex << colour;
+    }
+  }
+  // A dark blue stays a blue.
+  const Colour navyish = DarkTextColour(RgbColour(0, 0, 0x74));
+  EXPECT_GT(BlueOf(navyish), RedOf(navyish));
+  EXPECT_LT(RedOf(navyish), 255);
+}
+
+TEST(DarkColours, OnlyTheProgramsOwnGroundsTurnDark) {
+  EXPECT_EQ(DarkGroundColour(kWhite), kDarkGround);
+  EXPECT_TRUE(DarkGroundColour(kHighlightBackground).has_value());
+  // A sender's background is theirs.
+  EXPECT_FALSE(DarkGroundColour(NamedColourValue(u"yellow")).has_value());
+  const DarkColour strip[] = {{RgbColour(1, 2, 3), RgbColour(4, 5, 6)}};
+  EXPECT_EQ(DarkGroundColour(RgbColour(1, 2, 3), strip), RgbColour(4, 5, 6));
 }
 
 }  // namespace
