@@ -408,6 +408,15 @@ TEST_F(MenuCommands, PreferencesFontChangeReloadsTheViews) {
   EXPECT_NE(h.main->tabs.Tab(0).view->BaseFont().height, before.height);
 }
 
+// The window redraws in the new palette only when the "Colours" choice changed.
+TEST_F(MenuCommands, PreferencesColoursChangeRedrawsTheWindow) {
+  h.main->OnCommand(kCmdPreferences);
+  EXPECT_EQ(h.window.coloursApplied, 0);
+  h.dialogs.onPreferences = [] { Preferences().SetColours(kColoursDark); };
+  h.main->OnCommand(kCmdPreferences);
+  EXPECT_EQ(h.window.coloursApplied, 1);
+}
+
 }  // namespace
 }  // namespace zuvek
 

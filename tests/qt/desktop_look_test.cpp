@@ -23,6 +23,7 @@
 #include "qt/users_list_dialog.h"
 #include "store/preferences.h"
 #include "support/fake_input_line.h"
+#include "presentation/line_templates.h"
 #include "tabs/tab_bar.h"
 #include "view/markup.h"
 
@@ -117,6 +118,24 @@ class DesktopLookTest : public QObject {
     const QRect keys = app.window->Keys().geometry();
     QVERIFY(test::CountPixels(image, keys, QColor(0x30, 0x5e, 0x94), 20) > keys.width() * 5);
     QVERIFY(test::CountPixels(image, keys.adjusted(0, 0, -keys.width() / 2, 0), Qt::white) > 20);
+
+    // The templates' colours, nicknames, a highlight, a sender's colours and a selection, to be
+    // looked at side by side in both palettes.
+    for (const std::u16string& line :
+         {FormatMessageLine(u"alice", u"hello there", u"zuvek"),
+          FormatMessageLine(u"bob", u"zuvek: a mention", u"zuvek"),
+          FormatMessageLine(u"zuvek", u"my own line", u"zuvek"), FormatActionLine(u"carol", u"waves"),
+          FormatTopicLine(u"the topic"), FormatInfoLine(u"* dave has joined"),
+          FormatSystemNoticeLine(u"* a notice"), FormatDirectedLine(u"erin", u"a notice", false),
+          IrcCodesToMarkup(u"\x03" u"2blue \x03" u"3green \x03" u"4red \x03" u"6purple \x03"
+                           u"7orange \x03" u"12navy \x03" u"14gray \x03" u"1,8black on yellow"),
+          IrcCodesToMarkup(u"\x03" u"36dark teal \x03" u"88black \x03" u"0,1white on black")}) {
+      app.Tabs().AppendToTab(u"#chan", line);
+    }
+    app.Tabs().CurrentView()->SelectRange({{2, 0}, {3, 12}});
+    app.CurrentViewWidget().repaint();
+    test::SaveScreenshot(*app.window, drawnDark ? QStringLiteral("dark_colours")
+                                                : QStringLiteral("light_colours"));
   }
 
   // Following the desktop, a palette changed while running changes the chat with it; so does

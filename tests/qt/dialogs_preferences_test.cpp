@@ -151,6 +151,8 @@ class DialogsPreferencesTest : public QObject {
     QCOMPARE(Combo("list1056")->currentText(), QStringLiteral("Large"));
     QVERIFY(Check("checkNickColours")->isChecked());  // on where never stored
     QCOMPARE(Check("checkNickColours")->text(), QStringLiteral("Colour each nickname"));
+    QCOMPARE(Combo("listColours")->currentText(), QStringLiteral("Follow the desktop"));
+    QCOMPARE(Combo("listColours")->count(), 3);
     QCOMPARE(Text("editIgnoreList")->toPlainText(),
              QStringLiteral("bob!*@*\n*!*@spam.example ctcp"));
     test::SaveScreenshot(*dialog_, QStringLiteral("dialogs_preferences_misc"));
@@ -319,6 +321,7 @@ class DialogsPreferencesTest : public QObject {
     Edit("edit1036")->setText(QStringLiteral("/home/bob/logs/"));
     Combo("list1057")->setCurrentIndex(2);
     Check("checkNickColours")->setChecked(false);
+    Combo("listColours")->setCurrentText(QStringLiteral("Dark"));
     tabs->setCurrentIndex(4);
     Edit("edit1053")->setText(QStringLiteral("2113"));
     QTest::mouseClick(dialog_->Header()->DoneButton(), Qt::LeftButton);
@@ -341,6 +344,7 @@ class DialogsPreferencesTest : public QObject {
     QCOMPARE(s.GetLogPath(), std::u16string(u"/home/bob/logs"));
     QCOMPARE(s.GetFontFace(), 2);
     QCOMPARE(s.GetNickColours(), 0);
+    QCOMPARE(s.GetColours(), kColoursDark);
     QCOMPARE(s.GetIdentPort(), 2113);
   }
 
