@@ -9,7 +9,6 @@
 #include <QTabBar>
 #include <QTest>
 #include <QToolButton>
-#include <cmath>
 
 #include "dialogs/preferences_sheet.h"
 #include "dialogs/users_list.h"
@@ -44,18 +43,10 @@ QPalette DarkPalette() {
 
 QColor ToQ(Colour colour) { return QtSurface::ToQColor(colour); }
 
-// WCAG contrast ratio of two colours (1 to 21).
+// The contrast ratio of two Qt colours.
 double Contrast(QColor a, QColor b) {
-  auto luminance = [](QColor c) {
-    auto channel = [](double v) {
-      v /= 255.0;
-      return v <= 0.03928 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4);
-    };
-    return 0.2126 * channel(c.red()) + 0.7152 * channel(c.green()) + 0.0722 * channel(c.blue());
-  };
-  const double la = luminance(a);
-  const double lb = luminance(b);
-  return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+  return ContrastRatio(RgbColour(a.red(), a.green(), a.blue()),
+                       RgbColour(b.red(), b.green(), b.blue()));
 }
 
 // A desktop style that would rather widen a tab bar than give it scroll arrows.
