@@ -199,8 +199,6 @@ class MainWindow final : public CommandContext {
   // Asks the user, soon, whether to trust the certificate; trusting it keeps its fingerprint for
   // that server and connects again.
   void OfferCertificateTrust(RefusedCertificate refused);
-  // Wakes the network thread (connect, reconnect or shut down).
-  void SignalConnect() { connectEvent.Set(); }
 
   // Saves the settings within kSettingsSaveDelayMs, at most once in that time, and at the
   // latest when the window goes.

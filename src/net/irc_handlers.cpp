@@ -6,16 +6,15 @@ namespace zuvek {
 namespace {
 
 // Consumes the line without an event and without the status fallback.
-int Silent(const char*, const IrcPrefix*, IrcSession&) { return 0; }
+void Silent(const char*, const IrcPrefix*, IrcSession&) {}
 
 template <int32_t Code>
-int DeliverLine(const char* params, const IrcPrefix* prefix, IrcSession& session) {
+void DeliverLine(const char* params, const IrcPrefix* prefix, IrcSession& session) {
   IrcEvent event;
   event.type = Code;
   event.prefix = prefix;
   event.rawText = params;
   session.Post(event);
-  return 0;
 }
 
 struct StandardHandler {

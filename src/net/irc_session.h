@@ -33,8 +33,8 @@ namespace zuvek {
 
 class IrcSession;
 
-// params: the text after the command (null when the line has none); its result is not read.
-using IrcHandler = int (*)(const char* params, const IrcPrefix* prefix, IrcSession& session);
+// params: the text after the command (null when the line has none).
+using IrcHandler = void (*)(const char* params, const IrcPrefix* prefix, IrcSession& session);
 
 struct HandlerEntry {
   std::string command;

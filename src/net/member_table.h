@@ -45,7 +45,6 @@ class StatusPrefixes {
   const std::string& Symbols() const { return symbols_; }
   // The symbol of a status mode letter, or 0 when the letter is none.
   char SymbolOfMode(char mode) const;
-  bool IsSymbol(char c) const { return c != 0 && symbols_.find(c) != std::string::npos; }
   // `status` with `symbol` added or taken away, kept in the server's order.
   std::string Changed(std::string_view status, char symbol, bool adding) const;
   // Operator for "o" and every mode listed before it; voice for "v".

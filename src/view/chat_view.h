@@ -105,7 +105,6 @@ class ColourStack {
   Colour Push(Colour current, Colour colour);
   // The colour to make current on a closing tag.
   Colour Pop();
-  int Depth() const { return depth_; }
 
  private:
   std::array<Colour, kColourStackDepth> colours_{};

@@ -187,7 +187,6 @@ TEST(Tags, AreKeptForTheLinesHandlersOnly) {
   tagsSeen.clear();
   session.AddHandler("PRIVMSG", [](const char*, const IrcPrefix*, IrcSession& s) {
     tagsSeen.emplace_back(s.LineTags());
-    return 0;
   });
   session.FeedReceived(
       "@time=2026-12-18T18:13:21.000Z;+draft/reply=1 :a PRIVMSG #x :one\r\n"
@@ -229,8 +228,8 @@ TEST(HandlerTable, FirstEntryForACommandWins) {
   static int calls[2];
   calls[0] = calls[1] = 0;
   IrcSession session;
-  session.AddHandler("X", [](const char*, const IrcPrefix*, IrcSession&) { return ++calls[0]; });
-  session.AddHandler("X", [](const char*, const IrcPrefix*, IrcSession&) { return ++calls[1]; });
+  session.AddHandler("X", [](const char*, const IrcPrefix*, IrcSession&) { ++calls[0]; });
+  session.AddHandler("X", [](const char*, const IrcPrefix*, IrcSession&) { ++calls[1]; });
   IrcPrefix none;
   EXPECT_TRUE(session.Dispatch("X", nullptr, &none));
   EXPECT_FALSE(session.Dispatch("x", nullptr, &none));
