@@ -237,8 +237,13 @@ void ActOnSts(NetworkContext& context, const StsTarget& target, std::string_view
     if (!sts.port) return;
     context.stsUpgradePort = *sts.port;
     context.session.DropConnection();
-  } else if (sts.duration) {
-    StoreStsPolicy(target.host, target.port, *sts.duration, StsNow(context));
+  } else if (sts.duration &&
+             !StoreStsPolicy(target.host, target.port, *sts.duration, StsNow(context))) {
+    IrcEvent notice;
+    notice.type = EvStatus;
+    notice.text = FormatText(std::u16string_view(LoadString(kStrStsNotStored)),
+                             Utf8ToUtf16(target.host));
+    Deliver(context, notice);
   }
 }
 
@@ -354,6 +359,13 @@ class Liveness {
     context_.session.DropConnection();
     return false;
   }
+  // poll itself failed: the connection can no longer be watched.
+  void WaitFailed(int error) {
+    const std::string reason = std::strerror(error);
+    context_.SetLastFailure("waiting on the connection failed: " + reason,
+                            FormatText(std::u16string_view(LoadString(kStrWaitFailed)),
+                                       Utf8ToUtf16(reason)));
+  }
 
  private:
   static int MillisecondsUntil(KeepAlive::Clock::time_point when) {
@@ -377,6 +389,7 @@ int PollingReceiveLoop(IrcSession& session, StreamSocket& socket, Liveness* live
     const int timeout = PollTimeout(session);
     if (::poll(waiting, 2, liveness ? liveness->PollTimeout(timeout) : timeout) < 0) {
       if (errno == EINTR) continue;
+      if (liveness) liveness->WaitFailed(errno);
       return 0;
     }
     session.CheckNegotiationDeadline(std::chrono::steady_clock::now());

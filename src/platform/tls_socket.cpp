@@ -251,15 +251,24 @@ TlsSocket::TlsSocket(int fd, TlsOptions options) : FdSocket(fd), options_(std::m
     failure_ = "cannot create a TLS context: " + OpenSslErrors();
     return;
   }
-  SSL_CTX_set_min_proto_version(context_, TLS1_2_VERSION);
+  if (SSL_CTX_set_min_proto_version(context_, TLS1_2_VERSION) != 1) {
+    problem_ = "TLS 1.2 or later cannot be required";
+    failure_ = problem_ + ": " + OpenSslErrors();
+    return;
+  }
   SSL_CTX_set_verify(context_, SSL_VERIFY_PEER, nullptr);
   SSL_CTX_set_mode(context_, SSL_MODE_ENABLE_PARTIAL_WRITE | SSL_MODE_ACCEPT_MOVING_WRITE_BUFFER);
   SSL_CTX_set_max_send_fragment(context_, kMaxRecordBytes);
-  const int trusted = options_.caFile.empty() ? SSL_CTX_set_default_verify_paths(context_)
-                                              : SSL_CTX_load_verify_locations(
-                                                    context_, options_.caFile.c_str(), nullptr);
-  // Without a trust store every server is refused by the check itself; nothing to do here.
-  (void)trusted;
+  // Without its trust store the check would refuse every server as unknown and offer to trust
+  // it; the store's own problem is the one to tell.
+  if (options_.caFile.empty() ? SSL_CTX_set_default_verify_paths(context_) != 1
+                              : SSL_CTX_load_verify_locations(context_, options_.caFile.c_str(),
+                                                              nullptr) != 1) {
+    problem_ = "the trusted certificates cannot be loaded" +
+               (options_.caFile.empty() ? std::string() : " from " + options_.caFile);
+    failure_ = problem_ + ": " + OpenSslErrors();
+    return;
+  }
   ERR_clear_error();
   if (!options_.certFile.empty()) {
     UseClientCertificate();
@@ -403,6 +412,10 @@ CertificateRefusalKind TlsSocket::RefusalKind() const {
 
 CertificateRefusalKind TlsSocket::FirstRefusal() const {
   using Kind = CertificateRefusalKind;
+  {
+    std::lock_guard guard(mutex_);
+    if (ssl_ == nullptr) return Kind::kNone;  // no handshake began, so nothing was checked
+  }
   switch (VerifyResult()) {
     case X509_V_OK:
       return Kind::kNone;

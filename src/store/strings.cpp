@@ -237,6 +237,8 @@ constexpr StringEntry kStrings[] = {
      u"in all of it unless kinds are named; /ignore alone lists who is ignored"},
     {kStrHelpUnignore, u"* /unignore nick|nick!user@host: stops ignoring someone"},
     {kStrInvited, u"* %s invites you to %s"},
+    {kStrStsNotStored, u"* Strict transport security: the policy of %s could not be saved"},
+    {kStrWaitFailed, u"* Waiting on the connection failed: %s"},
 };
 
 const std::unordered_map<unsigned, std::u16string>& StringMap() {

@@ -159,5 +159,9 @@ constexpr unsigned kStrHelpIgnore = 41545;
 constexpr unsigned kStrHelpUnignore = 41546;
 // An invitation (who, the channel).
 constexpr unsigned kStrInvited = 41547;  // "* %s invites you to %s"
+// A strict transport security policy that could not be kept (host), and a connection that
+// could no longer be watched (why).
+constexpr unsigned kStrStsNotStored = 41670;
+constexpr unsigned kStrWaitFailed = 41671;  // "* Waiting on the connection failed: %s"
 
 }  // namespace zuvek

@@ -2,8 +2,10 @@
 #include "platform/tls_socket.h"
 
 #include <gtest/gtest.h>
+#include <openssl/ssl.h>
 #include <openssl/x509_vfy.h>
 #include <poll.h>
+#include <unistd.h>
 
 #include <future>
 #include <memory>
@@ -12,6 +14,7 @@
 #include "platform/tcp_connect.h"
 #include "support/ngircd_server.h"
 #include "support/test_pki.h"
+#include "support/tls_test_server.h"
 #include "support/wait_until.h"
 
 namespace zuvek::test {
@@ -60,6 +63,50 @@ TEST_F(TlsSocketTest, AnotherAuthorityFileRefusesTheServer) {
   EXPECT_EQ(socket->VerifyResult(), X509_V_ERR_UNABLE_TO_GET_ISSUER_CERT_LOCALLY);
   EXPECT_NE(socket->FailureReason().find("certificate refused"), std::string::npos);
   EXPECT_EQ(socket->Receive(nullptr, 0).status, IoStatus::Error) << "no use after a refusal";
+}
+
+// Without its trust store the client would refuse every server as unknown and offer to trust
+// it; it tells the store's problem instead and never starts the handshake.
+TEST_F(TlsSocketTest, AuthorityFileThatCannotBeLoadedFailsTheAttempt) {
+  const std::string missing = TestPki::Get().caFile + ".missing";
+  auto socket = Connect({.caFile = missing});
+  EXPECT_EQ(socket->Handshake("localhost").status, IoStatus::Error);
+  EXPECT_EQ(socket->HandshakeProblem(), "the trusted certificates cannot be loaded from " + missing);
+  EXPECT_TRUE(socket->FailureReason().starts_with(socket->HandshakeProblem() + ": "))
+      << socket->FailureReason();
+  EXPECT_EQ(socket->CertificateRefusal(), "");
+  EXPECT_EQ(socket->PeerDetails().fingerprint, "");
+}
+
+// A plain OpenSSL client that accepts any version gets through, so the server does speak
+// TLS 1.1; this client refuses it.
+TEST(TlsVersionFloor, ServerThatOffersOnlyTls11IsRefused) {
+  TlsTestServer server("");
+  server.OfferAtMost(TLS1_1_VERSION);
+  {
+    SSL_CTX* context = SSL_CTX_new(TLS_client_method());
+    ASSERT_NE(context, nullptr);
+    SSL_CTX_set_security_level(context, 0);
+    SSL_CTX_set_min_proto_version(context, 0);
+    SSL* ssl = SSL_new(context);
+    const int fd = CreateTcpSocket();
+    ASSERT_EQ(ConnectTcp(fd, *ResolveIPv4("localhost", server.port())), 0);
+    SSL_set_fd(ssl, fd);
+    EXPECT_EQ(SSL_connect(ssl), 1);
+    EXPECT_EQ(SSL_version(ssl), TLS1_1_VERSION);
+    SSL_free(ssl);
+    SSL_CTX_free(context);
+    ::close(fd);
+    ASSERT_TRUE(WaitUntil([&] { return server.Accepted() == 1; }));
+  }
+  const int fd = CreateTcpSocket();
+  ASSERT_EQ(ConnectTcp(fd, *ResolveIPv4("localhost", server.port())), 0);
+  TlsSocket socket(fd, {.caFile = TestPki::Get().caFile});
+  EXPECT_EQ(socket.Handshake("localhost").status, IoStatus::Error);
+  EXPECT_NE(socket.HandshakeProblem(), "");
+  EXPECT_EQ(socket.CertificateRefusal(), "");
+  EXPECT_TRUE(WaitUntil([&] { return server.Refused() == 1; }));
+  EXPECT_EQ(server.Accepted(), 1);
 }
 
 TEST_F(TlsSocketTest, CloseFromAnotherThreadEndsABlockedReceive) {

@@ -90,6 +90,12 @@ void TlsTestServer::ServeOne(int fd) {
     if (!clientCaFile_.empty()) {
       SSL_CTX_set_verify(context, SSL_VERIFY_PEER | SSL_VERIFY_FAIL_IF_NO_PEER_CERT, nullptr);
     }
+    if (const int version = maxVersion_.load(); version != 0) {
+      // Versions before TLS 1.2 need security level 0 in OpenSSL 3.
+      SSL_CTX_set_security_level(context, 0);
+      SSL_CTX_set_min_proto_version(context, 0);
+      SSL_CTX_set_max_proto_version(context, version);
+    }
     ssl = SSL_new(context);
   }
   if (ssl != nullptr && SSL_set_fd(ssl, fd) == 1 && SSL_accept(ssl) == 1) {

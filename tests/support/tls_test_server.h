@@ -27,6 +27,9 @@ class TlsTestServer {
   uint16_t port() const { return port_; }
   // What the next client is shown.
   void Present(ServerCertificate presented);
+  // The newest protocol version (TLS1_1_VERSION, say) offered to the next client; older ones
+  // are then allowed too. 0: OpenSSL's defaults.
+  void OfferAtMost(int version) { maxVersion_ = version; }
   // Handshakes that were completed.
   int Accepted() const { return accepted_.load(); }
   // The common name of the last verified client's certificate; empty before one.
@@ -46,6 +49,7 @@ class TlsTestServer {
   std::atomic<bool> stopping_{false};
   std::atomic<int> refused_{0};
   std::atomic<int> accepted_{0};
+  std::atomic<int> maxVersion_{0};
   ServerCertificate presented_;  // guarded by mutex_
   mutable std::mutex mutex_;
   int client_ = -1;  // the connection being served, shut down to stop
