@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <fstream>
 #include <memory>
 
 #include "integration/network_harness.h"
@@ -127,6 +128,21 @@ TEST_F(StrictTransportSecurity, DurationZeroOnATlsConnectionRemovesThePolicy) {
       << Diagnostics();
   // A TLS entry is not told about the policy: it connects over TLS anyway.
   EXPECT_TRUE(StsLines().empty());
+}
+
+TEST_F(StrictTransportSecurity, PolicyThatCannotBeSavedIsTold) {
+  TlsLineServer tls(":irc.zuvek.test CAP * LS :sts=duration=300\r\n");
+  harness.UseServer(u"localhost", tls.port(), true);
+  // The settings folder would have to be made inside a file.
+  const std::string file = harness.settingsFolder.path() + "/file";
+  ASSERT_TRUE(std::ofstream(file).good());
+  setenv("XDG_CONFIG_HOME", (file + "/config").c_str(), 1);
+  harness.StartThread();
+  harness.Connect();
+  ASSERT_TRUE(harness.events.PumpUntil([&] { return !StsLines().empty(); })) << Diagnostics();
+  EXPECT_EQ(StsLines(), std::vector<std::u16string>{
+                            u"* Strict transport security: the policy of localhost could not be "
+                            u"saved"});
 }
 
 // A kept policy sends a plain entry to TLS on the policy's port until it expires; then the
