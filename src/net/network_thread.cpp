@@ -314,17 +314,21 @@ SaslLogin LoginOf(const ConnectionTarget& target) {
   return login;
 }
 
+// poll's timeout for a wait of `wait` (rounded up, never negative).
+int PollMilliseconds(std::chrono::steady_clock::duration wait) {
+  const auto ms = std::chrono::ceil<std::chrono::milliseconds>(wait);
+  return static_cast<int>(std::clamp<int64_t>(ms.count(), 0, INT_MAX));
+}
+
 // Milliseconds for poll until the session's negotiation deadline or the next queued line's
 // turn, whichever comes first; -1 (no limit) without either.
 int PollTimeout(const IrcSession& session) {
-  std::optional<std::chrono::milliseconds> wait = session.UntilNextLine();
+  std::optional<std::chrono::steady_clock::duration> wait = session.UntilNextLine();
   if (const auto deadline = session.NegotiationDeadline()) {
-    const auto left =
-        std::chrono::ceil<std::chrono::milliseconds>(*deadline - std::chrono::steady_clock::now());
+    const auto left = *deadline - std::chrono::steady_clock::now();
     wait = wait ? std::min(*wait, left) : left;
   }
-  if (!wait) return -1;
-  return static_cast<int>(std::clamp<int64_t>(wait->count(), 0, INT_MAX));
+  return wait ? PollMilliseconds(*wait) : -1;
 }
 
 // The receive loop's keep-alive: a PING after a silence or on request, and the connection
@@ -337,7 +341,7 @@ class Liveness {
   // Milliseconds poll may sleep, at most `timeout` (-1: no limit).
   int PollTimeout(int timeout) const {
     if (context_.probeRequested.load()) return 0;
-    const int due = MillisecondsUntil(keepAlive_.NextCheck());
+    const int due = PollMilliseconds(keepAlive_.NextCheck() - KeepAlive::Clock::now());
     return timeout < 0 ? due : std::min(timeout, due);
   }
   // False once the connection has been given up.
@@ -368,11 +372,6 @@ class Liveness {
   }
 
  private:
-  static int MillisecondsUntil(KeepAlive::Clock::time_point when) {
-    const auto left = std::chrono::ceil<std::chrono::milliseconds>(when - KeepAlive::Clock::now());
-    return static_cast<int>(std::clamp<int64_t>(left.count(), 0, INT_MAX));
-  }
-
   NetworkContext& context_;
   KeepAlive keepAlive_;
 };
