@@ -50,15 +50,6 @@ std::string Encode(const std::u16string& text, unsigned codePage) {
   return bytes;
 }
 
-// The server entry the connection uses: the unsaved server, read in the selected slot's code
-// page (a link names none), or else the selected slot.
-ServerEntry ConnectionServer(const NetworkContext& context) {
-  std::optional<ServerEntry> unsaved = context.UnsavedServer();
-  if (!unsaved) return context.prefs.GetCurrentServer();
-  unsaved->codePage = context.prefs.GetCodePage();
-  return std::move(*unsaved);
-}
-
 // The server password as PASS carries it: the settings' own buffer when the code page gives
 // the same bytes as UTF-8 (UTF-8 itself, or a password of ASCII), else a secret of its own.
 SecretText PassPassword(const SecretText& password, unsigned codePage) {
@@ -423,6 +414,13 @@ void NetworkContext::SetUnsavedServer(std::optional<ServerEntry> server) {
 std::optional<ServerEntry> NetworkContext::UnsavedServer() const {
   std::lock_guard guard(unsavedLock_);
   return unsavedServer_;
+}
+
+ServerEntry ConnectionServer(const NetworkContext& context) {
+  std::optional<ServerEntry> unsaved = context.UnsavedServer();
+  if (!unsaved) return context.prefs.GetCurrentServer();
+  unsaved->codePage = context.prefs.GetCodePage();
+  return std::move(*unsaved);
 }
 
 std::u16string ConnectionHost(const NetworkContext& context) {

@@ -135,6 +135,9 @@ struct NetworkContext {
   std::optional<ServerEntry> unsavedServer_;
 };
 
+// The server entry the connection uses: the unsaved server, read in the selected slot's code
+// page (a link names none), or else the selected slot.
+ServerEntry ConnectionServer(const NetworkContext& context);
 // The host the connection uses: the unsaved server's, or else the selected slot's.
 std::u16string ConnectionHost(const NetworkContext& context);
 

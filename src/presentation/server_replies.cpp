@@ -163,8 +163,7 @@ void OnWelcome(MainWindow& window, IrcEvent&) {
   window.lossCount = 0;
   // Lines end in CR LF as the settings keep them; a bare LF ends a line as well. An unsaved
   // server has none: a slot's commands may well identify to that slot's services.
-  const std::u16string all =
-      window.networkContext.UnsavedServer() ? u"" : Preferences().GetJoinCommands();
+  const std::u16string all = ConnectionServer(window.networkContext).joinCommands;
   std::u16string_view commands = all;
   size_t feed;
   while ((feed = commands.find(u'\n')) != npos) {
